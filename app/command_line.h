@@ -1,0 +1,42 @@
+// The command line of the game binary (see --help).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace alefba {
+
+struct Screenshot {
+  double time = 0;
+  std::string file;
+};
+
+struct CommandLine {
+  bool help = false;
+  bool headless = false;
+  std::optional<double> seconds;  // game seconds to run; window mode runs until closed without it
+  std::filesystem::path dataDir;  // empty: the user's data folder
+  std::string scene;              // empty: the build's start-up scene
+  std::vector<std::pair<std::string, std::string>> settings;  // --set KEY=VALUE
+  int width = 1280, height = 720;
+  bool offline = false;
+  std::optional<int> hour;
+  std::optional<std::string> os;
+  std::filesystem::path inputFile;
+  std::vector<Screenshot> screenshots;
+  // `prefs ...`: the words after "prefs"
+  bool prefs = false;
+  std::vector<std::string> prefsArgs;
+};
+
+// Parses argv; false with *error on a mistake (the message says how to mend it).
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string* error);
+std::string UsageText();
+
+// $XDG_DATA_HOME/alefba, else ~/.local/share/alefba.
+std::filesystem::path DefaultDataDir();
+
+}  // namespace alefba

@@ -1,0 +1,283 @@
+#include "app/game_setup.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_mixer.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/input_script.h"
+#include "engine/render.h"
+#include "engine/text_shaper.h"
+
+namespace alefba {
+
+std::filesystem::path FindRepoRoot() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec)
+    for (auto dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
+      if (std::filesystem::is_regular_file(dir / "content/settings.json")) return dir;
+  return ALEFBA_SOURCE_DIR;
+}
+
+bool LoadSettings(const std::filesystem::path& file,
+                  const std::vector<std::pair<std::string, std::string>>& overrides,
+                  std::map<std::string, std::string>& out, std::string* error) {
+  std::ifstream in(file);
+  if (!in) {
+    if (error) *error = "cannot read " + file.string();
+    return false;
+  }
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(in);
+  } catch (const std::exception& e) {
+    if (error) *error = file.string() + " is not valid JSON: " + e.what();
+    return false;
+  }
+  if (!doc.is_object()) {
+    if (error) *error = file.string() + " must be a JSON object of settings";
+    return false;
+  }
+  for (auto& [k, v] : doc.items()) {
+    if (!k.empty() && k[0] == '_') continue;  // comments
+    out[k] = v.is_string() ? v.get<std::string>() : v.dump();
+  }
+  for (auto& [k, v] : overrides) {
+    if (!out.count(k)) {
+      std::vector<std::string> names;
+      for (auto& [n, _] : out) names.push_back(n);
+      std::string near = NearestName(k, names);
+      if (error)
+        *error = "--set " + k + ": no such setting in " + file.filename().string() +
+                 (near.empty() ? "" : " (did you mean \"" + near + "\"?)");
+      return false;
+    }
+    out[k] = v;
+  }
+  return true;
+}
+
+namespace {
+bool SavePng(Renderer& renderer, const std::string& file, std::ostream& err) {
+  int w = renderer.Width(), h = renderer.Height();
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  bool ok = s && SDL_RenderReadPixels(renderer.Sdl(), nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) == 0 &&
+            IMG_SavePNG(s, file.c_str()) == 0;
+  if (!ok) err << "alefba: could not save screenshot " << file << ": " << SDL_GetError() << "\n";
+  if (s) SDL_FreeSurface(s);
+  return ok;
+}
+
+std::string FormatTime(double t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3f", t + 1e-9);
+  return buf;
+}
+}  // namespace
+
+int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err) {
+  std::filesystem::path root = FindRepoRoot();
+  std::filesystem::path content = root / "content";
+  std::map<std::string, std::string> settings;
+  std::string error;
+  if (!LoadSettings(content / "settings.json", cl.settings, settings, &error)) {
+    err << "alefba: " << error << "\n";
+    return 2;
+  }
+  std::vector<ScriptedEvent> script;
+  if (!cl.inputFile.empty()) {
+    std::ifstream in(cl.inputFile);
+    if (!in) {
+      err << "alefba: cannot read input file " << cl.inputFile << "\n";
+      return 2;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!ParseInputScript(text.str(), script, &error)) {
+      err << "alefba: " << error << "\n";
+      return 2;
+    }
+  }
+
+  // The window first: without a display the game says so and stops before touching anything.
+  SDL_Window* window = nullptr;
+  SDL_Renderer* sdlRenderer = nullptr;
+  SDL_Surface* offscreen = nullptr;
+  if (!cl.headless) {
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      err << "alefba: no display to open a window on (" << SDL_GetError()
+          << "); run with --headless --seconds S to play without one\n";
+      return 3;
+    }
+    window = SDL_CreateWindow("الفبا - alefba", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cl.width,
+                              cl.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) {
+      err << "alefba: could not open a window (" << SDL_GetError() << ")\n";
+      SDL_Quit();
+      return 3;
+    }
+    sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!sdlRenderer) sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0)
+        err << "alefba: no sound (" << Mix_GetError() << ")\n";
+      else
+        Mix_AllocateChannels(16);
+    }
+  }
+
+  GameServices services;
+  std::filesystem::path dataDir = cl.dataDir.empty() ? DefaultDataDir() : cl.dataDir;
+  services.prefs = OpenPreferenceStore(dataDir / "settings.db", [&](const std::string& line) {
+    err << "alefba: " << line << "\n";
+  });
+  services.web = MakeCurlWebClient();
+  services.device = MakeDesktopDevice({cl.offline, cl.hour, cl.os});
+  services.os = std::make_unique<DesktopOsActions>(!cl.headless);
+  services.analytics = std::make_unique<RecordingAnalytics>();
+
+  EngineOptions options;
+  options.contentDir = content;
+  options.repoRoot = root;
+  options.width = cl.width;
+  options.height = cl.height;
+  options.paceLoads = cl.headless;
+  options.onEvent = [&out](double t, const std::string& kind, const std::string& text) {
+    out << FormatTime(t) << ' ' << kind << (text.empty() ? "" : " ") << text << '\n';
+    out.flush();
+  };
+  Services s;
+  s.prefs = services.prefs.get();
+  s.web = services.web.get();
+  s.device = services.device.get();
+  s.os = services.os.get();
+  s.analytics = services.analytics.get();
+  s.settings = settings;
+  Engine engine(options, s);
+  services.analytics->sink = [&engine](const std::string& line) { engine.Log(line); };
+  services.os->onToast = [&engine](const std::string& text) { engine.ShowToast(text); };
+  services.os->onOpen = [&engine](const std::string& address) { engine.Emit("open", address); };
+  services.os->onQuit = [&engine] { engine.RequestQuit(); };
+
+  std::unique_ptr<TextShaper> shaper = TextShaper::Create(content / "fonts.json", root, &error);
+  if (!shaper) engine.Error("no font for texts: " + error + " (run scripts/setup)");
+
+  std::string first = cl.scene.empty() ? s.Setting("start_scene") : cl.scene;
+  if (!engine.StartScene(first)) return 2;
+
+  size_t nextEvent = 0;
+  std::vector<bool> shot(cl.screenshots.size(), false);
+  const double dt = options.frameSeconds;
+  int code = 0;
+
+  if (cl.headless) {
+    std::unique_ptr<Renderer> renderer;
+    double end = *cl.seconds;
+    while (engine.Time() < end - 1e-9 && !engine.QuitRequested()) {
+      double t = engine.Time();
+      while (nextEvent < script.size() && script[nextEvent].time <= t + 1e-9)
+        ApplyEvent(script[nextEvent++], engine.GetInput());
+      engine.GetInput().BeginFrame();
+      // Only frames that are looked at are drawn, so long headless runs stay cheap.
+      bool draw = false;
+      for (size_t i = 0; i < shot.size(); ++i)
+        if (!shot[i] && cl.screenshots[i].time <= t + dt / 2) draw = true;
+      if (draw && !renderer) {
+        offscreen = SDL_CreateRGBSurfaceWithFormat(0, cl.width, cl.height, 32, SDL_PIXELFORMAT_RGBA32);
+        renderer = std::make_unique<Renderer>(SDL_CreateSoftwareRenderer(offscreen), shaper.get());
+      }
+      engine.Frame(draw ? renderer.get() : nullptr);
+      for (size_t i = 0; i < shot.size(); ++i)
+        if (draw && !shot[i] && cl.screenshots[i].time <= t + dt / 2) {
+          shot[i] = true;
+          if (!SavePng(*renderer, cl.screenshots[i].file, err)) code = 1;
+        }
+    }
+    for (size_t i = 0; i < shot.size(); ++i)
+      if (!shot[i]) {
+        err << "alefba: no frame at " << cl.screenshots[i].time << " s for " << cl.screenshots[i].file << "\n";
+        code = 1;
+      }
+    if (renderer) {
+      SDL_Renderer* r = renderer->Sdl();
+      renderer.reset();
+      SDL_DestroyRenderer(r);
+      SDL_FreeSurface(offscreen);
+    }
+  } else {
+    Renderer renderer(sdlRenderer, shaper.get());
+    Uint64 freq = SDL_GetPerformanceFrequency(), next = SDL_GetPerformanceCounter();
+    bool running = true;
+    while (running && !engine.QuitRequested() && (!cl.seconds || engine.Time() < *cl.seconds)) {
+      SDL_Event e;
+      int w = 0, h = 0;
+      SDL_GetRendererOutputSize(sdlRenderer, &w, &h);
+      SDL_GetWindowSize(window, &w, &h);
+      float sx = 1, sy = 1;
+      {
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(sdlRenderer, &ow, &oh);
+        if (w > 0 && h > 0) sx = float(ow) / w, sy = float(oh) / h;
+      }
+      while (SDL_PollEvent(&e)) {
+        Input& in = engine.GetInput();
+        switch (e.type) {
+          case SDL_QUIT: running = false; break;
+          case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT) in.PointerDown({e.button.x * sx, e.button.y * sy});
+            break;
+          case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT) in.PointerUp({e.button.x * sx, e.button.y * sy});
+            break;
+          case SDL_MOUSEMOTION: in.PointerMove({e.motion.x * sx, e.motion.y * sy}); break;
+          case SDL_FINGERDOWN: in.PointerDown({e.tfinger.x * w * sx, e.tfinger.y * h * sy}); break;
+          case SDL_FINGERMOTION: in.PointerMove({e.tfinger.x * w * sx, e.tfinger.y * h * sy}); break;
+          case SDL_FINGERUP: in.PointerUp({e.tfinger.x * w * sx, e.tfinger.y * h * sy}); break;
+          case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) in.KeyBack();
+            if (e.key.keysym.sym == SDLK_SPACE && !e.key.repeat) in.KeySpace(true);
+            if (e.key.keysym.sym == SDLK_BACKSPACE) in.Backspace();
+            break;
+          case SDL_KEYUP:
+            if (e.key.keysym.sym == SDLK_SPACE) in.KeySpace(false);
+            break;
+          case SDL_TEXTINPUT: in.Type(e.text.text); break;
+          default: break;
+        }
+      }
+      double t = engine.Time();
+      while (nextEvent < script.size() && script[nextEvent].time <= t + 1e-9)
+        ApplyEvent(script[nextEvent++], engine.GetInput());
+      engine.GetInput().BeginFrame();
+      engine.Frame(&renderer);
+      for (size_t i = 0; i < shot.size(); ++i)
+        if (!shot[i] && cl.screenshots[i].time <= t + dt / 2) {
+          shot[i] = true;
+          SavePng(renderer, cl.screenshots[i].file, err);
+        }
+      SDL_RenderPresent(sdlRenderer);
+      // Fixed 60 frames a second of game time, paced to the wall clock.
+      next += Uint64(freq * dt);
+      Uint64 now = SDL_GetPerformanceCounter();
+      if (next > now) SDL_Delay(Uint32((next - now) * 1000 / freq));
+      else if (now - next > freq / 4) next = now;  // fell far behind: do not rush to catch up
+    }
+    Mix_CloseAudio();
+    SDL_DestroyRenderer(sdlRenderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+  }
+  services.prefs->Save();
+  return code;
+}
+
+}  // namespace alefba

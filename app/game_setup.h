@@ -1,0 +1,41 @@
+// Wiring of the real platform pieces into an engine: settings file, store, web, device, OS.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "engine/engine.h"
+#include "platform/analytics.h"
+#include "platform/desktop_os_actions.h"
+#include "platform/device.h"
+#include "platform/preference_store.h"
+#include "platform/web_client.h"
+
+namespace alefba {
+
+// Where the game's content is: beside the binary when installed, else the source tree.
+std::filesystem::path FindRepoRoot();
+
+// Reads content/settings.json and applies --set overrides; a key the file lacks is refused so
+// a misspelt override is not silently ignored.
+bool LoadSettings(const std::filesystem::path& file,
+                  const std::vector<std::pair<std::string, std::string>>& overrides,
+                  std::map<std::string, std::string>& out, std::string* error);
+
+// Owns everything the engine uses for one run of the game.
+struct GameServices {
+  std::unique_ptr<PreferenceStore> prefs;
+  std::unique_ptr<WebClient> web;
+  std::unique_ptr<DeviceFacts> device;
+  std::unique_ptr<DesktopOsActions> os;
+  std::unique_ptr<RecordingAnalytics> analytics;
+};
+
+int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err);
+
+}  // namespace alefba

@@ -1,0 +1,64 @@
+#include "app/input_script.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace alefba {
+
+bool ParseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, std::string* error) {
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    std::istringstream words(line);
+    ScriptedEvent e{};
+    std::string kind;
+    auto bad = [&](const std::string& why) {
+      if (error) *error = "input line " + std::to_string(number) + " \"" + line + "\": " + why;
+      return false;
+    };
+    if (!(words >> e.time) || e.time < 0) return bad("starts with the time in seconds");
+    if (!(words >> kind)) return bad("needs an event: down, move, up, key or text");
+    if (kind == "down" || kind == "move" || kind == "up") {
+      if (!(words >> e.position.x >> e.position.y)) return bad("needs X Y in screen pixels");
+      e.kind = kind == "down" ? ScriptedEvent::Kind::Down
+               : kind == "move" ? ScriptedEvent::Kind::Move
+                                : ScriptedEvent::Kind::Up;
+    } else if (kind == "key") {
+      std::string key;
+      words >> key;
+      if (key == "back") e.kind = ScriptedEvent::Kind::Back;
+      else if (key == "space") e.kind = ScriptedEvent::Kind::Space;
+      else return bad("keys are \"back\" and \"space\"");
+    } else if (kind == "text") {
+      e.kind = ScriptedEvent::Kind::Text;
+      std::getline(words, e.text);
+      if (!e.text.empty() && e.text[0] == ' ') e.text.erase(0, 1);
+    } else {
+      return bad("unknown event \"" + kind + "\"; use down, move, up, key or text");
+    }
+    out.push_back(std::move(e));
+  }
+  std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.time < b.time; });
+  return true;
+}
+
+void ApplyEvent(const ScriptedEvent& e, Input& input) {
+  switch (e.kind) {
+    case ScriptedEvent::Kind::Down: input.PointerDown(e.position); break;
+    case ScriptedEvent::Kind::Move: input.PointerMove(e.position); break;
+    case ScriptedEvent::Kind::Up: input.PointerUp(e.position); break;
+    case ScriptedEvent::Kind::Back: input.KeyBack(); break;
+    case ScriptedEvent::Kind::Space:
+      input.KeySpace(true);
+      input.KeySpace(false);
+      break;
+    case ScriptedEvent::Kind::Text: input.Type(e.text); break;
+  }
+}
+
+}  // namespace alefba

@@ -1,0 +1,26 @@
+// alefba: entry point. Parses the command line and runs the game, headless or in a window,
+// or the settings tool.
+#include <iostream>
+
+#include "app/command_line.h"
+#include "app/game_setup.h"
+#include "app/prefs_command.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  alefba::CommandLine cl;
+  std::string error;
+  if (!alefba::ParseCommandLine(args, cl, &error)) {
+    std::cerr << "alefba: " << error << "\n";
+    return 2;
+  }
+  if (cl.help) {
+    std::cout << alefba::UsageText();
+    return 0;
+  }
+  if (cl.prefs) {
+    auto dir = cl.dataDir.empty() ? alefba::DefaultDataDir() : cl.dataDir;
+    return alefba::RunPrefsCommand(cl.prefsArgs, dir / "settings.db", std::cout, std::cerr);
+  }
+  return alefba::RunGame(cl, std::cout, std::cerr);
+}

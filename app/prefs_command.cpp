@@ -1,0 +1,188 @@
+#include "app/prefs_command.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include "platform/preference_store.h"
+
+namespace alefba {
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: alefba prefs dump\n"
+    "       alefba prefs get KEY\n"
+    "       alefba prefs set KEY int|float|string VALUE\n"
+    "       alefba prefs delete KEY\n";
+
+constexpr int kUsageError = 2;
+
+// from_chars takes no leading '+', which people type for numbers.
+std::string_view WithoutPlus(std::string_view text) {
+  return text.size() > 1 && text[0] == '+' && text[1] != '-' ? text.substr(1) : text;
+}
+
+std::optional<int32_t> ParseInt(std::string_view text) {
+  text = WithoutPlus(text);
+  int32_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+std::optional<float> ParseFloat(std::string_view text) {
+  text = WithoutPlus(text);
+  float value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty() ||
+      !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+std::string FormatFloat(float value) {
+  char buffer[32];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);  // shortest round trip
+  return std::string(buffer, result.ptr);
+}
+
+std::string FormatValue(const PreferenceValue& value) {
+  if (const auto* i = std::get_if<int32_t>(&value)) return std::to_string(*i);
+  if (const auto* f = std::get_if<float>(&value)) return FormatFloat(*f);
+  return std::get<std::string>(value);
+}
+
+const char* TypeName(const PreferenceValue& value) {
+  if (std::holds_alternative<int32_t>(value)) return "int";
+  if (std::holds_alternative<float>(value)) return "float";
+  return "string";
+}
+
+std::string EscapeForLine(const std::string& text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\\': escaped += "\\\\"; break;
+      case '\t': escaped += "\\t"; break;
+      case '\n': escaped += "\\n"; break;
+      case '\r': escaped += "\\r"; break;
+      default: escaped += c;
+    }
+  }
+  return escaped;
+}
+
+int Usage(std::ostream& err, const std::string& problem) {
+  err << "prefs: " << problem << "\n" << kUsage;
+  return kUsageError;
+}
+
+constexpr int kStoreUnavailable = 1;
+
+// The store as the command sees it; `onDisk` is false when the store fell back to memory (the
+// file is held by a running game, or cannot be created), so nothing it shows or takes is real.
+struct OpenedStore {
+  std::unique_ptr<PreferenceStore> store;
+  bool onDisk = true;
+};
+
+OpenedStore Open(const std::filesystem::path& file, std::ostream& err, bool forWriting) {
+  // Reading a store that was never written must not create it (nor its folder).
+  std::error_code ec;
+  if (!forWriting && !std::filesystem::exists(std::filesystem::symlink_status(file, ec)))
+    return {MakeMemoryPreferenceStore(), true};
+  OpenedStore opened;
+  opened.store = OpenPreferenceStore(file, [&](const std::string& line) {
+    err << line << "\n";
+    // Every fallback of the SQLite store says so in these words.
+    if (line.find("in memory only") != std::string::npos) opened.onDisk = false;
+  });
+  return opened;
+}
+
+int Unavailable(std::ostream& err, const std::filesystem::path& file) {
+  err << "prefs: the settings store " << file.string()
+      << " cannot be used now (is the game running?)\n";
+  return kStoreUnavailable;
+}
+
+}  // namespace
+
+std::string_view PrefsCommandUsage() { return kUsage; }
+
+int RunPrefsCommand(const std::vector<std::string>& args, const std::filesystem::path& storeFile,
+                    std::ostream& out, std::ostream& err) {
+  if (args.empty()) return Usage(err, "missing subcommand");
+  const std::string& command = args[0];
+
+  if (command == "dump") {
+    if (args.size() != 1) return Usage(err, "dump takes no arguments");
+    auto [store, onDisk] = Open(storeFile, err, false);
+    if (!onDisk) return Unavailable(err, storeFile);
+    for (const auto& entry : store->Entries()) {
+      out << EscapeForLine(entry.key) << '\t' << TypeName(entry.value) << '\t'
+          << EscapeForLine(FormatValue(entry.value)) << '\n';
+    }
+    return 0;
+  }
+
+  if (command == "get") {
+    if (args.size() != 2) return Usage(err, "get takes one KEY");
+    auto [store, onDisk] = Open(storeFile, err, false);
+    if (!onDisk) return Unavailable(err, storeFile);
+    // A missing key has no type; every reader's first default is the int 0.
+    std::string value = "0";
+    for (const auto& entry : store->Entries()) {
+      if (entry.key == args[1]) value = FormatValue(entry.value);
+    }
+    out << value << '\n';
+    return 0;
+  }
+
+  if (command == "set") {
+    if (args.size() != 4) return Usage(err, "set takes KEY, a type and VALUE");
+    const std::string& key = args[1];
+    const std::string& type = args[2];
+    const std::string& text = args[3];
+    PreferenceValue value;
+    if (type == "int") {
+      auto parsed = ParseInt(text);
+      if (!parsed) return Usage(err, "'" + text + "' is not a 32-bit integer");
+      value = *parsed;
+    } else if (type == "float") {
+      auto parsed = ParseFloat(text);
+      if (!parsed) return Usage(err, "'" + text + "' is not a finite 32-bit float");
+      value = *parsed;
+    } else if (type == "string") {
+      value = text;
+    } else {
+      return Usage(err, "unknown type '" + type + "' (int, float or string)");
+    }
+    auto [store, onDisk] = Open(storeFile, err, true);
+    if (!onDisk) return Unavailable(err, storeFile);
+    std::visit(
+        [&](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, int32_t>) store->SetInt(key, v);
+          else if constexpr (std::is_same_v<T, float>) store->SetFloat(key, v);
+          else store->SetString(key, v);
+        },
+        value);
+    store->Save();
+    return 0;
+  }
+
+  if (command == "delete") {
+    if (args.size() != 2) return Usage(err, "delete takes one KEY");
+    auto [store, onDisk] = Open(storeFile, err, true);
+    if (!onDisk) return Unavailable(err, storeFile);
+    store->DeleteKey(args[1]);
+    store->Save();
+    return 0;
+  }
+
+  return Usage(err, "unknown subcommand '" + command + "'");
+}
+
+}  // namespace alefba

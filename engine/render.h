@@ -1,0 +1,70 @@
+// Drawing through SDL2's renderer, so the same code draws in a window or into an off-screen
+// surface (headless screenshots).
+#pragma once
+
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/assets.h"
+#include "engine/math.h"
+#include "engine/object.h"
+
+struct SDL_Renderer;
+
+namespace alefba {
+
+class TextShaper;
+struct TextStyle;
+
+// How much of an image is shown (a UI fill amount).
+struct FillSpec {
+  enum class Method { None, Horizontal, Vertical, Radial360 };
+  enum class Origin { Bottom, Right, Top, Left };  // radial: where the sweep starts
+  Method method = Method::None;
+  Origin origin = Origin::Bottom;  // horizontal: Left/Right; vertical: Bottom/Top
+  bool clockwise = true;
+  float amount = 1;  // 0..1
+};
+
+class Renderer {
+ public:
+  Renderer(SDL_Renderer* sdl, TextShaper* text);
+  ~Renderer();
+  SDL_Renderer* Sdl() const { return sdl_; }
+  TextShaper* Text() const { return text_; }
+  int Width() const;
+  int Height() const;
+
+  void Clear(Color c);
+  // Draws `image` (or a solid quad when null) over `local` mapped by `toScreen`.
+  void DrawImage(const Affine& toScreen, Rect local, ImageAsset* image, Color tint,
+                 const FillSpec& fill = {}, bool flipX = false);
+  // A polyline `width` pixels wide through points given in the space `toScreen` maps from.
+  void DrawPolyline(const Affine& toScreen, const std::vector<Vec2>& points, float width,
+                    Color color, bool loop = false);
+  // Draws text centred at the local origin; `unitsPerPixel` converts the bitmap to local units.
+  // The bitmap is cached by text and style. `box` (local units) aligns multi-line texts.
+  void DrawText(const Affine& toScreen, const std::string& text, const TextStyle& style,
+                float unitsPerPixel, Color color, Vec2 pivot = {0.5f, 0.5f});
+
+ private:
+  struct CachedText;
+  SDL_Renderer* sdl_;
+  TextShaper* text_;
+  std::unordered_map<std::string, std::unique_ptr<CachedText>> textCache_;
+  std::list<std::string> textAge_;
+};
+
+// What a drawing component gets: the renderer and the map from its object to the screen.
+class RenderContext {
+ public:
+  Renderer& renderer;
+  Affine layerToScreen;  // world (camera) or canvas space to screen pixels
+  float pixelsPerUnit = 1;
+  Affine ObjectToScreen(const GameObject& obj) const { return layerToScreen * obj.WorldMatrix(); }
+};
+
+}  // namespace alefba

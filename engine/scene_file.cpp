@@ -1,0 +1,266 @@
+#include "engine/scene_file.h"
+
+#include <algorithm>
+
+#include "engine/engine.h"
+
+namespace alefba {
+
+namespace {
+const std::vector<std::string> kObjectKeys = {"name", "tag", "active", "position", "z", "rotation",
+                                              "scale", "order", "rect", "dontDestroyOnLoad",
+                                              "components", "children"};
+const std::vector<std::string> kRectKeys = {"anchor", "anchorMin", "anchorMax", "pivot", "offset", "size"};
+
+std::string Suggest(const std::string& word, const std::vector<std::string>& names) {
+  std::string near = NearestName(word, names);
+  return near.empty() ? "" : " (did you mean \"" + near + "\"?)";
+}
+}  // namespace
+
+SceneBuilder::SceneBuilder(AssetLibrary& assets, std::string fileLabel)
+    : assets_(assets), file_(std::move(fileLabel)) {}
+
+size_t SceneBuilder::CountObjects(const nlohmann::json& list) {
+  size_t n = 0;
+  if (!list.is_array()) return 0;
+  for (auto& o : list) {
+    ++n;
+    if (o.is_object() && o.contains("children")) n += CountObjects(o["children"]);
+  }
+  return n;
+}
+
+std::unique_ptr<GameObject> SceneBuilder::MakeObjects(const nlohmann::json& desc, LoadContext& ctx,
+                                                      const std::string& parentPath) {
+  if (!desc.is_object()) {
+    ctx.objectPath = parentPath;
+    ctx.Error("each object is a JSON object {\"name\": ..., ...}");
+    return nullptr;
+  }
+  std::string name = desc.contains("name") && desc["name"].is_string() ? desc["name"].get<std::string>() : "";
+  std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+  ctx.objectPath = path;
+  ctx.fieldName.clear();
+  if (name.empty()) {
+    ctx.Error("an object needs a \"name\"");
+    return nullptr;
+  }
+  for (auto& [key, value] : desc.items())
+    if (std::find(kObjectKeys.begin(), kObjectKeys.end(), key) == kObjectKeys.end()) {
+      ctx.Error("unknown key \"" + key + "\"" + Suggest(key, kObjectKeys));
+      return nullptr;
+    }
+  auto obj = std::make_unique<GameObject>(name);
+  obj->source = std::make_shared<const nlohmann::json>(desc);
+  if (desc.contains("components")) {
+    const auto& comps = desc["components"];
+    if (!comps.is_array()) {
+      ctx.Error("\"components\" is a list [{\"type\": ...}]");
+      return nullptr;
+    }
+    for (auto& c : comps) {
+      if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+        ctx.Error("each component is {\"type\": Kind, field: value, ...}");
+        return nullptr;
+      }
+      std::string type = c["type"].get<std::string>();
+      const TypeInfo* info = TypeRegistry::Get().Find(type);
+      if (!info) {
+        ctx.Error("unknown component or behaviour \"" + type + "\"" +
+                  Suggest(type, TypeRegistry::Get().Names()));
+        return nullptr;
+      }
+      obj->AddComponent(*info);
+    }
+  }
+  if (desc.contains("children")) {
+    if (!desc["children"].is_array()) {
+      ctx.Error("\"children\" is a list of objects");
+      return nullptr;
+    }
+    for (auto& child : desc["children"]) {
+      auto c = MakeObjects(child, ctx, path);
+      if (!c) return nullptr;
+      obj->AddChild(std::move(c));
+    }
+  }
+  return obj;
+}
+
+void SceneBuilder::ReadFields(GameObject& obj, const nlohmann::json& desc, LoadContext& ctx,
+                              const std::function<void()>& step) {
+  ctx.objectPath = obj.Path();
+  ctx.fieldName.clear();
+  auto readVec = [&](const char* key, Vec2& out) {
+    if (!desc.contains(key)) return;
+    ctx.fieldName = key;
+    FieldCodec<Vec2>::Read(desc[key], out, ctx);
+    ctx.fieldName.clear();
+  };
+  auto readNum = [&](const char* key, auto& out) {
+    if (!desc.contains(key)) return;
+    ctx.fieldName = key;
+    FieldCodec<std::remove_reference_t<decltype(out)>>::Read(desc[key], out, ctx);
+    ctx.fieldName.clear();
+  };
+  if (desc.contains("tag")) {
+    ctx.fieldName = "tag";
+    FieldCodec<std::string>::Read(desc["tag"], obj.tag, ctx);
+    ctx.fieldName.clear();
+  }
+  bool active = true;
+  readNum("active", active);
+  obj.active_ = active;
+  readVec("position", obj.transform.position);
+  readNum("z", obj.transform.z);
+  readNum("rotation", obj.transform.rotation);
+  readNum("order", obj.order);
+  if (desc.contains("scale")) {
+    if (desc["scale"].is_number()) {
+      float s = desc["scale"].get<float>();
+      obj.transform.scale = {s, s};
+    } else {
+      readVec("scale", obj.transform.scale);
+    }
+  }
+  if (desc.contains("rect")) {
+    const auto& r = desc["rect"];
+    ctx.fieldName = "rect";
+    if (!r.is_object()) {
+      ctx.Error("\"rect\" is {\"anchor\": [x, y], \"pivot\": [x, y], \"offset\": [x, y], \"size\": [w, h]}");
+    } else {
+      for (auto& [key, value] : r.items())
+        if (std::find(kRectKeys.begin(), kRectKeys.end(), key) == kRectKeys.end())
+          ctx.Error("unknown rect key \"" + key + "\"" + Suggest(key, kRectKeys));
+      obj.rect.used = true;
+      if (r.contains("anchor")) {
+        FieldCodec<Vec2>::Read(r["anchor"], obj.rect.anchorMin, ctx);
+        obj.rect.anchorMax = obj.rect.anchorMin;
+      }
+      if (r.contains("anchorMin")) FieldCodec<Vec2>::Read(r["anchorMin"], obj.rect.anchorMin, ctx);
+      if (r.contains("anchorMax")) FieldCodec<Vec2>::Read(r["anchorMax"], obj.rect.anchorMax, ctx);
+      if (r.contains("pivot")) FieldCodec<Vec2>::Read(r["pivot"], obj.rect.pivot, ctx);
+      if (r.contains("offset")) FieldCodec<Vec2>::Read(r["offset"], obj.rect.offset, ctx);
+      if (r.contains("size")) FieldCodec<Vec2>::Read(r["size"], obj.rect.size, ctx);
+    }
+    ctx.fieldName.clear();
+  }
+  if (desc.contains("components")) {
+    const auto& comps = desc["components"];
+    for (size_t i = 0; i < comps.size() && i < obj.Components().size(); ++i) {
+      Component& comp = *obj.Components()[i];
+      const TypeInfo& type = comp.type();
+      for (auto& [key, value] : comps[i].items()) {
+        if (key == "type") continue;
+        if (key == "enabled") {
+          ctx.fieldName = key;
+          bool on = true;
+          FieldCodec<bool>::Read(value, on, ctx);
+          comp.enabled_ = on;
+          continue;
+        }
+        const FieldInfo* field = type.FindField(key);
+        if (!field) {
+          std::vector<std::string> names{"enabled"};
+          for (auto& f : type.fields) names.push_back(f.name);
+          ctx.fieldName.clear();
+          ctx.Error(type.name + " has no field \"" + key + "\"" + Suggest(key, names));
+          continue;
+        }
+        ctx.fieldName = type.name + "." + key;
+        field->load(comp, value, ctx);
+      }
+      ctx.fieldName.clear();
+      if (ctx.errors.empty())
+        if (std::string problem = comp.CheckFields(); !problem.empty()) ctx.Error(type.name + ": " + problem);
+    }
+  }
+  if (step) step();
+  if (desc.contains("children")) {
+    const auto& kids = desc["children"];
+    for (size_t i = 0; i < kids.size() && i < obj.Children().size(); ++i)
+      ReadFields(*obj.Children()[i], kids[i], ctx, step);
+  }
+}
+
+bool SceneBuilder::Build(Scene& scene, const nlohmann::json& doc, std::string* error,
+                         const std::function<void(float)>& progress) {
+  LoadContext ctx;
+  ctx.file = file_;
+  ctx.assets = &assets_;
+  ctx.sceneRoot = &scene.Root();
+  ctx.templates = &scene.templates;
+  auto fail = [&](const std::string& message) {
+    if (error) *error = message;
+    return false;
+  };
+  if (!doc.is_object()) return fail("\"" + file_ + "\": a scene file is a JSON object {\"objects\": [...]}");
+  for (auto& [key, value] : doc.items())
+    if (key != "objects" && key != "templates")
+      return fail("\"" + file_ + "\": unknown key \"" + key + "\"" + Suggest(key, {"objects", "templates"}));
+  if (doc.contains("templates")) {
+    if (!doc["templates"].is_object()) return fail("\"" + file_ + "\": \"templates\" is {name: object}");
+    for (auto& [name, t] : doc["templates"].items()) scene.templates[name] = t;
+  }
+  const nlohmann::json empty = nlohmann::json::array();
+  const nlohmann::json& objects = doc.contains("objects") ? doc["objects"] : empty;
+  if (!objects.is_array()) return fail("\"" + file_ + "\": \"objects\" is a list");
+  for (auto& desc : objects) {
+    auto obj = MakeObjects(desc, ctx, "");
+    if (!obj) return fail(ctx.errors.front());
+    scene.Root().AddChild(std::move(obj));
+  }
+  size_t total = std::max<size_t>(1, CountObjects(objects)), done = 0;
+  auto step = [&] {
+    ++done;
+    if (progress) progress(float(done) / float(total));
+  };
+  for (size_t i = 0; i < objects.size(); ++i) {
+    ReadFields(*scene.Root().Children()[i], objects[i], ctx, step);
+    if (!ctx.errors.empty()) return fail(ctx.errors.front());
+  }
+  // Templates are checked now so a mistake in one shows when the scene loads, not mid-play.
+  for (auto& [name, t] : scene.templates) {
+    GameObject scratch("");
+    ctx.localRoot = nullptr;
+    std::string err;
+    auto obj = MakeObjects(t, ctx, "template " + name);
+    if (!ctx.errors.empty()) return fail(ctx.errors.front());
+    GameObject* raw = scratch.AddChild(std::move(obj));
+    ctx.localRoot = raw;
+    ReadFields(*raw, t, ctx, {});
+    ctx.localRoot = nullptr;
+    if (!ctx.errors.empty()) return fail(ctx.errors.front());
+  }
+  return true;
+}
+
+GameObject* SceneBuilder::BuildObject(Scene& scene, const nlohmann::json& desc, GameObject* parent,
+                                      std::string* error) {
+  LoadContext ctx;
+  ctx.file = file_;
+  ctx.assets = &assets_;
+  ctx.sceneRoot = &scene.Root();
+  ctx.templates = &scene.templates;
+  GameObject holder("");
+  auto obj = MakeObjects(desc, ctx, "");
+  if (!obj) {
+    if (error) *error = ctx.errors.front();
+    return nullptr;
+  }
+  GameObject* raw = holder.AddChild(std::move(obj));
+  ctx.localRoot = raw;
+  ReadFields(*raw, desc, ctx, {});
+  if (!ctx.errors.empty()) {
+    if (error) *error = ctx.errors.front();
+    return nullptr;
+  }
+  // Hand the finished object to its parent.
+  std::unique_ptr<GameObject> owned = std::move(holder.children_.front());
+  holder.children_.clear();
+  owned->parent_ = nullptr;
+  return parent->AddChild(std::move(owned));
+}
+
+}  // namespace alefba

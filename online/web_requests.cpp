@@ -1,0 +1,45 @@
+#include "online/web_requests.h"
+
+#include "platform/os_actions.h"
+
+namespace alefba {
+
+namespace {
+class FailedRequest : public WebRequest {
+ public:
+  FailedRequest(std::string url, RequestKind kind) : url_(std::move(url)), kind_(kind) {
+    response_.failed = true;
+    response_.error = "no web client";
+  }
+  const std::string& Url() const override { return url_; }
+  RequestKind Kind() const override { return kind_; }
+  bool IsDone() const override { return true; }
+  const WebResponse& Response() const override { return response_; }
+
+ private:
+  std::string url_;
+  RequestKind kind_;
+  WebResponse response_;
+};
+}  // namespace
+
+std::shared_ptr<WebRequest> StartRequest(Engine& engine, const std::string& url, RequestKind kind) {
+  if (WebClient* web = engine.GetServices().web) return web->Get(url, kind);
+  return std::make_shared<FailedRequest>(url, kind);
+}
+
+std::string HostSetting(Engine& engine, const std::string& key) {
+  return engine.GetServices().Setting(key);
+}
+
+Routine checkInternetConnection(Engine& engine, std::function<void(bool)> action) {
+  auto request = StartRequest(engine, engine.GetServices().Setting("probe_address"), RequestKind::Text);
+  co_await RequestDone(request);
+  if (action) action(!request->Response().failed);
+}
+
+void _ShowAndroidToastMessage(Engine& engine, std::string message) {
+  if (OsActions* os = engine.GetServices().os) os->ShowToast(message);
+}
+
+}  // namespace alefba

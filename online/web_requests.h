@@ -1,0 +1,32 @@
+// The shared request helpers of the game's behaviours: start a GET and await it inside a step
+// routine, the reachability probe, and the short on-screen notice.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/routine.h"
+#include "platform/web_client.h"
+
+namespace alefba {
+
+// Starts a GET through the engine's web client; with no client the request is already failed.
+std::shared_ptr<WebRequest> StartRequest(Engine& engine, const std::string& url, RequestKind kind);
+
+// Awaits a request: `co_await RequestDone(request);` resumes once it has completed.
+inline auto RequestDone(std::shared_ptr<WebRequest> request) {
+  return Until([request] { return request->IsDone(); });
+}
+
+// The base address behind a host setting ("account_host", "service_host", "media_host").
+std::string HostSetting(Engine& engine, const std::string& key);
+
+// Fetches the probe address and calls `action` once: true when the fetch did not fail.
+Routine checkInternetConnection(Engine& engine, std::function<void(bool)> action);
+
+// A short notice drawn over the scene; the text is copied before it is handed on.
+void _ShowAndroidToastMessage(Engine& engine, std::string message);
+
+}  // namespace alefba

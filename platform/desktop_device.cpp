@@ -1,0 +1,87 @@
+// Device facts of a desktop Linux machine.
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <functional>
+
+#include "platform/device.h"
+
+namespace alefba {
+
+namespace {
+class DesktopDevice : public DeviceFacts {
+ public:
+  explicit DesktopDevice(DeviceOverrides o) : overrides_(std::move(o)) {}
+
+  Reachability NetworkReachability() const override {
+    if (overrides_.offline) return Reachability::None;
+    // Any interface that is up, running and not loopback counts as a local network.
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return Reachability::None;
+    bool found = false;
+    for (ifaddrs* a = list; a; a = a->ifa_next)
+      if (a->ifa_addr && (a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING) &&
+          !(a->ifa_flags & IFF_LOOPBACK))
+        found = true;
+    freeifaddrs(list);
+    return found ? Reachability::LocalNetwork : Reachability::None;
+  }
+
+  int LocalHour() const override {
+    if (overrides_.hour) return *overrides_.hour;
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_hour;
+  }
+
+  std::string OperatingSystem() const override {
+    if (overrides_.os) return *overrides_.os;
+    utsname u{};
+    if (uname(&u) != 0) return "Linux";
+    return std::string(u.sysname) + " " + u.release + " " + u.machine;
+  }
+
+  std::string DeviceId() const override {
+    // Derived from the machine id, never the raw id: a hash keyed with the app's name.
+    std::ifstream in("/etc/machine-id");
+    std::string id;
+    std::getline(in, id);
+    if (id.empty()) id = DeviceName();
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (char c : "alefba:" + id) h = (h ^ uint8_t(c)) * 1099511628211ull;
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+  }
+
+  std::string DeviceName() const override {
+    char host[256] = {0};
+    if (gethostname(host, sizeof host - 1) != 0) return "desktop";
+    return host;
+  }
+
+  std::string SystemLanguage() const override {
+    const char* lang = std::getenv("LANG");
+    std::string l = lang ? lang : "";
+    if (l.rfind("fa", 0) == 0) return "Persian";
+    if (l.rfind("ar", 0) == 0) return "Arabic";
+    return "English";
+  }
+
+ private:
+  DeviceOverrides overrides_;
+};
+}  // namespace
+
+std::unique_ptr<DeviceFacts> MakeDesktopDevice(DeviceOverrides overrides) {
+  return std::make_unique<DesktopDevice>(std::move(overrides));
+}
+
+}  // namespace alefba

@@ -1,0 +1,50 @@
+// Facts about the device the game runs on.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace alefba {
+
+enum class Reachability { None, CarrierData, LocalNetwork };
+
+class DeviceFacts {
+ public:
+  virtual ~DeviceFacts() = default;
+  virtual Reachability NetworkReachability() const = 0;
+  virtual int LocalHour() const = 0;  // 0..23
+  virtual std::string OperatingSystem() const = 0;
+  // A per-app identifier derived from the machine id, never the raw id.
+  virtual std::string DeviceId() const = 0;
+  virtual std::string DeviceName() const = 0;
+  virtual std::string SystemLanguage() const = 0;
+};
+
+struct DeviceOverrides {
+  bool offline = false;
+  std::optional<int> hour;
+  std::optional<std::string> os;
+};
+
+// The desktop device: reachability from the network interfaces, the local clock, uname.
+std::unique_ptr<DeviceFacts> MakeDesktopDevice(DeviceOverrides overrides);
+
+// A device whose every fact is set by the test.
+class FakeDevice : public DeviceFacts {
+ public:
+  Reachability reachability = Reachability::LocalNetwork;
+  int hour = 10;
+  std::string os = "Linux test";
+  std::string deviceId = "test-device";
+  std::string deviceName = "test";
+  std::string language = "Persian";
+  Reachability NetworkReachability() const override { return reachability; }
+  int LocalHour() const override { return hour; }
+  std::string OperatingSystem() const override { return os; }
+  std::string DeviceId() const override { return deviceId; }
+  std::string DeviceName() const override { return deviceName; }
+  std::string SystemLanguage() const override { return language; }
+};
+
+}  // namespace alefba

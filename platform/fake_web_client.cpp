@@ -1,0 +1,100 @@
+#include "platform/fake_web_client.h"
+
+namespace alefba {
+
+class FakeWebClient::Request : public WebRequest {
+ public:
+  Request(std::string url, RequestKind kind) : url_(std::move(url)), kind_(kind) {}
+  const std::string& Url() const override { return url_; }
+  RequestKind Kind() const override { return kind_; }
+  bool IsDone() const override { return done_; }
+  const WebResponse& Response() const override { return response_; }
+
+  void Finish(const FakeWebAnswer& answer) {
+    response_ = JudgeWebResponse(kind_, answer.status, answer.body, answer.transportError);
+    done_ = true;
+  }
+
+ private:
+  std::string url_;
+  RequestKind kind_;
+  bool done_ = false;
+  WebResponse response_;
+};
+
+void FakeWebClient::Answer(const std::string& url, long status, std::string body) {
+  Answer(url, FakeWebAnswer{status, std::move(body), {}});
+}
+
+void FakeWebClient::Answer(const std::string& url, FakeWebAnswer answer) {
+  exact_[url] = std::move(answer);
+}
+
+void FakeWebClient::AnswerPrefix(const std::string& prefix, long status, std::string body) {
+  AnswerPrefix(prefix, FakeWebAnswer{status, std::move(body), {}});
+}
+
+void FakeWebClient::AnswerPrefix(const std::string& prefix, FakeWebAnswer answer) {
+  prefixes_[prefix] = std::move(answer);
+}
+
+void FakeWebClient::FailTransport(const std::string& url, std::string error) {
+  Answer(url, FakeWebAnswer{0, {}, std::move(error)});
+}
+
+void FakeWebClient::Forget(const std::string& urlOrPrefix) {
+  exact_.erase(urlOrPrefix);
+  prefixes_.erase(urlOrPrefix);
+}
+
+std::shared_ptr<WebRequest> FakeWebClient::Get(const std::string& url, RequestKind kind) {
+  calls_.push_back({url, kind, false});
+  auto request = std::make_shared<Request>(url, kind);
+  pending_.push_back(request);
+  return request;
+}
+
+void FakeWebClient::Poll() {
+  ++polls_;
+  // Swapped out first so a request started while finishing waits for the next Poll.
+  std::vector<std::shared_ptr<Request>> finishing;
+  finishing.swap(pending_);
+  for (auto& request : finishing) request->Finish(Lookup(request->Url()));
+}
+
+long FakeWebClient::GetStatusNow(const std::string& url, std::chrono::milliseconds) {
+  calls_.push_back({url, RequestKind::Text, true});
+  const FakeWebAnswer answer = Lookup(url);
+  return answer.transportError.empty() ? answer.status : 0;
+}
+
+size_t FakeWebClient::Pending() const { return pending_.size(); }
+
+std::vector<std::string> FakeWebClient::Urls() const {
+  std::vector<std::string> urls;
+  urls.reserve(calls_.size());
+  for (const auto& call : calls_) urls.push_back(call.url);
+  return urls;
+}
+
+size_t FakeWebClient::CountCalls(const std::string& prefix) const {
+  size_t count = 0;
+  for (const auto& call : calls_) count += call.url.starts_with(prefix) ? 1 : 0;
+  return count;
+}
+
+FakeWebAnswer FakeWebClient::Lookup(const std::string& url) const {
+  if (auto found = exact_.find(url); found != exact_.end()) return found->second;
+  const FakeWebAnswer* best = nullptr;
+  size_t bestLength = 0;
+  for (const auto& [prefix, answer] : prefixes_) {
+    if (url.starts_with(prefix) && (best == nullptr || prefix.size() > bestLength)) {
+      best = &answer;
+      bestLength = prefix.size();
+    }
+  }
+  if (best != nullptr) return *best;
+  return FakeWebAnswer{0, {}, "no route"};
+}
+
+}  // namespace alefba

@@ -1,0 +1,82 @@
+#include "shell/intro_to_main.h"
+
+#include "online/number_text.h"
+#include "online/web_address.h"
+#include "online/web_requests.h"
+#include "platform/device.h"
+
+namespace alefba {
+
+float introToMain::newtime = 0;
+
+void introToMain::Declare(Declarer<introToMain>& d) {
+  d.Field("videoplayer", &introToMain::videoplayer)
+      .Field("levelloader", &introToMain::levelloader)
+      .Op("ShowVideo", &introToMain::ShowVideo)
+      .Op("showhobab", &introToMain::showhobab)
+      .Op("gettext", &introToMain::gettext)
+      .Op("LoadScene", &introToMain::LoadScene)
+      .Op("LoadScene2", &introToMain::LoadScene2)
+      .Op("LoadScene3", &introToMain::LoadScene3);
+}
+ALEFBA_COMPONENT(introToMain, "introToMain")
+
+std::string introToMain::CheckFields() const {
+  if (!videoplayer || !levelloader) return "set \"videoplayer\" and \"levelloader\" to the intro's two exits";
+  return "";
+}
+
+void introToMain::Start() {
+  DeviceFacts* device = engine().GetServices().device;
+  // Reachability is sampled once, here.
+  bool online = device && device->NetworkReachability() != Reachability::None;
+  if (online) {
+    StartRoutine(GetTextFromWWW());
+    Invoke("ShowVideo", 5.0);
+  } else {
+    Invoke("showhobab", 9.5);
+  }
+  Prefs().SetInt("Issayhello", 0);
+  if (Prefs().HasKey("savenumber")) Log("user has number");
+  else Prefs().SetInt("phoneee", 0);
+}
+
+Routine introToMain::GetTextFromWWW() {
+  std::string url = BuildAddress(HostSetting(engine(), "media_host"), "/zarvesh/cliptime.php", {});
+  auto request = StartRequest(engine(), url, RequestKind::Text);
+  co_await RequestDone(request);
+  if (request->Response().failed) {
+    Log("clip time request failed: " + (request->Response().error.empty()
+                                            ? "HTTP " + std::to_string(request->Response().status)
+                                            : request->Response().error));
+    co_return;
+  }
+  textFromWWW = request->Response().body;
+  gettext();
+}
+
+void introToMain::gettext() {
+  std::optional<double> seconds = ParseDecimalText(textFromWWW);
+  if (!seconds) {
+    Log("clip time is not a number: \"" + textFromWWW.substr(0, 40) + "\"");
+    return;
+  }
+  newtime = float(*seconds);
+}
+
+void introToMain::ShowVideo() { videoplayer->SetActive(true); }
+
+void introToMain::showhobab() { levelloader->SetActive(true); }
+
+void introToMain::OnPointerDown() { levelloader->SetActive(true); }
+
+Routine introToMain::LoadMainAfter(double seconds) {
+  co_await WaitSeconds(seconds);
+  engine().LoadScene("main");
+}
+
+void introToMain::LoadScene() { StartRoutine(LoadMainAfter(1.8)); }
+void introToMain::LoadScene2() { StartRoutine(LoadMainAfter(5.0)); }
+void introToMain::LoadScene3() { StartRoutine(LoadMainAfter(9.8)); }
+
+}  // namespace alefba

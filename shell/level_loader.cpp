@@ -1,0 +1,35 @@
+#include "shell/level_loader.h"
+
+#include "platform/analytics.h"
+#include "shell/load_asynchronously.h"
+
+namespace alefba {
+
+void LevelLoader::Declare(Declarer<LevelLoader>& d) {
+  d.Field("sceneIndex", &LevelLoader::sceneIndex)
+      .Field("loadingScreen", &LevelLoader::loadingScreen)
+      .Field("slider", &LevelLoader::slider)
+      .Field("isintro", &LevelLoader::isintro)
+      .Field("myEvent", &LevelLoader::myEvent)
+      .Op("LoadLevel", &LevelLoader::LoadLevel);
+}
+ALEFBA_COMPONENT(LevelLoader, "LevelLoader")
+
+std::string LevelLoader::CheckFields() const {
+  if (!loadingScreen || !slider) return "set \"loadingScreen\" and \"slider\" (a loader needs its progress bar)";
+  return "";
+}
+
+void LevelLoader::OnPointerDown() {
+  StartRoutine(LoadAsynchronously(engine(), sceneIndex, loadingScreen, slider));
+  Log("clicked Open");
+  if (Analytics* analytics = engine().GetServices().analytics)
+    analytics->LogEvent("main_menu_game_btn", {{myEvent, 1LL}});
+}
+
+void LevelLoader::LoadLevel(const std::string& scene) {
+  StartRoutine(LoadAsynchronously(engine(), scene, loadingScreen, slider));
+  if (isintro) Prefs().SetInt("he is in game", 1);
+}
+
+}  // namespace alefba

@@ -1,0 +1,24 @@
+// A lesson button of the main menu (and the intro's way to "main"): opens its scene behind a
+// progress bar.
+#pragma once
+
+#include "engine/behaviour.h"
+#include "engine/ui_controls.h"
+
+namespace alefba {
+
+class LevelLoader : public Behaviour {
+ public:
+  static void Declare(Declarer<LevelLoader>& d);
+  std::string sceneIndex;               // the scene a press opens
+  GameObject* loadingScreen = nullptr;  // shown while loading
+  Slider* slider = nullptr;             // its progress bar
+  bool isintro = false;                 // LoadLevel also writes "he is in game" = 1
+  std::string myEvent;                  // analytics parameter name of a press
+
+  void OnPointerDown() override;
+  void LoadLevel(const std::string& scene);
+  std::string CheckFields() const override;
+};
+
+}  // namespace alefba

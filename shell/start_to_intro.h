@@ -1,0 +1,23 @@
+// The start-up scene: the drop sound at 0.4 s, then at 3 s the progress load of "intro".
+#pragma once
+
+#include "engine/behaviour.h"
+#include "engine/ui_controls.h"
+
+namespace alefba {
+
+class startToIntro : public Behaviour {
+ public:
+  static void Declare(Declarer<startToIntro>& d);
+  GameObject* loadingSlider = nullptr;  // the loading screen, hidden until the load starts
+  Slider* slider = nullptr;             // its progress bar
+  std::string nextScene = "intro";
+  float dropDelay = 0.4f, loadDelay = 3.0f;  // seconds after the scene starts
+
+  void Start() override;
+  void PlayDrop();
+  void LoadIntro();
+  std::string CheckFields() const override;
+};
+
+}  // namespace alefba

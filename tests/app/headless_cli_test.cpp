@@ -1,0 +1,109 @@
+// The game binary run as an author or a check runs it: headless, with a data folder.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Run {
+  int code = -1;
+  std::string out;
+};
+
+Run RunGame(const std::string& args, const std::string& env = "") {
+  std::string cmd = env + " " + ALEFBA_BINARY + std::string(" ") + args + " 2>&1";
+  Run r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+double EventTime(const std::string& out, const std::string& what) {
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t sp = line.find(' ');
+    if (sp != std::string::npos && line.substr(sp + 1) == what) return std::stod(line.substr(0, sp));
+  }
+  return -1;
+}
+
+class HeadlessRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/alefba-cli-XXXXXX";
+    dir = mkdtemp(tmpl);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string dir;
+};
+
+TEST_F(HeadlessRun, OfflineRoadReachesMainAndClearsTheLaunchFlags) {
+  // Flags from an earlier launch that the intro must clear.
+  ASSERT_EQ(RunGame("prefs --data " + dir + " set phoneee int 1").code, 0);
+  ASSERT_EQ(RunGame("prefs --data " + dir + " set Issayhello int 1").code, 0);
+  Run r = RunGame("--headless --seconds 16 --offline --data " + dir);
+  ASSERT_EQ(r.code, 0) << r.out;
+  double intro = EventTime(r.out, "scene intro");
+  double main = EventTime(r.out, "scene main");
+  EXPECT_NEAR(EventTime(r.out, "sound sounds/drop.wav"), 0.4, 1e-9) << r.out;
+  EXPECT_GE(intro, 3.0) << r.out;
+  EXPECT_LT(intro, 3.5) << r.out;
+  EXPECT_GT(main, intro + 9.5) << r.out;
+  EXPECT_EQ(r.out.find(" error"), std::string::npos) << r.out;
+  EXPECT_EQ(RunGame("prefs --data " + dir + " get Issayhello").out, "0\n");
+  EXPECT_EQ(RunGame("prefs --data " + dir + " get phoneee").out, "0\n");
+  EXPECT_EQ(RunGame("prefs --data " + dir + " get \"he is in game\"").out, "1\n");
+}
+
+TEST_F(HeadlessRun, ScreenshotsAreSavedAtTheirTimes) {
+  std::string a = dir + "/loading.png", b = dir + "/intro.png";
+  Run r = RunGame("--headless --seconds 6.1 --offline --data " + dir + " --screenshot 3.5:" + a +
+                  " --screenshot 6:" + b + " --size 640x360");
+  ASSERT_EQ(r.code, 0) << r.out;
+  for (auto& f : {a, b}) {
+    ASSERT_TRUE(std::filesystem::exists(f)) << f;
+    std::ifstream in(f, std::ios::binary);
+    char sig[8] = {};
+    in.read(sig, 8);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+    EXPECT_GT(std::filesystem::file_size(f), 2000u);
+  }
+}
+
+TEST_F(HeadlessRun, ScriptedInputAndMistakesOnTheCommandLine) {
+  std::ofstream(dir + "/taps.txt") << "0.5 down 640 360\n0.55 up 640 360\n";
+  Run tap = RunGame("--headless --seconds 1.5 --offline --scene intro --data " + dir + " --input " + dir + "/taps.txt");
+  ASSERT_EQ(tap.code, 0) << tap.out;
+  // A tap shows the level-loader object at once, which opens "main".
+  EXPECT_NE(tap.out.find("scene main"), std::string::npos) << tap.out;
+
+  Run unknownScene = RunGame("--headless --seconds 1 --scene nowhere --data " + dir);
+  EXPECT_NE(unknownScene.code, 0);
+  EXPECT_NE(unknownScene.out.find("nowhere"), std::string::npos);
+  Run badSet = RunGame("--headless --seconds 1 --set media_hots=x --data " + dir);
+  EXPECT_EQ(badSet.code, 2);
+  EXPECT_NE(badSet.out.find("media_host"), std::string::npos) << badSet.out;
+  Run help = RunGame("--help");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("--screenshot T:FILE"), std::string::npos);
+}
+
+TEST_F(HeadlessRun, WithoutADisplayTheWindowModeSaysSoInOneLine) {
+  Run r = RunGame("--data " + dir, "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11");
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.out.find("no display"), std::string::npos) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// The reachability probe and the toast, against a real server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/behaviour.h"
+#include "online/web_requests.h"
+#include "platform/web_client.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/local_http_server.h"
+
+namespace alefba {
+namespace {
+
+using test_support::GameFixture;
+using test_support::LocalHttpServer;
+
+class Asker : public Behaviour {
+ public:
+  static void Declare(Declarer<Asker>&) {}
+};
+ALEFBA_COMPONENT(Asker, "Asker")
+
+struct ProbeCase {
+  const char* what;
+  int status;
+  bool online;
+};
+
+class ReachabilityProbe : public ::testing::TestWithParam<ProbeCase> {};
+
+TEST_P(ReachabilityProbe, ReportsWhetherTheFetchSucceededOnce) {
+  LocalHttpServer server;
+  server.Route("/probe", GetParam().status, "page");
+  auto web = MakeCurlWebClient();
+  GameFixture game(GameFixture::GameContentDir(), MakeMemoryPreferenceStore(), web.get());
+  game.engine->GetServices().settings["probe_address"] = server.BaseUrl() + "/probe";
+  auto* obj = game.engine->ActiveScene()->Root().AddChild(std::make_unique<GameObject>("asker"));
+  Asker* asker = obj->Add<Asker>();
+  std::vector<bool> answers;
+  asker->StartRoutine(checkInternetConnection(*game.engine, [&](bool ok) { answers.push_back(ok); }));
+  for (int i = 0; i < 1000 && answers.empty(); ++i) {
+    game.Frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  game.RunFor(0.5);
+  ASSERT_EQ(answers.size(), 1u) << GetParam().what;
+  EXPECT_EQ(answers[0], GetParam().online) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReachabilityProbe,
+                         ::testing::Values(ProbeCase{"ok", 200, true}, ProbeCase{"no content", 204, true},
+                                           ProbeCase{"not found", 404, false},
+                                           ProbeCase{"server error", 503, false}));
+
+TEST(ReachabilityProbeTest, AClosedPortIsOffline) {
+  auto web = MakeCurlWebClient();
+  GameFixture game(GameFixture::GameContentDir(), MakeMemoryPreferenceStore(), web.get());
+  game.engine->GetServices().settings["probe_address"] =
+      "http://127.0.0.1:" + std::to_string(test_support::UnusedLocalPort()) + "/";
+  auto* obj = game.engine->ActiveScene()->Root().AddChild(std::make_unique<GameObject>("asker"));
+  std::vector<bool> answers;
+  obj->Add<Asker>()->StartRoutine(checkInternetConnection(*game.engine, [&](bool ok) { answers.push_back(ok); }));
+  for (int i = 0; i < 1000 && answers.empty(); ++i) {
+    game.Frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_FALSE(answers[0]);
+}
+
+TEST(Toast, IsShownForAboutTwoSecondsWithItsOwnCopyOfTheText) {
+  GameFixture game;
+  std::string message = "لطفا به اینترنت وصل شوید";
+  _ShowAndroidToastMessage(*game.engine, message);
+  message = "changed";
+  ASSERT_EQ(game.engine->Toasts().size(), 1u);
+  EXPECT_EQ(game.engine->Toasts()[0].text, "لطفا به اینترنت وصل شوید");
+  EXPECT_EQ(game.EventsOf("toast").size(), 1u);
+  game.RunFor(1.9);
+  EXPECT_EQ(game.engine->Toasts().size(), 1u);
+  game.RunFor(0.2);
+  EXPECT_TRUE(game.engine->Toasts().empty());
+}
+
+TEST(Toast, WithoutAnOsLayerNothingHappens) {
+  GameFixture game;
+  game.engine->GetServices().os = nullptr;
+  _ShowAndroidToastMessage(*game.engine, "x");
+  EXPECT_TRUE(game.engine->Toasts().empty());
+}
+
+}  // namespace
+}  // namespace alefba
