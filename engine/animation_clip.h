@@ -6,7 +6,8 @@
 //
 // A track's target is a path below the owning object ("" is the owner itself). Properties: x, y,
 // rotation, scaleX, scaleY, scale, alpha and fill (passed to the target's components that have
-// the SetAlpha / SetFill operation) and active (a step: on from 0.5 up).
+// the SetAlpha / SetFill operation) and active (stepped: each key holds until the next; on
+// from 0.5 up).
 #pragma once
 
 #include <string>
@@ -25,7 +26,8 @@ struct AnimationClip {
     std::string target;  // below the owner; "" is the owner
     Property property = Property::X;
     std::vector<Key> keys;  // in time order
-    float Sample(float t) const;  // linear, clamped outside the keys
+    float Sample(float t) const;      // linear, clamped outside the keys
+    float SampleStep(float t) const;  // the last key at or before t (the first before it)
   };
   struct Event {
     float time = 0;

@@ -93,7 +93,9 @@ ImageRef AssetLibrary::Image(const std::string& name, std::string* error) {
     SDL_Surface* native = rw ? IMG_LoadSVG_RW(rw) : nullptr;
     if (rw) SDL_RWclose(rw);
     if (native) {
-      float scale = std::min(svgScale, float(svgMaxSide) / float(std::max(native->w, native->h)));
+      // Small pictures (icons of a few dozen pixels) still get enough pixels to be shown large.
+      float side = float(std::max(native->w, native->h));
+      float scale = std::min(std::max(svgScale, float(svgMinSide) / side), float(svgMaxSide) / side);
       int w = int(native->w * scale), h = int(native->h * scale);
       rasterScale = float(w) / float(native->w);
       SDL_FreeSurface(native);

@@ -53,7 +53,8 @@ class AssetLibrary {
   const std::filesystem::path& ContentDir() const { return contentDir_; }
   // nullptr with *error set when the file is missing or cannot be decoded. SVGs are rasterised
   // at `svgScale` times their own size so they stay sharp when scaled up, but never larger than
-  // `svgMaxSide` pixels a side, which bounds the memory of full-screen pictures.
+  // `svgMaxSide` pixels a side, which bounds the memory of full-screen pictures, and never
+  // smaller than `svgMinSide`.
   // NOTE: the cache holds pictures only while some scene uses them.
   ImageRef Image(const std::string& name, std::string* error);
   SoundRef Sound(const std::string& name, std::string* error);
@@ -61,6 +62,7 @@ class AssetLibrary {
   static ImageRef ImageFromBytes(const std::string& bytes, std::string* error);
   float svgScale = 2.0f;
   int svgMaxSide = 1600;
+  int svgMinSide = 384;
 
  private:
   std::filesystem::path contentDir_;

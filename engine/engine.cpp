@@ -211,9 +211,8 @@ GameObject* Engine::Instantiate(const GameObject& original, GameObject* parent) 
 }
 
 void Engine::DontDestroyOnLoad(GameObject* obj) {
-  while (obj && obj->Parent() && obj->Parent() != &scene_->Root() &&
-         obj->Parent() != persistentScene_->Root().Parent() && obj->Parent()->Parent())
-    obj = obj->Parent();  // the whole top-level object survives, as it would anywhere else
+  // The whole top-level object survives, as its parts belong together.
+  while (obj && obj->Parent() && obj->Parent()->Parent()) obj = obj->Parent();
   if (!obj || obj->GetScene() == persistentScene_.get()) return;
   obj->SetParent(&persistentScene_->Root(), true);
 }
@@ -315,7 +314,8 @@ void Engine::ObjectDeactivated(GameObject* obj) {
 // ---------------------------------------------------------------- delayed calls
 
 void Engine::Invoke(Component* owner, const std::string& op, double delay, double repeat) {
-  if (!owner || !owner->id()) return;
+  if (!owner || !owner->scene()) return;
+  if (!owner->id()) owner->id_ = Register(owner);
   if (!owner->type().FindOp(op)) {
     Error("Invoke: no operation \"" + op + "\" on " + owner->type().name + " of \"" +
           owner->gameObject()->Path() + "\"");

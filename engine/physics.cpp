@@ -82,6 +82,17 @@ bool MakePolygon(const std::vector<b2Vec2>& in, b2PolygonShape& out) {
 
 Collider* ColliderOf(b2Fixture* f) { return reinterpret_cast<Collider*>(f->GetUserData().pointer); }
 
+// Box2D 2.4 leaves a dynamic body without (dense) fixtures massless, and a massless body does not
+// fall; it gets a unit mass instead, as earlier Box2D versions did.
+void KeepMass(b2Body* body) {
+  if (!body || body->GetType() != b2_dynamicBody || body->GetMass() > 0) return;
+  b2MassData m;
+  m.mass = 1;
+  m.center = b2Vec2_zero;
+  m.I = 1;
+  body->SetMassData(&m);
+}
+
 b2BodyType ToB2(BodyType t) {
   switch (t) {
     case BodyType::Dynamic: return b2_dynamicBody;
@@ -498,6 +509,7 @@ void Collider::Build() {
       break;
     }
   }
+  if (!ownBody_) KeepMass(hostBody_);
 }
 
 void Collider::Release() {
@@ -507,6 +519,7 @@ void Collider::Release() {
     if (hostBody_)
       for (b2Fixture* f : fixtures_) hostBody_->DestroyFixture(f);
     if (ownBody_) w->DestroyBody(ownBody_);
+    else KeepMass(hostBody_);
   }
   fixtures_.clear();
   ownBody_ = hostBody_ = nullptr;
@@ -548,7 +561,8 @@ bool Collider::ContainsPoint(Vec2 p) {
 // ---------------------------------------------------------------- Body
 
 void Body::Declare(Declarer<Body>& d) {
-  d.Enum("type", &Body::type,
+  // "type" names the component kind in scene files, so the field has its own name.
+  d.Enum("bodyType", &Body::type,
          {{"dynamic", BodyType::Dynamic}, {"kinematic", BodyType::Kinematic}, {"static", BodyType::Static}})
       .Field("gravityScale", &Body::gravityScale)
       .Field("fixedRotation", &Body::fixedRotation)
@@ -585,6 +599,7 @@ b2Body* Body::Ensure() {
   def.enabled = IsActiveAndEnabled();
   def.userData.pointer = reinterpret_cast<uintptr_t>(this);
   body_ = w->CreateBody(&def);
+  KeepMass(body_);
   syncedPos_ = pose.pos;
   syncedAngle_ = pose.angle;
   // Colliders built before this body existed stood on their own; they join it now.
@@ -638,6 +653,7 @@ void Body::SetType(BodyType t) {
   type = t;
   if (!body_) return;
   body_->SetType(ToB2(t));
+  KeepMass(body_);
   if (t != BodyType::Dynamic) {
     body_->SetLinearVelocity(b2Vec2_zero);
     body_->SetAngularVelocity(0);

@@ -21,7 +21,6 @@ Renderer::Renderer(SDL_Renderer* sdl, TextShaper* text) : sdl_(sdl), text_(text)
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
 }
 
-Renderer::~Renderer() { textCache_.clear(); }
 
 int Renderer::Width() const {
   int w = 0, h = 0;
@@ -60,6 +59,46 @@ Vec2 EdgePoint(Rect r, float angle) {
 }
 }  // namespace
 
+void Renderer::CopyRect(SDL_Texture* tex, const Affine& toScreen, Rect part, Rect whole, Color tint, bool flipX) {
+  // Rectangles go through SDL's copy with rotation: exact on every renderer, where the software
+  // renderer's textured triangles show seams.
+  Vec2 p0 = toScreen.Apply({part.x, part.y});
+  Vec2 ex = toScreen.Apply({part.x + part.w, part.y}) - p0;
+  Vec2 ey = toScreen.Apply({part.x, part.y + part.h}) - p0;
+  float w = ex.Length(), h = ey.Length();
+  if (w < 0.01f || h < 0.01f) return;
+  Vec2 c = p0 + (ex + ey) * 0.5f;
+  double angle = std::atan2(ex.y, ex.x) * 180.0 / 3.14159265358979;
+  bool mirrored = ex.x * ey.y - ex.y * ey.x > 0;  // local y up maps to screen y up
+  SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
+  int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (mirrored ? SDL_FLIP_VERTICAL : 0);
+  if (!tex) {
+    SDL_SetRenderDrawColor(sdl_, tint.R8(), tint.G8(), tint.B8(), tint.A8());
+    if (std::fabs(angle) < 0.01) {
+      SDL_RenderFillRectF(sdl_, &dst);
+      return;
+    }
+    if (!white_) {
+      SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGBA32);
+      SDL_FillRect(s, nullptr, 0xFFFFFFFF);
+      white_ = SDL_CreateTextureFromSurface(sdl_, s);
+      SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
+      SDL_FreeSurface(s);
+    }
+    tex = white_;
+  }
+  int tw = 0, th = 0;
+  SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+  float u0 = whole.w ? (part.x - whole.x) / whole.w : 0, u1 = whole.w ? (part.x + part.w - whole.x) / whole.w : 1;
+  float v0 = whole.h ? 1 - (part.y + part.h - whole.y) / whole.h : 0, v1 = whole.h ? 1 - (part.y - whole.y) / whole.h : 1;
+  if (flipX) std::swap(u0, u1), u0 = 1 - u0, u1 = 1 - u1;
+  SDL_Rect src{int(std::lround(u0 * tw)), int(std::lround(v0 * th)), std::max(1, int(std::lround((u1 - u0) * tw))),
+               std::max(1, int(std::lround((v1 - v0) * th)))};
+  SDL_SetTextureColorMod(tex, tint.R8(), tint.G8(), tint.B8());
+  SDL_SetTextureAlphaMod(tex, tint.A8());
+  SDL_RenderCopyExF(sdl_, tex, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
+}
+
 void Renderer::DrawImage(const Affine& toScreen, Rect local, ImageAsset* image, Color tint,
                          const FillSpec& fill, bool flipX) {
   if (tint.a <= 0) return;
@@ -68,14 +107,7 @@ void Renderer::DrawImage(const Affine& toScreen, Rect local, ImageAsset* image, 
   float amount = Clamp01(fill.amount);
   std::vector<SDL_Vertex> v;
   std::vector<int> idx;
-  auto quad = [&](Rect q) {
-    int base = int(v.size());
-    v.push_back(Vertex(toScreen, {q.x, q.y}, local, tint, flipX));
-    v.push_back(Vertex(toScreen, {q.x + q.w, q.y}, local, tint, flipX));
-    v.push_back(Vertex(toScreen, {q.x + q.w, q.y + q.h}, local, tint, flipX));
-    v.push_back(Vertex(toScreen, {q.x, q.y + q.h}, local, tint, flipX));
-    for (int i : {0, 1, 2, 0, 2, 3}) idx.push_back(base + i);
-  };
+  auto quad = [&](Rect q) { CopyRect(tex, toScreen, q, local, tint, flipX); };
   switch (fill.method) {
     case FillSpec::Method::None:
       quad(local);
@@ -154,6 +186,11 @@ void Renderer::DrawPolyline(const Affine& toScreen, const std::vector<Vec2>& poi
   if (!v.empty()) SDL_RenderGeometry(sdl_, nullptr, v.data(), int(v.size()), idx.data(), int(idx.size()));
 }
 
+Renderer::~Renderer() {
+  textCache_.clear();
+  if (white_) SDL_DestroyTexture(white_);
+}
+
 void Renderer::DrawText(const Affine& toScreen, const std::string& text, const TextStyle& style,
                         float unitsPerPixel, Color color, Vec2 pivot) {
   if (!text_ || text.empty() || color.a <= 0) return;
@@ -187,11 +224,7 @@ void Renderer::DrawText(const Affine& toScreen, const std::string& text, const T
   if (!ct.texture) return;
   float w = ct.w * unitsPerPixel, h = ct.h * unitsPerPixel;
   Rect r{-pivot.x * w, -pivot.y * h, w, h};
-  std::vector<SDL_Vertex> v;
-  for (Vec2 p : {Vec2{r.x, r.y}, Vec2{r.x + r.w, r.y}, Vec2{r.x + r.w, r.y + r.h}, Vec2{r.x, r.y + r.h}})
-    v.push_back(Vertex(toScreen, p, r, color, false));
-  int idx[] = {0, 1, 2, 0, 2, 3};
-  SDL_RenderGeometry(sdl_, ct.texture, v.data(), 4, idx, 6);
+  CopyRect(ct.texture, toScreen, r, r, color, false);
 }
 
 }  // namespace alefba

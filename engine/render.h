@@ -13,6 +13,7 @@
 #include "engine/object.h"
 
 struct SDL_Renderer;
+struct SDL_Texture;
 
 namespace alefba {
 
@@ -52,6 +53,8 @@ class Renderer {
 
  private:
   struct CachedText;
+  void CopyRect(SDL_Texture* tex, const Affine& toScreen, Rect part, Rect whole, Color tint, bool flipX);
+  SDL_Texture* white_ = nullptr;
   SDL_Renderer* sdl_;
   TextShaper* text_;
   std::unordered_map<std::string, std::unique_ptr<CachedText>> textCache_;

@@ -10,14 +10,14 @@
 
 namespace {
 
-struct Run {
+struct Outcome {
   int code = -1;
   std::string out;
 };
 
-Run RunGame(const std::string& args, const std::string& env = "") {
+Outcome RunGame(const std::string& args, const std::string& env = "") {
   std::string cmd = env + " " + ALEFBA_BINARY + std::string(" ") + args + " 2>&1";
-  Run r;
+  Outcome r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
   char buf[4096];
@@ -52,7 +52,7 @@ TEST_F(HeadlessRun, OfflineRoadReachesMainAndClearsTheLaunchFlags) {
   // Flags from an earlier launch that the intro must clear.
   ASSERT_EQ(RunGame("prefs --data " + dir + " set phoneee int 1").code, 0);
   ASSERT_EQ(RunGame("prefs --data " + dir + " set Issayhello int 1").code, 0);
-  Run r = RunGame("--headless --seconds 16 --offline --data " + dir);
+  Outcome r = RunGame("--headless --seconds 16 --offline --data " + dir);
   ASSERT_EQ(r.code, 0) << r.out;
   double intro = EventTime(r.out, "scene intro");
   double main = EventTime(r.out, "scene main");
@@ -68,7 +68,7 @@ TEST_F(HeadlessRun, OfflineRoadReachesMainAndClearsTheLaunchFlags) {
 
 TEST_F(HeadlessRun, ScreenshotsAreSavedAtTheirTimes) {
   std::string a = dir + "/loading.png", b = dir + "/intro.png";
-  Run r = RunGame("--headless --seconds 6.1 --offline --data " + dir + " --screenshot 3.5:" + a +
+  Outcome r = RunGame("--headless --seconds 6.1 --offline --data " + dir + " --screenshot 3.5:" + a +
                   " --screenshot 6:" + b + " --size 640x360");
   ASSERT_EQ(r.code, 0) << r.out;
   for (auto& f : {a, b}) {
@@ -83,24 +83,24 @@ TEST_F(HeadlessRun, ScreenshotsAreSavedAtTheirTimes) {
 
 TEST_F(HeadlessRun, ScriptedInputAndMistakesOnTheCommandLine) {
   std::ofstream(dir + "/taps.txt") << "0.5 down 640 360\n0.55 up 640 360\n";
-  Run tap = RunGame("--headless --seconds 1.5 --offline --scene intro --data " + dir + " --input " + dir + "/taps.txt");
+  Outcome tap = RunGame("--headless --seconds 1.5 --offline --scene intro --data " + dir + " --input " + dir + "/taps.txt");
   ASSERT_EQ(tap.code, 0) << tap.out;
   // A tap shows the level-loader object at once, which opens "main".
   EXPECT_NE(tap.out.find("scene main"), std::string::npos) << tap.out;
 
-  Run unknownScene = RunGame("--headless --seconds 1 --scene nowhere --data " + dir);
+  Outcome unknownScene = RunGame("--headless --seconds 1 --scene nowhere --data " + dir);
   EXPECT_NE(unknownScene.code, 0);
   EXPECT_NE(unknownScene.out.find("nowhere"), std::string::npos);
-  Run badSet = RunGame("--headless --seconds 1 --set media_hots=x --data " + dir);
+  Outcome badSet = RunGame("--headless --seconds 1 --set media_hots=x --data " + dir);
   EXPECT_EQ(badSet.code, 2);
   EXPECT_NE(badSet.out.find("media_host"), std::string::npos) << badSet.out;
-  Run help = RunGame("--help");
+  Outcome help = RunGame("--help");
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("--screenshot T:FILE"), std::string::npos);
 }
 
 TEST_F(HeadlessRun, WithoutADisplayTheWindowModeSaysSoInOneLine) {
-  Run r = RunGame("--data " + dir, "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11");
+  Outcome r = RunGame("--data " + dir, "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11");
   EXPECT_NE(r.code, 0);
   EXPECT_NE(r.out.find("no display"), std::string::npos) << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;

@@ -5,6 +5,7 @@
 #include "engine/camera.h"
 #include "engine/ui_controls.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/param_name.h"
 
 namespace alefba {
 namespace {
@@ -263,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Hero", "positon", "\"position\""}},
         BadScene{"wrong field type", R"({"objects": [{"name": "Hero", "components": [{"type": "Probe", "label": 3}]}]})",
                  {"Hero", "Probe.label", "text"}},
-        BadScene{"not JSON", R"({"objects": [)", {"not valid JSON"}}));
+        BadScene{"not JSON", R"({"objects": [)", {"not valid JSON"}}),
+                         test_support::NameByWhat{});
 
 TEST(SceneLoading, AnUnknownSceneNameLeavesTheSceneAndCannotLeaveTheFolder) {
   TempContent content;

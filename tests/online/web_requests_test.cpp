@@ -8,6 +8,7 @@
 #include "online/web_requests.h"
 #include "platform/web_client.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/param_name.h"
 #include "tests/support/local_http_server.h"
 
 namespace alefba {
@@ -52,7 +53,8 @@ TEST_P(ReachabilityProbe, ReportsWhetherTheFetchSucceededOnce) {
 INSTANTIATE_TEST_SUITE_P(Cases, ReachabilityProbe,
                          ::testing::Values(ProbeCase{"ok", 200, true}, ProbeCase{"no content", 204, true},
                                            ProbeCase{"not found", 404, false},
-                                           ProbeCase{"server error", 503, false}));
+                                           ProbeCase{"server error", 503, false}),
+                         test_support::NameByWhat{});
 
 TEST(ReachabilityProbeTest, AClosedPortIsOffline) {
   auto web = MakeCurlWebClient();

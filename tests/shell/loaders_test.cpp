@@ -50,11 +50,18 @@ struct Tap {
 // World units to screen pixels for a camera of half-height 5 on 1280x720.
 Tap At(float wx, float wy) { return {640 + wx * 72, 360 - wy * 72}; }
 
-void Press(GameFixture& game, Tap t) {
+// A press acts in its own frame; the release follows in the next.
+void Down(GameFixture& game, Tap t) {
   game.engine->GetInput().PointerDown({t.x, t.y});
   game.Frame();
+}
+void Up(GameFixture& game, Tap t) {
   game.engine->GetInput().PointerUp({t.x, t.y});
   game.Frame();
+}
+void Press(GameFixture& game, Tap t) {
+  Down(game, t);
+  Up(game, t);
 }
 
 class ActivityControls : public ::testing::Test {
@@ -82,8 +89,9 @@ TEST_F(ActivityControls, TheFirstControlTakesAndHidesTheSharedScreen) {
 }
 
 TEST_F(ActivityControls, CodeZeroLoadsWithTheSharedScreenShown) {
-  Press(*game, At(-3, 0));
+  Down(*game, At(-3, 0));
   EXPECT_TRUE(game->Object("Canvas/level loader bk")->ActiveSelf());
+  Up(*game, At(-3, 0));
   ASSERT_TRUE(game->RunUntilScene("next"));
 }
 
@@ -94,9 +102,11 @@ TEST_F(ActivityControls, ACodeZeroControlWithoutAScreenStillLoads) {
 }
 
 TEST_F(ActivityControls, CodeOneRestartsTheSceneAfterAFifthOfASecond) {
-  Press(*game, At(0, 3));
-  double pressed = game->engine->Time();
-  ASSERT_TRUE(game->RunUntil([&] { return game->events.back().kind == "scene"; }, 2));
+  Down(*game, At(0, 3));
+  double pressed = game->engine->Time() - game->engine->DeltaTime();
+  size_t before = game->EventsOf("scene").size();
+  Up(*game, At(0, 3));
+  ASSERT_TRUE(game->RunUntil([&] { return game->EventsOf("scene").size() > before; }, 2));
   EXPECT_EQ(game->engine->ActiveSceneName(), "activity");
   EXPECT_NEAR(game->events.back().time - pressed, 0.2, 2.0 / 60 + 1e-6);
 }
@@ -122,8 +132,9 @@ TEST(LevelLoaderTest, APressLoadsLogsAndCountsTheEvent) {
   GameFixture game(content.Dir());
   ASSERT_TRUE(game.Start("menu"));
   game.Frame();
-  Press(game, At(0, 0));
+  Down(game, At(0, 0));
   EXPECT_TRUE(game.Object("Screen")->ActiveSelf());
+  Up(game, At(0, 0));
   EXPECT_NE(game.FirstEvent("log", "clicked Open"), nullptr);
   ASSERT_EQ(game.analytics.events.size(), 1u);
   EXPECT_EQ(game.analytics.events[0].name, "main_menu_game_btn");

@@ -5,11 +5,13 @@
 #include <thread>
 
 #include "engine/audio_source.h"
+#include "engine/behaviour.h"
 #include "engine/ui_controls.h"
 #include "platform/web_client.h"
 #include "platform/preference_store.h"
 #include "shell/intro_to_main.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/param_name.h"
 #include "tests/support/local_http_server.h"
 
 namespace alefba {
@@ -55,21 +57,32 @@ TEST(StartupRoad, OfflineDropAtPointFourIntroAtThreeAndMainAfterTheLevelLoader) 
   EXPECT_TRUE(game.EventsOf("error").empty()) << game.EventsOf("error")[0].text;
 }
 
+// Reads the scene each frame just before it is drawn.
+class BeforeDraw : public Behaviour {
+ public:
+  static void Declare(Declarer<BeforeDraw>&) {}
+  std::function<void()> look;
+  void LateUpdate() override {
+    if (look) look();
+  }
+};
+ALEFBA_COMPONENT(BeforeDraw, "BeforeDraw")
+
 TEST(StartupRoad, TheLoadingBarFollowsTheLoadAndReadsOneWhenLoaded) {
   GameFixture game;
   ASSERT_TRUE(game.Start("startup"));
-  game.RunFor(3.0);
   Slider* bar = game.Object("Canvas/loading/Bar")->Get<Slider>();
-  ASSERT_NE(bar, nullptr);
-  float last = -1;
-  while (game.engine->ActiveSceneName() == "startup" && game.engine->Time() < 8) {
-    game.Frame();
-    if (game.engine->ActiveSceneName() != "startup") break;
-    EXPECT_TRUE(game.Object("Canvas/loading")->ActiveSelf());
-    EXPECT_GE(bar->value, last);
-    last = bar->value;
-  }
-  EXPECT_FLOAT_EQ(last, 1.0f);  // the last frame before the switch shows a full bar
+  GameObject* screen = game.Object("Canvas/loading");
+  std::vector<float> shown;
+  auto* watcher = game.engine->ActiveScene()->Root().AddChild(std::make_unique<GameObject>("watcher"));
+  watcher->Add<BeforeDraw>()->look = [&] {
+    if (screen->ActiveSelf()) shown.push_back(bar->value);
+  };
+  ASSERT_TRUE(game.RunUntilScene("intro"));
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  EXPECT_FLOAT_EQ(shown.back(), 1.0f) << "the frame drawn last before the switch shows a full bar";
+  EXPECT_NEAR(game.FirstEvent("sound", "sounds/drop.wav")->time, 0.4, 1e-6);
 }
 
 TEST(StartupRoad, OnlineTheClipTimeArrivesAndTheVideoShowsAtFiveSeconds) {
@@ -133,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClipTimeAnswers,
                                            ClipAnswer{"letters", 200, "abc", 7.f},
                                            ClipAnswer{"not found", 404, "12", 7.f},
                                            ClipAnswer{"empty", 200, "", 7.f},
-                                           ClipAnswer{"exponent", 200, "1.5e1", 15.f}));
+                                           ClipAnswer{"exponent", 200, "1.5e1", 15.f}),
+                         test_support::NameByWhat{});
 
 TEST(StartupRoad, ATransportFailureLeavesThePreviousClipTime) {
   GameFixture game;
