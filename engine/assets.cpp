@@ -5,6 +5,8 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 
 namespace alefba {
 
@@ -26,6 +28,15 @@ bool SafeName(const std::string& name) {
   return true;
 }
 
+float Attribute(const std::string& tag, const char* name) {
+  std::string key = std::string(" ") + name + "=";
+  size_t at = tag.find(key);
+  if (at == std::string::npos) return 0;
+  at += key.size();
+  if (at < tag.size() && (tag[at] == '"' || tag[at] == '\'')) ++at;
+  return std::strtof(tag.c_str() + at, nullptr);
+}
+
 SDL_Surface* ToRgba(SDL_Surface* s) {
   if (!s) return nullptr;
   if (s->format->format == SDL_PIXELFORMAT_RGBA32) return s;
@@ -34,6 +45,28 @@ SDL_Surface* ToRgba(SDL_Surface* s) {
   return c;
 }
 }  // namespace
+
+Vec2 SvgNativeSize(const std::string& head) {
+  size_t open = head.find("<svg");
+  if (open == std::string::npos) return {};
+  size_t close = head.find('>', open);
+  std::string tag = head.substr(open, close == std::string::npos ? std::string::npos : close - open);
+  for (char& c : tag)
+    if (c == '\n' || c == '\t' || c == '\r') c = ' ';
+  Vec2 size{Attribute(tag, "width"), Attribute(tag, "height")};
+  if (size.x > 0 && size.y > 0) return size;
+  size_t vb = tag.find(" viewBox=");
+  if (vb == std::string::npos) return {};
+  float v[4] = {0, 0, 0, 0};
+  const char* p = tag.c_str() + vb + 10;
+  for (float& x : v) {
+    char* end = nullptr;
+    x = std::strtof(p, &end);
+    p = end;
+    while (*p == ',' || *p == ' ') ++p;
+  }
+  return {v[2], v[3]};
+}
 
 ImageAsset::~ImageAsset() {
   if (texture_) SDL_DestroyTexture(texture_);
@@ -89,17 +122,18 @@ ImageRef AssetLibrary::Image(const std::string& name, std::string* error) {
   SDL_Surface* s = nullptr;
   float rasterScale = 1;
   if (path.extension() == ".svg") {
-    SDL_RWops* rw = SDL_RWFromFile(path.string().c_str(), "rb");
-    SDL_Surface* native = rw ? IMG_LoadSVG_RW(rw) : nullptr;
-    if (rw) SDL_RWclose(rw);
-    if (native) {
-      // Small pictures (icons of a few dozen pixels) still get enough pixels to be shown large.
-      float side = float(std::max(native->w, native->h));
+    // One rasterisation at the final size; the picture's own size comes from its header.
+    std::ifstream in(path, std::ios::binary);
+    std::string head(4096, '\0');
+    in.read(head.data(), long(head.size()));
+    head.resize(size_t(in.gcount()));
+    Vec2 native = SvgNativeSize(head);
+    if (native.x > 0 && native.y > 0) {
+      float side = std::max(native.x, native.y);
       float scale = std::min(std::max(svgScale, float(svgMinSide) / side), float(svgMaxSide) / side);
-      int w = int(native->w * scale), h = int(native->h * scale);
-      rasterScale = float(w) / float(native->w);
-      SDL_FreeSurface(native);
-      rw = SDL_RWFromFile(path.string().c_str(), "rb");
+      int w = std::max(1, int(native.x * scale)), h = std::max(1, int(native.y * scale));
+      rasterScale = float(w) / native.x;
+      SDL_RWops* rw = SDL_RWFromFile(path.string().c_str(), "rb");
       s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
       if (rw) SDL_RWclose(rw);
     }

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+#include "engine/math.h"
+
 struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Renderer;
@@ -44,6 +46,10 @@ struct SoundAsset {
 };
 
 using ImageRef = std::shared_ptr<ImageAsset>;
+
+// The size an SVG gives itself in its <svg> tag (width and height, else the viewBox); {0, 0}
+// when it gives none.
+Vec2 SvgNativeSize(const std::string& head);
 using SoundRef = std::shared_ptr<SoundAsset>;
 
 // Thread-safe cache of decoded assets under one content folder.

@@ -39,7 +39,9 @@ class PhysicsWorld {
   PhysicsWorld(const PhysicsWorld&) = delete;
 
   // One fixed step: objects moved by code go into Box2D, Box2D steps, moving bodies come back
-  // to their objects, then trigger overlaps are reported.
+  // to their objects, then trigger overlaps are reported: Enter on the first step of an
+  // overlap, Stay on every later step of it, Exit on the first step without it (also when a
+  // collider was disabled; a destroyed one gets nothing more).
   void Step(double dt);
 
   Vec2 Gravity() const;
@@ -49,7 +51,8 @@ class PhysicsWorld {
   // later in the scene.
   Collider* OverlapPoint(Vec2 world);
   std::vector<Collider*> OverlapPointAll(Vec2 world);
-  // The nearest collider along the ray; collider is null when nothing is hit.
+  // The nearest enabled collider (triggers too) along the ray; collider is null when nothing
+  // is hit. A ray starting inside a shape does not hit that shape.
   RaycastHit Raycast(Vec2 origin, Vec2 direction, float maxDistance);
 
   // Brings Box2D up to date with objects moved, scaled or reshaped by code (every step and

@@ -1,6 +1,9 @@
 #include "engine/scene_file.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 #include "engine/engine.h"
 
@@ -17,6 +20,42 @@ std::string Suggest(const std::string& word, const std::vector<std::string>& nam
   return near.empty() ? "" : " (did you mean \"" + near + "\"?)";
 }
 }  // namespace
+
+void SceneBuilder::CollectPictures(const nlohmann::json& j, std::vector<std::string>& out) {
+  if (j.is_string()) {
+    const std::string& v = j.get_ref<const std::string&>();
+    for (const char* ext : {".svg", ".png", ".jpg"})
+      if (v.size() > 4 && v.compare(v.size() - 4, 4, ext) == 0 &&
+          std::find(out.begin(), out.end(), v) == out.end())
+        out.push_back(v);
+  } else if (j.is_structured()) {
+    for (const auto& item : j) CollectPictures(item, out);
+  }
+}
+
+std::vector<ImageRef> SceneBuilder::Prefetch(const std::vector<std::string>& names,
+                                             const std::function<void(float)>& progress) {
+  std::vector<ImageRef> held(names.size());
+  if (names.empty()) return held;
+  std::atomic<size_t> next{0};
+  std::mutex mutex;
+  size_t finished = 0;
+  auto work = [&] {
+    for (size_t i = next++; i < names.size(); i = next++) {
+      std::string ignored;  // a missing picture is reported by the field that names it
+      held[i] = assets_.Image(names[i], &ignored);
+      std::lock_guard lock(mutex);
+      ++finished;
+      if (progress) progress(float(finished) / float(names.size()));
+    }
+  };
+  size_t threads = std::min<size_t>({names.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+  return held;
+}
 
 SceneBuilder::SceneBuilder(AssetLibrary& assets, std::string fileLabel)
     : assets_(assets), file_(std::move(fileLabel)) {}
@@ -211,10 +250,16 @@ bool SceneBuilder::Build(Scene& scene, const nlohmann::json& doc, std::string* e
     if (!obj) return fail(ctx.errors.front());
     scene.Root().AddChild(std::move(obj));
   }
+  // Pictures are most of a load: decode them side by side first, then read the fields.
+  std::vector<std::string> pictures;
+  CollectPictures(doc, pictures);
+  std::vector<ImageRef> held = Prefetch(pictures, [&](float p) {
+    if (progress) progress(0.85f * p);
+  });
   size_t total = std::max<size_t>(1, CountObjects(objects)), done = 0;
   auto step = [&] {
     ++done;
-    if (progress) progress(float(done) / float(total));
+    if (progress) progress(0.85f + 0.15f * float(done) / float(total));
   };
   for (size_t i = 0; i < objects.size(); ++i) {
     ReadFields(*scene.Root().Children()[i], objects[i], ctx, step);

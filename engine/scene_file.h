@@ -39,6 +39,9 @@ class SceneBuilder {
   void ReadFields(GameObject& obj, const nlohmann::json& desc, LoadContext& ctx,
                   const std::function<void()>& step);
   static size_t CountObjects(const nlohmann::json& list);
+  static void CollectPictures(const nlohmann::json& j, std::vector<std::string>& out);
+  std::vector<ImageRef> Prefetch(const std::vector<std::string>& names,
+                                 const std::function<void(float)>& progress);
   AssetLibrary& assets_;
   std::string file_;
 };
