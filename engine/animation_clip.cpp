@@ -131,17 +131,7 @@ void AnimationClip::FireEventsBetween(float from, float to, bool looping, Compon
   for (const Due& d : due) Fire(*d.event, owner);
 }
 
-GameObject* LoadingObject(LoadContext& ctx) {
-  // The scene builder names objects by their path; a template's path starts at its own root.
-  const std::string& path = ctx.objectPath;
-  if (ctx.localRoot) {
-    const std::string& root = ctx.localRoot->name;
-    if (path == root) return ctx.localRoot;
-    if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/')
-      if (auto* o = ctx.localRoot->FindPath(std::string_view(path).substr(root.size() + 1))) return o;
-  }
-  return ctx.sceneRoot ? ctx.sceneRoot->FindPath(path) : nullptr;
-}
+GameObject* LoadingObject(LoadContext& ctx) { return ctx.object; }
 
 void ReadAnimationClip(const nlohmann::json& j, AnimationClip& out, LoadContext& ctx,
                        const std::vector<std::string>& extraKeys) {

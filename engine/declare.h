@@ -37,6 +37,7 @@ class LoadContext {
   std::string file;        // scene file, for messages
   std::string objectPath;  // object being read, for messages
   std::string fieldName;   // field being read, for messages
+  GameObject* object = nullptr;  // the object whose fields are being read
   GameObject* sceneRoot = nullptr;
   GameObject* localRoot = nullptr;  // a template's root while a template is read
   AssetLibrary* assets = nullptr;

@@ -130,6 +130,7 @@ std::unique_ptr<GameObject> SceneBuilder::MakeObjects(const nlohmann::json& desc
 void SceneBuilder::ReadFields(GameObject& obj, const nlohmann::json& desc, LoadContext& ctx,
                               const std::function<void()>& step) {
   ctx.objectPath = obj.Path();
+  ctx.object = &obj;
   ctx.fieldName.clear();
   auto readVec = [&](const char* key, Vec2& out) {
     if (!desc.contains(key)) return;
