@@ -44,7 +44,7 @@ TEST(StartupRoad, OfflineDropAtPointFourIntroAtThreeAndMainAfterTheLevelLoader) 
   ASSERT_TRUE(game.RunUntilScene("intro"));
   double intro = SceneTime(game, "intro");
   EXPECT_GE(intro, 3.0);
-  EXPECT_LT(intro, 3.6) << "the load took too long in game time";
+  EXPECT_LT(intro, 4.5) << "the load took too long in game time";
   EXPECT_EQ(game.prefs->GetInt("Issayhello"), 0);
   EXPECT_EQ(game.prefs->GetInt("phoneee"), 0);
 

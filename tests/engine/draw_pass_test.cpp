@@ -1,0 +1,88 @@
+// What the render step puts on screen, read back from an off-screen surface.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "engine/render.h"
+#include "engine/text_shaper.h"
+#include "tests/support/game_fixture.h"
+
+namespace alefba {
+namespace {
+
+using test_support::GameFixture;
+using test_support::TempContent;
+
+struct Screen {
+  Screen(int w, int h) {
+    surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    sdl = SDL_CreateSoftwareRenderer(surface);
+    std::string error;
+    shaper = TextShaper::Create(std::filesystem::path(ALEFBA_SOURCE_DIR) / "content/fonts.json", ALEFBA_SOURCE_DIR, &error);
+    renderer = std::make_unique<Renderer>(sdl, shaper.get());
+  }
+  ~Screen() {
+    renderer.reset();
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surface);
+  }
+  SDL_Color At(int x, int y) const {
+    auto* p = static_cast<uint8_t*>(surface->pixels) + y * surface->pitch + x * 4;
+    return {p[0], p[1], p[2], p[3]};
+  }
+  SDL_Surface* surface;
+  SDL_Renderer* sdl;
+  std::unique_ptr<TextShaper> shaper;
+  std::unique_ptr<Renderer> renderer;
+};
+
+const char* kScene = R"({"objects": [
+  {"name": "Camera", "components": [{"type": "Camera", "orthographicSize": 5, "background": "#ffffff"}]},
+  {"name": "Red", "position": [-4, 0], "components": [{"type": "Sprite", "color": "#ff0000", "size": [2, 2]}]},
+  {"name": "Canvas", "components": [{"type": "Canvas", "referenceSize": [1280, 720]}], "children": [
+    {"name": "Corner", "rect": {"anchor": [1, 1], "pivot": [1, 1], "size": [100, 100]},
+     "components": [{"type": "Sprite", "color": "#0000ff"}]},
+    {"name": "Half", "rect": {"anchor": [0, 0], "pivot": [0, 0], "size": [200, 100]},
+     "components": [{"type": "Sprite", "color": "#00ff00", "fillMethod": "horizontal", "fillOrigin": "right", "fillAmount": 0.5}]}]}]})";
+
+TEST(DrawPass, WorldSpritesCanvasAnchorsAndFillsLandWhereTheyShould) {
+  TempContent content;
+  content.WriteScene("s", kScene);
+  GameFixture game(content.Dir());
+  ASSERT_TRUE(game.Start("s"));
+  Screen screen(1280, 720);
+  game.Frame();
+  game.engine->Draw(*screen.renderer);
+  // World: a 2-unit red square centred 4 units left of the middle (72 pixels a unit).
+  EXPECT_EQ(screen.At(640 - 4 * 72, 360).r, 255);
+  EXPECT_EQ(screen.At(640 - 4 * 72, 360).g, 0);
+  EXPECT_EQ(screen.At(640, 360).g, 255) << "the camera's background";
+  // Canvas: the blue square hugs the top-right corner, whatever the screen's width.
+  EXPECT_EQ(screen.At(1275, 5).b, 255);
+  EXPECT_EQ(screen.At(1275, 5).r, 0);
+  EXPECT_EQ(screen.At(1170, 110).r, 255) << "just outside is background";
+  // A horizontal fill from the right shows the right half only.
+  EXPECT_EQ(screen.At(150, 670).g, 255);
+  EXPECT_EQ(screen.At(150, 670).r, 0);
+  EXPECT_EQ(screen.At(50, 670).r, 255) << "the left half is not drawn";
+}
+
+TEST(DrawPass, AToastIsADarkStripNearTheBottomWithLightText) {
+  TempContent content;
+  content.WriteScene("s", kScene);
+  GameFixture game(content.Dir());
+  ASSERT_TRUE(game.Start("s"));
+  Screen screen(1280, 720);
+  game.engine->ShowToast("لطفا به اینترنت وصل شوید");
+  game.Frame();
+  game.engine->Draw(*screen.renderer);
+  SDL_Color strip = screen.At(640 - 120, 720 - 110 - 25);
+  EXPECT_LT(strip.r, 80);
+  if (!screen.shaper) GTEST_SKIP() << "no font";
+  int light = 0;
+  for (int x = 460; x < 820; ++x)
+    if (screen.At(x, 720 - 110).r > 200) ++light;
+  EXPECT_GT(light, 20) << "the message's letters";
+}
+
+}  // namespace
+}  // namespace alefba
