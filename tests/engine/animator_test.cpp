@@ -1,6 +1,8 @@
 #include "engine/animator.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/empty_engine_test.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -53,40 +55,11 @@ const char* kDoorScene = R"({"objects": [{"name": "Door", "components": [
      {"from": "any", "to": "closed", "conditions": [{"param": "locked", "value": true}]}]}],
   "children": [{"name": "Panel", "components": [{"type": "AnimatorTestProbe"}]}]}]})";
 
-class AnimatorTest : public ::testing::Test {
+class AnimatorTest : public test_support::EmptyEngineTest {
  protected:
-  AnimatorTest() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "alefba-animator-XXXXXX").string();
-    dir_ = mkdtemp(tmpl.data());
-    std::filesystem::create_directories(dir_ / "scenes");
-    EngineOptions options;
-    options.contentDir = dir_;
-    options.onEvent = [this](double, const std::string& kind, const std::string& text) {
-      if (kind == "error") errors.push_back(text);
-    };
-    Services services;
-    services.prefs = prefs_.get();
-    engine = std::make_unique<Engine>(std::move(options), std::move(services));
-  }
-  ~AnimatorTest() override {
-    engine.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  bool Load(const std::string& json) {
-    std::ofstream(dir_ / "scenes" / "t.json") << json;
-    return engine->StartScene("t");
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine->Frame(nullptr);
-  }
   Animator& Door() { return *engine->Find("Door")->Get<Animator>(); }
   GameObject& Panel() { return *engine->Find("Panel"); }
 
-  std::unique_ptr<PreferenceStore> prefs_ = MakeMemoryPreferenceStore();
-  std::filesystem::path dir_;
-  std::vector<std::string> errors;
-  std::unique_ptr<Engine> engine;
 };
 
 // ---------------------------------------------------------------- the clip on its own

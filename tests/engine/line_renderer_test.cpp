@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+
+#include "tests/support/empty_engine_test.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,17 +18,9 @@ namespace {
 
 // Draws into a 100 x 100 software surface; the world maps at 10 pixels a unit, origin in the
 // middle, y up.
-class LineRendererTest : public ::testing::Test {
+class LineRendererTest : public test_support::EmptyEngineTest {
  protected:
   LineRendererTest() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "alefba-line-XXXXXX").string();
-    dir_ = mkdtemp(tmpl.data());
-    std::filesystem::create_directories(dir_ / "scenes");
-    EngineOptions options;
-    options.contentDir = dir_;
-    Services services;
-    services.prefs = prefs_.get();
-    engine = std::make_unique<Engine>(std::move(options), std::move(services));
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, 100, 100, 32, SDL_PIXELFORMAT_RGBA32);
     sdl_ = SDL_CreateSoftwareRenderer(surface_);
     renderer_ = std::make_unique<Renderer>(sdl_, nullptr);
@@ -35,9 +29,6 @@ class LineRendererTest : public ::testing::Test {
     renderer_.reset();
     SDL_DestroyRenderer(sdl_);
     SDL_FreeSurface(surface_);
-    engine.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   LineRenderer* Line(Vec2 pos, std::vector<Vec2> points, float width = 0.4f) {
@@ -60,9 +51,6 @@ class LineRendererTest : public ::testing::Test {
     return px[0] > 200 && px[1] < 50;
   }
 
-  std::unique_ptr<PreferenceStore> prefs_ = MakeMemoryPreferenceStore();
-  std::filesystem::path dir_;
-  std::unique_ptr<Engine> engine;
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* sdl_ = nullptr;
   std::unique_ptr<Renderer> renderer_;

@@ -1,6 +1,8 @@
 #include "engine/physics.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/empty_engine_test.h"
 #include <unistd.h>
 
 #include <cmath>
@@ -38,26 +40,8 @@ class TriggerProbe : public Component {
 };
 ALEFBA_COMPONENT(TriggerProbe, "PhysicsTestTriggerProbe")
 
-class PhysicsTest : public ::testing::Test {
+class PhysicsTest : public test_support::EmptyEngineTest {
  protected:
-  PhysicsTest() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "alefba-physics-XXXXXX").string();
-    dir_ = mkdtemp(tmpl.data());
-    std::filesystem::create_directories(dir_ / "scenes");
-    EngineOptions options;
-    options.contentDir = dir_;
-    options.onEvent = [this](double, const std::string& kind, const std::string& text) {
-      if (kind == "error") errors.push_back(text);
-    };
-    Services services;
-    services.prefs = prefs_.get();
-    engine = std::make_unique<Engine>(std::move(options), std::move(services));
-  }
-  ~PhysicsTest() override {
-    engine.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
 
   PhysicsWorld& World() { return engine->Physics(); }
 
@@ -86,15 +70,7 @@ class PhysicsTest : public ::testing::Test {
   void Steps(int n) {
     for (int i = 0; i < n; ++i) World().Step(Engine::kFixedStep);
   }
-  bool LoadScene(const std::string& json) {
-    std::ofstream(dir_ / "scenes" / "t.json") << json;
-    return engine->StartScene("t");
-  }
 
-  std::unique_ptr<PreferenceStore> prefs_ = MakeMemoryPreferenceStore();
-  std::filesystem::path dir_;
-  std::vector<std::string> errors;
-  std::unique_ptr<Engine> engine;
 };
 
 // ---------------------------------------------------------------- simulation

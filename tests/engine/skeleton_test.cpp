@@ -1,6 +1,8 @@
 #include "engine/skeleton.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/empty_engine_test.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -31,40 +33,11 @@ const char* kCharacter = R"({"objects": [{"name": "Mivo", "components": [
      {"name": "happy", "length": 0.5, "tracks": [{"target": "Body", "property": "y", "keys": [[0, 0], [0.5, 2]]}]}]}],
   "children": [{"name": "Body", "children": [{"name": "Arm"}]}]}]})";
 
-class SkeletonTest : public ::testing::Test {
+class SkeletonTest : public test_support::EmptyEngineTest {
  protected:
-  SkeletonTest() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "alefba-skeleton-XXXXXX").string();
-    dir_ = mkdtemp(tmpl.data());
-    std::filesystem::create_directories(dir_ / "scenes");
-    EngineOptions options;
-    options.contentDir = dir_;
-    options.onEvent = [this](double, const std::string& kind, const std::string& text) {
-      if (kind == "error") errors.push_back(text);
-    };
-    Services services;
-    services.prefs = prefs_.get();
-    engine = std::make_unique<Engine>(std::move(options), std::move(services));
-  }
-  ~SkeletonTest() override {
-    engine.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  bool Load(const std::string& json) {
-    std::ofstream(dir_ / "scenes" / "t.json") << json;
-    return engine->StartScene("t");
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine->Frame(nullptr);
-  }
   Skeleton& Mivo() { return *engine->Find("Mivo")->Get<Skeleton>(); }
   GameObject& Find(const char* path) { return *engine->ActiveScene()->ResolvePath(path); }
 
-  std::unique_ptr<PreferenceStore> prefs_ = MakeMemoryPreferenceStore();
-  std::filesystem::path dir_;
-  std::vector<std::string> errors;
-  std::unique_ptr<Engine> engine;
 };
 
 TEST_F(SkeletonTest, StartsWithItsInitialAnimationLooping) {
