@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -81,6 +82,100 @@ std::string FormatTime(double t) {
   std::snprintf(buf, sizeof buf, "%.3f", t + 1e-9);
   return buf;
 }
+// The SDL side of a run: a window with its renderer and sound, or an off-screen surface for
+// headless screenshots. It outlives everything that holds textures of its renderer.
+struct Display {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* sdl = nullptr;
+  SDL_Surface* offscreen = nullptr;
+  bool audio = false;
+  ~Display() {
+    if (audio) Mix_CloseAudio();
+    if (sdl) SDL_DestroyRenderer(sdl);
+    if (offscreen) SDL_FreeSurface(offscreen);
+    if (window) {
+      SDL_DestroyWindow(window);
+      SDL_Quit();
+    }
+  }
+  // False with a message when there is no display to open a window on.
+  bool OpenWindow(int width, int height, std::ostream& err) {
+    // SDL would fall back to an invisible off-screen driver; a player needs a real screen.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!(driver && *driver) && !(x11 && *x11) && !(wayland && *wayland)) {
+      err << "alefba: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+             "run with --headless --seconds S to play without one\n";
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      err << "alefba: no display to open a window on (" << SDL_GetError()
+          << "); run with --headless --seconds S to play without one\n";
+      return false;
+    }
+    window = SDL_CreateWindow("الفبا - alefba", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) {
+      err << "alefba: no display to open a window on (" << SDL_GetError() << ")\n";
+      SDL_Quit();
+      return false;
+    }
+    sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!sdl) sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        err << "alefba: no sound (" << Mix_GetError() << ")\n";
+      } else {
+        audio = true;
+        Mix_AllocateChannels(16);
+      }
+    }
+    return sdl != nullptr;
+  }
+  void OpenOffscreen(int width, int height) {
+    offscreen = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    sdl = SDL_CreateSoftwareRenderer(offscreen);
+  }
+};
+
+// Feeds the window's events to the engine's input; false once the window is closed.
+bool PumpEvents(SDL_Window* window, SDL_Renderer* sdl, Input& in) {
+  int w = 0, h = 0, ow = 0, oh = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  SDL_GetRendererOutputSize(sdl, &ow, &oh);
+  // Events come in window points; the engine works in drawn pixels (they differ on HiDPI).
+  float sx = w > 0 ? float(ow) / w : 1, sy = h > 0 ? float(oh) / h : 1;
+  SDL_Event e;
+  bool open = true;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT: open = false; break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT) in.PointerDown({e.button.x * sx, e.button.y * sy});
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT) in.PointerUp({e.button.x * sx, e.button.y * sy});
+        break;
+      case SDL_MOUSEMOTION: in.PointerMove({e.motion.x * sx, e.motion.y * sy}); break;
+      case SDL_FINGERDOWN: in.PointerDown({e.tfinger.x * ow, e.tfinger.y * oh}); break;
+      case SDL_FINGERMOTION: in.PointerMove({e.tfinger.x * ow, e.tfinger.y * oh}); break;
+      case SDL_FINGERUP: in.PointerUp({e.tfinger.x * ow, e.tfinger.y * oh}); break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) in.KeyBack();
+        if (e.key.keysym.sym == SDLK_SPACE && !e.key.repeat) in.KeySpace(true);
+        if (e.key.keysym.sym == SDLK_BACKSPACE) in.Backspace();
+        break;
+      case SDL_KEYUP:
+        if (e.key.keysym.sym == SDLK_SPACE) in.KeySpace(false);
+        break;
+      case SDL_TEXTINPUT: in.Type(e.text.text); break;
+      default: break;
+    }
+  }
+  return open;
+}
 }  // namespace
 
 int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err) {
@@ -107,33 +202,9 @@ int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err) {
     }
   }
 
-  // The window first: without a display the game says so and stops before touching anything.
-  SDL_Window* window = nullptr;
-  SDL_Renderer* sdlRenderer = nullptr;
-  SDL_Surface* offscreen = nullptr;
-  if (!cl.headless) {
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      err << "alefba: no display to open a window on (" << SDL_GetError()
-          << "); run with --headless --seconds S to play without one\n";
-      return 3;
-    }
-    window = SDL_CreateWindow("الفبا - alefba", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cl.width,
-                              cl.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window) {
-      err << "alefba: could not open a window (" << SDL_GetError() << ")\n";
-      SDL_Quit();
-      return 3;
-    }
-    sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!sdlRenderer) sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-      if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0)
-        err << "alefba: no sound (" << Mix_GetError() << ")\n";
-      else
-        Mix_AllocateChannels(16);
-    }
-  }
+  // The display first: without one the game says so and stops before touching anything.
+  Display display;
+  if (!cl.headless && !display.OpenWindow(cl.width, cl.height, err)) return 3;
 
   GameServices services;
   std::filesystem::path dataDir = cl.dataDir.empty() ? DefaultDataDir() : cl.dataDir;
@@ -144,6 +215,11 @@ int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   services.device = MakeDesktopDevice({cl.offline, cl.hour, cl.os});
   services.os = std::make_unique<DesktopOsActions>(!cl.headless);
   services.analytics = std::make_unique<RecordingAnalytics>();
+  std::unique_ptr<TextShaper> shaper = TextShaper::Create(content / "fonts.json", root, &error);
+  std::string fontError = shaper ? "" : error;
+  // Declared after the display and before the engine: both hold textures of its renderer.
+  std::unique_ptr<Renderer> renderer;
+  if (display.sdl) renderer = std::make_unique<Renderer>(display.sdl, shaper.get());
 
   EngineOptions options;
   options.contentDir = content;
@@ -162,121 +238,77 @@ int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   s.os = services.os.get();
   s.analytics = services.analytics.get();
   s.settings = settings;
-  Engine engine(options, s);
-  services.analytics->sink = [&engine](const std::string& line) { engine.Log(line); };
-  services.os->onToast = [&engine](const std::string& text) { engine.ShowToast(text); };
-  services.os->onOpen = [&engine](const std::string& address) { engine.Emit("open", address); };
-  services.os->onQuit = [&engine] { engine.RequestQuit(); };
-
-  std::unique_ptr<TextShaper> shaper = TextShaper::Create(content / "fonts.json", root, &error);
-  if (!shaper) engine.Error("no font for texts: " + error + " (run scripts/setup)");
+  auto engine = std::make_unique<Engine>(options, s);
+  Engine& e = *engine;
+  services.analytics->sink = [&e](const std::string& line) { e.Log(line); };
+  services.os->onToast = [&e](const std::string& text) { e.ShowToast(text); };
+  services.os->onOpen = [&e](const std::string& address) { e.Emit("open", address); };
+  services.os->onQuit = [&e] { e.RequestQuit(); };
+  if (!fontError.empty()) e.Error("no font for texts: " + fontError + " (run scripts/setup)");
 
   std::string first = cl.scene.empty() ? s.Setting("start_scene") : cl.scene;
-  if (!engine.StartScene(first)) return 2;
+  if (!e.StartScene(first)) return 2;
 
   size_t nextEvent = 0;
   std::vector<bool> shot(cl.screenshots.size(), false);
   const double dt = options.frameSeconds;
+  auto screenshotsDue = [&](double t) {
+    for (size_t i = 0; i < shot.size(); ++i)
+      if (!shot[i] && cl.screenshots[i].time <= t + dt / 2) return true;
+    return false;
+  };
   int code = 0;
+  auto saveScreenshots = [&](double t) {
+    for (size_t i = 0; i < shot.size(); ++i)
+      if (!shot[i] && cl.screenshots[i].time <= t + dt / 2) {
+        shot[i] = true;
+        if (!SavePng(*renderer, cl.screenshots[i].file, err)) code = 1;
+      }
+  };
 
   if (cl.headless) {
-    std::unique_ptr<Renderer> renderer;
     double end = *cl.seconds;
-    while (engine.Time() < end - 1e-9 && !engine.QuitRequested()) {
-      double t = engine.Time();
+    while (e.Time() < end - 1e-9 && !e.QuitRequested()) {
+      double t = e.Time();
       while (nextEvent < script.size() && script[nextEvent].time <= t + 1e-9)
-        ApplyEvent(script[nextEvent++], engine.GetInput());
-      engine.GetInput().BeginFrame();
+        ApplyEvent(script[nextEvent++], e.GetInput());
+      e.GetInput().BeginFrame();
       // Only frames that are looked at are drawn, so long headless runs stay cheap.
-      bool draw = false;
-      for (size_t i = 0; i < shot.size(); ++i)
-        if (!shot[i] && cl.screenshots[i].time <= t + dt / 2) draw = true;
+      bool draw = screenshotsDue(t);
       if (draw && !renderer) {
-        offscreen = SDL_CreateRGBSurfaceWithFormat(0, cl.width, cl.height, 32, SDL_PIXELFORMAT_RGBA32);
-        renderer = std::make_unique<Renderer>(SDL_CreateSoftwareRenderer(offscreen), shaper.get());
+        display.OpenOffscreen(cl.width, cl.height);
+        renderer = std::make_unique<Renderer>(display.sdl, shaper.get());
       }
-      engine.Frame(draw ? renderer.get() : nullptr);
-      for (size_t i = 0; i < shot.size(); ++i)
-        if (draw && !shot[i] && cl.screenshots[i].time <= t + dt / 2) {
-          shot[i] = true;
-          if (!SavePng(*renderer, cl.screenshots[i].file, err)) code = 1;
-        }
+      e.Frame(draw ? renderer.get() : nullptr);
+      if (draw) saveScreenshots(t);
     }
     for (size_t i = 0; i < shot.size(); ++i)
       if (!shot[i]) {
         err << "alefba: no frame at " << cl.screenshots[i].time << " s for " << cl.screenshots[i].file << "\n";
         code = 1;
       }
-    if (renderer) {
-      SDL_Renderer* r = renderer->Sdl();
-      renderer.reset();
-      SDL_DestroyRenderer(r);
-      SDL_FreeSurface(offscreen);
-    }
   } else {
-    Renderer renderer(sdlRenderer, shaper.get());
     Uint64 freq = SDL_GetPerformanceFrequency(), next = SDL_GetPerformanceCounter();
-    bool running = true;
-    while (running && !engine.QuitRequested() && (!cl.seconds || engine.Time() < *cl.seconds)) {
-      SDL_Event e;
-      int w = 0, h = 0;
-      SDL_GetRendererOutputSize(sdlRenderer, &w, &h);
-      SDL_GetWindowSize(window, &w, &h);
-      float sx = 1, sy = 1;
-      {
-        int ow = 0, oh = 0;
-        SDL_GetRendererOutputSize(sdlRenderer, &ow, &oh);
-        if (w > 0 && h > 0) sx = float(ow) / w, sy = float(oh) / h;
-      }
-      while (SDL_PollEvent(&e)) {
-        Input& in = engine.GetInput();
-        switch (e.type) {
-          case SDL_QUIT: running = false; break;
-          case SDL_MOUSEBUTTONDOWN:
-            if (e.button.button == SDL_BUTTON_LEFT) in.PointerDown({e.button.x * sx, e.button.y * sy});
-            break;
-          case SDL_MOUSEBUTTONUP:
-            if (e.button.button == SDL_BUTTON_LEFT) in.PointerUp({e.button.x * sx, e.button.y * sy});
-            break;
-          case SDL_MOUSEMOTION: in.PointerMove({e.motion.x * sx, e.motion.y * sy}); break;
-          case SDL_FINGERDOWN: in.PointerDown({e.tfinger.x * w * sx, e.tfinger.y * h * sy}); break;
-          case SDL_FINGERMOTION: in.PointerMove({e.tfinger.x * w * sx, e.tfinger.y * h * sy}); break;
-          case SDL_FINGERUP: in.PointerUp({e.tfinger.x * w * sx, e.tfinger.y * h * sy}); break;
-          case SDL_KEYDOWN:
-            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) in.KeyBack();
-            if (e.key.keysym.sym == SDLK_SPACE && !e.key.repeat) in.KeySpace(true);
-            if (e.key.keysym.sym == SDLK_BACKSPACE) in.Backspace();
-            break;
-          case SDL_KEYUP:
-            if (e.key.keysym.sym == SDLK_SPACE) in.KeySpace(false);
-            break;
-          case SDL_TEXTINPUT: in.Type(e.text.text); break;
-          default: break;
-        }
-      }
-      double t = engine.Time();
+    while (!e.QuitRequested() && (!cl.seconds || e.Time() < *cl.seconds)) {
+      if (!PumpEvents(display.window, display.sdl, e.GetInput())) break;
+      double t = e.Time();
       while (nextEvent < script.size() && script[nextEvent].time <= t + 1e-9)
-        ApplyEvent(script[nextEvent++], engine.GetInput());
-      engine.GetInput().BeginFrame();
-      engine.Frame(&renderer);
-      for (size_t i = 0; i < shot.size(); ++i)
-        if (!shot[i] && cl.screenshots[i].time <= t + dt / 2) {
-          shot[i] = true;
-          SavePng(renderer, cl.screenshots[i].file, err);
-        }
-      SDL_RenderPresent(sdlRenderer);
+        ApplyEvent(script[nextEvent++], e.GetInput());
+      e.GetInput().BeginFrame();
+      e.Frame(renderer.get());
+      saveScreenshots(t);
+      SDL_RenderPresent(display.sdl);
       // Fixed 60 frames a second of game time, paced to the wall clock.
       next += Uint64(freq * dt);
       Uint64 now = SDL_GetPerformanceCounter();
       if (next > now) SDL_Delay(Uint32((next - now) * 1000 / freq));
       else if (now - next > freq / 4) next = now;  // fell far behind: do not rush to catch up
     }
-    Mix_CloseAudio();
-    SDL_DestroyRenderer(sdlRenderer);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
   }
   services.prefs->Save();
+  // Scene textures and text textures go before the renderer that made them.
+  engine.reset();
+  renderer.reset();
   return code;
 }
 

@@ -350,6 +350,11 @@ void Engine::RunInvokes() {
   for (auto& d : due) {
     auto it = std::find_if(invokes_.begin(), invokes_.end(), [&](auto& i) { return i.seq == d.seq; });
     if (it == invokes_.end()) continue;  // cancelled by an earlier call
+    Component* owner = Lookup(d.owner);
+    if (!owner) {
+      invokes_.erase(it);  // its behaviour is gone, repeating or not
+      continue;
+    }
     if (it->repeat > 0) {
       it->due += it->repeat;
       it->seq = invokeSeq_++;
@@ -357,7 +362,7 @@ void Engine::RunInvokes() {
     } else {
       invokes_.erase(it);
     }
-    if (Component* c = Lookup(d.owner)) c->Call(d.op);
+    owner->Call(d.op);
   }
 }
 

@@ -141,6 +141,7 @@ class Engine {
   void Invoke(Component* owner, const std::string& op, double delay, double repeat = -1);
   void CancelInvoke(Component* owner, const std::string& op = "");
   bool IsInvoking(Component* owner, const std::string& op = "") const;
+  size_t PendingCalls() const { return invokes_.size(); }
   // Starts a routine (it runs at once up to its first wait); returns an id for StopRoutine.
   uint64_t StartRoutine(Component* owner, Routine routine);
   void StopRoutine(uint64_t id);

@@ -100,7 +100,7 @@ TEST_F(HeadlessRun, ScriptedInputAndMistakesOnTheCommandLine) {
 }
 
 TEST_F(HeadlessRun, WithoutADisplayTheWindowModeSaysSoInOneLine) {
-  Outcome r = RunGame("--data " + dir, "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11");
+  Outcome r = RunGame("--data " + dir, "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
   EXPECT_NE(r.code, 0);
   EXPECT_NE(r.out.find("no display"), std::string::npos) << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;

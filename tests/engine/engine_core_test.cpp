@@ -116,9 +116,11 @@ TEST(DelayedCalls, UnknownOperationIsAnErrorAndAGoneOwnerIsDroppedSafely) {
   ASSERT_FALSE(game.EventsOf("error").empty());
   EXPECT_NE(game.EventsOf("error")[0].text.find("Pong"), std::string::npos);
   game.engine->Invoke(p, "Ping", 0.2);
+  game.engine->Invoke(p, "Count", 0.1, 0.1);
   p->gameObject()->Destroy();
-  game.RunFor(0.5);  // the call finds no owner and is dropped
+  game.RunFor(0.5);  // the calls find no owner and are dropped
   EXPECT_EQ(game.EventsOf("error").size(), 1u);
+  EXPECT_EQ(game.engine->PendingCalls(), 0u) << "a repeating call of a gone behaviour ends too";
 }
 
 TEST(Routines, WaitsCountGameSecondsAndNestedRoutinesRunInPlace) {
