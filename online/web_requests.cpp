@@ -32,6 +32,23 @@ std::string HostSetting(Engine& engine, const std::string& key) {
   return engine.GetServices().Setting(key);
 }
 
+Routine FetchImage(Engine& engine, std::string url, std::function<void(ImageRef)> onImage) {
+  auto request = StartRequest(engine, url, RequestKind::Image);
+  co_await RequestDone(request);
+  const WebResponse& r = request->Response();
+  if (r.failed) {
+    engine.Error("Error: " + (r.error.empty() ? "HTTP " + std::to_string(r.status) : r.error));
+    co_return;
+  }
+  std::string why;
+  ImageRef image = AssetLibrary::ImageFromBytes(r.body, &why);
+  if (!image) {
+    engine.Error("Error: " + why);
+    co_return;
+  }
+  if (onImage) onImage(image);
+}
+
 Routine checkInternetConnection(Engine& engine, std::function<void(bool)> action) {
   auto request = StartRequest(engine, engine.GetServices().Setting("probe_address"), RequestKind::Text);
   co_await RequestDone(request);

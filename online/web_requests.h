@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/assets.h"
 #include "engine/engine.h"
 #include "engine/routine.h"
 #include "platform/web_client.h"
@@ -22,6 +23,10 @@ inline auto RequestDone(std::shared_ptr<WebRequest> request) {
 
 // The base address behind a host setting ("account_host", "service_host", "media_host").
 std::string HostSetting(Engine& engine, const std::string& key);
+
+// Fetches a picture and hands it on decoded; a failed fetch or an answer that is no picture
+// writes "Error: " and the reason to the error log and hands on nothing.
+Routine FetchImage(Engine& engine, std::string url, std::function<void(ImageRef)> onImage);
 
 // Fetches the probe address and calls `action` once: true when the fetch did not fail.
 Routine checkInternetConnection(Engine& engine, std::function<void(bool)> action);

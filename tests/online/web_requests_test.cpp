@@ -1,4 +1,6 @@
 // The reachability probe and the toast, against a real server on 127.0.0.1.
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -70,6 +72,42 @@ TEST(ReachabilityProbeTest, AClosedPortIsOffline) {
   }
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_FALSE(answers[0]);
+}
+
+std::string TinyPng() {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 3, 2, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_FillRect(s, nullptr, 0xFF0000FF);
+  std::vector<char> buf(4096);
+  SDL_RWops* rw = SDL_RWFromMem(buf.data(), int(buf.size()));
+  IMG_SavePNG_RW(s, rw, 0);
+  size_t size = size_t(SDL_RWtell(rw));
+  SDL_RWclose(rw);
+  SDL_FreeSurface(s);
+  return std::string(buf.data(), size);
+}
+
+TEST(ImageFetch, DecodesAPictureAndLogsWhatFails) {
+  LocalHttpServer server;
+  server.Route("/face.png", 200, TinyPng());
+  server.Route("/text", 200, "not a picture");
+  server.Route("/gone.png", 404, "");
+  auto web = MakeCurlWebClient();
+  GameFixture game(GameFixture::GameContentDir(), MakeMemoryPreferenceStore(), web.get());
+  auto* obj = game.engine->ActiveScene()->Root().AddChild(std::make_unique<GameObject>("asker"));
+  Asker* asker = obj->Add<Asker>();
+  std::vector<ImageRef> got;
+  for (const char* path : {"/face.png", "/text", "/gone.png"})
+    asker->StartRoutine(FetchImage(*game.engine, server.BaseUrl() + path, [&](ImageRef i) { got.push_back(i); }));
+  for (int i = 0; i < 1000 && game.engine->RunningRoutines() > 0; ++i) {
+    game.Frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0]->width, 3);
+  EXPECT_EQ(got[0]->height, 2);
+  auto errors = game.EventsOf("error");
+  ASSERT_EQ(errors.size(), 2u);
+  for (auto& e : errors) EXPECT_EQ(e.text.rfind("Error: ", 0), 0u) << e.text;
 }
 
 TEST(Toast, IsShownForAboutTwoSecondsWithItsOwnCopyOfTheText) {
