@@ -159,8 +159,9 @@ int RunPrefsCommand(const std::vector<std::string>& args, const std::filesystem:
     } else {
       return Usage(err, "unknown type '" + type + "' (int, float or string)");
     }
-    auto [store, onDisk] = Open(storeFile, err, true);
+    auto [opened, onDisk] = Open(storeFile, err, true);
     if (!onDisk) return Unavailable(err, storeFile);
+    auto& store = opened;  // a plain name: lambdas may not capture structured bindings before C++20's fix
     std::visit(
         [&](const auto& v) {
           using T = std::decay_t<decltype(v)>;

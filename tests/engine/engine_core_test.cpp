@@ -147,6 +147,29 @@ TEST(Routines, WaitsCountGameSecondsAndNestedRoutinesRunInPlace) {
   EXPECT_EQ(game.engine->RunningRoutines(), 0u);
 }
 
+TEST(Routines, WhatAWaitsLambdaCapturedIsReleasedExactlyOnce) {
+  // A compiler that destroys co_await temporaries twice corrupts these counts.
+  auto token = std::make_shared<int>(0);
+  {
+    GameFixture game;
+    Probe* p = AddProbe(game, "p");
+    p->routine = [token](Probe&) -> Routine {
+      auto held = token;
+      co_await Until([held] { return *held > 0; });
+      co_await Until([held] { return *held > 1; });
+    };
+    game.RunFor(0.1);
+    EXPECT_EQ(token.use_count(), 4);  // here, the probe's routine maker, the local, the waiting lambda
+    *token = 1;
+    game.RunFor(0.1);
+    EXPECT_EQ(token.use_count(), 4);
+    p->gameObject()->Destroy();  // ends the routine while it waits, and the probe with it
+    game.Frame();
+    EXPECT_EQ(token.use_count(), 1);
+  }
+  EXPECT_EQ(token.use_count(), 1);
+}
+
 TEST(Routines, EndWithTheirObjectAndMayStopThemselves) {
   GameFixture game;
   Probe* p = AddProbe(game, "p");
