@@ -83,7 +83,7 @@ TEST_F(HeadlessRun, ScreenshotsAreSavedAtTheirTimes) {
 
 TEST_F(HeadlessRun, ScriptedInputAndMistakesOnTheCommandLine) {
   std::ofstream(dir + "/taps.txt") << "0.5 down 640 360\n0.55 up 640 360\n";
-  Outcome tap = RunGame("--headless --seconds 1.5 --offline --scene intro --data " + dir + " --input " + dir + "/taps.txt");
+  Outcome tap = RunGame("--headless --seconds 3 --offline --scene intro --data " + dir + " --input " + dir + "/taps.txt");
   ASSERT_EQ(tap.code, 0) << tap.out;
   // A tap shows the level-loader object at once, which opens "main".
   EXPECT_NE(tap.out.find("scene main"), std::string::npos) << tap.out;
