@@ -207,7 +207,6 @@ class Engine {
   void FlushDestroyed();
   void DestroyTask(std::list<Task>::iterator it);
   void ForSubtreeComponents(GameObject* obj, bool includeInactive, const std::function<void(Component*)>& fn);
-  void DrawLayer(Renderer& renderer);
 
   EngineOptions options_;
   Services services_;

@@ -2,7 +2,6 @@
 // surface (headless screenshots).
 #pragma once
 
-#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -46,8 +45,8 @@ class Renderer {
   // A polyline `width` pixels wide through points given in the space `toScreen` maps from.
   void DrawPolyline(const Affine& toScreen, const std::vector<Vec2>& points, float width,
                     Color color, bool loop = false);
-  // Draws text centred at the local origin; `unitsPerPixel` converts the bitmap to local units.
-  // The bitmap is cached by text and style. `box` (local units) aligns multi-line texts.
+  // Draws text with its `pivot` (0..1 of the text's box) at the local origin; `unitsPerPixel`
+  // converts the bitmap to local units. Bitmaps are cached by text and style.
   void DrawText(const Affine& toScreen, const std::string& text, const TextStyle& style,
                 float unitsPerPixel, Color color, Vec2 pivot = {0.5f, 0.5f});
 
@@ -58,7 +57,6 @@ class Renderer {
   SDL_Renderer* sdl_;
   TextShaper* text_;
   std::unordered_map<std::string, std::unique_ptr<CachedText>> textCache_;
-  std::list<std::string> textAge_;
 };
 
 // What a drawing component gets: the renderer and the map from its object to the screen.

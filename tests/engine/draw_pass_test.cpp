@@ -42,7 +42,10 @@ const char* kScene = R"({"objects": [
     {"name": "Corner", "rect": {"anchor": [1, 1], "pivot": [1, 1], "size": [100, 100]},
      "components": [{"type": "Sprite", "color": "#0000ff"}]},
     {"name": "Half", "rect": {"anchor": [0, 0], "pivot": [0, 0], "size": [200, 100]},
-     "components": [{"type": "Sprite", "color": "#00ff00", "fillMethod": "horizontal", "fillOrigin": "right", "fillAmount": 0.5}]}]}]})";
+     "components": [{"type": "Sprite", "color": "#00ff00", "fillMethod": "horizontal", "fillOrigin": "right", "fillAmount": 0.5}]},
+    {"name": "Clock", "rect": {"anchor": [0.5, 0.5], "offset": [300, 0], "size": [200, 200]},
+     "components": [{"type": "Sprite", "color": "#000000", "fillMethod": "radial360", "fillOrigin": "bottom",
+                     "fillClockwise": true, "fillAmount": 0.375}]}]}]})";
 
 TEST(DrawPass, WorldSpritesCanvasAnchorsAndFillsLandWhereTheyShould) {
   TempContent content;
@@ -64,6 +67,14 @@ TEST(DrawPass, WorldSpritesCanvasAnchorsAndFillsLandWhereTheyShould) {
   EXPECT_EQ(screen.At(150, 670).g, 255);
   EXPECT_EQ(screen.At(150, 670).r, 0);
   EXPECT_EQ(screen.At(50, 670).r, 255) << "the left half is not drawn";
+  // A radial fill of 3/8 from the bottom, clockwise: the bottom-left quarter and the lower half
+  // of the top-left one; the right side stays clear.
+  int cx = 640 + 300, cy = 360;
+  EXPECT_EQ(screen.At(cx - 50, cy + 50).r, 0) << "bottom-left";
+  EXPECT_EQ(screen.At(cx - 80, cy - 20).r, 0) << "left, just above the middle";
+  EXPECT_EQ(screen.At(cx - 20, cy - 80).r, 255) << "top-left, near the top";
+  EXPECT_EQ(screen.At(cx + 50, cy + 50).r, 255) << "bottom-right";
+  EXPECT_EQ(screen.At(cx + 50, cy - 50).r, 255) << "top-right";
 }
 
 TEST(DrawPass, AToastIsADarkStripNearTheBottomWithLightText) {
