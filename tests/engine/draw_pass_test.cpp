@@ -47,14 +47,25 @@ const char* kScene = R"({"objects": [
      "components": [{"type": "Sprite", "color": "#000000", "fillMethod": "radial360", "fillOrigin": "bottom",
                      "fillClockwise": true, "fillAmount": 0.375}]}]}]})";
 
-TEST(DrawPass, WorldSpritesCanvasAnchorsAndFillsLandWhereTheyShould) {
+// The scene above on a 1280x720 screen; Draw() runs a frame and draws it.
+class DrawPass : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    content.WriteScene("s", kScene);
+    game = std::make_unique<GameFixture>(content.Dir());
+    ASSERT_TRUE(game->Start("s"));
+  }
+  void Draw() {
+    game->Frame();
+    game->engine->Draw(*screen.renderer);
+  }
   TempContent content;
-  content.WriteScene("s", kScene);
-  GameFixture game(content.Dir());
-  ASSERT_TRUE(game.Start("s"));
-  Screen screen(1280, 720);
-  game.Frame();
-  game.engine->Draw(*screen.renderer);
+  std::unique_ptr<GameFixture> game;
+  Screen screen{1280, 720};
+};
+
+TEST_F(DrawPass, WorldSpritesCanvasAnchorsAndFillsLandWhereTheyShould) {
+  Draw();
   // World: a 2-unit red square centred 4 units left of the middle (72 pixels a unit).
   EXPECT_EQ(screen.At(640 - 4 * 72, 360).r, 255);
   EXPECT_EQ(screen.At(640 - 4 * 72, 360).g, 0);
@@ -77,15 +88,9 @@ TEST(DrawPass, WorldSpritesCanvasAnchorsAndFillsLandWhereTheyShould) {
   EXPECT_EQ(screen.At(cx + 50, cy - 50).r, 255) << "top-right";
 }
 
-TEST(DrawPass, AToastIsADarkStripNearTheBottomWithLightText) {
-  TempContent content;
-  content.WriteScene("s", kScene);
-  GameFixture game(content.Dir());
-  ASSERT_TRUE(game.Start("s"));
-  Screen screen(1280, 720);
-  game.engine->ShowToast("لطفا به اینترنت وصل شوید");
-  game.Frame();
-  game.engine->Draw(*screen.renderer);
+TEST_F(DrawPass, AToastIsADarkStripNearTheBottomWithLightText) {
+  game->engine->ShowToast("لطفا به اینترنت وصل شوید");
+  Draw();
   SDL_Color strip = screen.At(640 - 120, 720 - 110 - 25);
   EXPECT_LT(strip.r, 80);
   if (!screen.shaper) GTEST_SKIP() << "no font";
