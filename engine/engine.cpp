@@ -123,6 +123,7 @@ std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(const std::string& name) {
     Error("cannot load scene \"" + name + "\": no such scene; the current scene stays");
     return load;
   }
+  load->requester_ = sceneSerial_;
   SceneLoad* raw = load.get();
   load->worker_ = std::thread([this, raw, name] {
     std::string error;
@@ -145,6 +146,7 @@ void Engine::SwitchTo(std::unique_ptr<Scene> next) {
     CancelInvoke(c);
   }
   pressedObject_ = nullptr;
+  ++sceneSerial_;
   scene_.reset();
   scene_ = std::move(next);
   scene_->running = true;
@@ -648,6 +650,11 @@ void Engine::Frame(Renderer* renderer) {
     }
     if (load->worker_.joinable()) load->worker_.join();
     loads_.erase(loads_.begin() + long(i));
+    if (load->requester_ != sceneSerial_) {
+      load->failed_ = true;
+      Log("scene \"" + load->name_ + "\" loaded after the scene that asked for it ended; not opened");
+      continue;
+    }
     if (!load->result_) {
       load->failed_ = true;
       Error(load->error_ + "; the current scene stays");

@@ -72,6 +72,8 @@ struct EngineOptions {
 
 // An asynchronous scene load. Progress runs 0 to 0.9; 0.9 means loaded, and the switch happens
 // at the end of that frame; IsDone() turns true after the switch.
+// NOTE: a load asked for by a scene that has been replaced meanwhile (a double tap on a lesson
+// button) is dropped when it finishes: only the first switch happens.
 class SceneLoad {
  public:
   // Read once at the start of each frame, so it holds still while a frame runs.
@@ -92,6 +94,7 @@ class SceneLoad {
   std::unique_ptr<Scene> result_;
   std::string error_;
   std::thread worker_;
+  uint64_t requester_ = 0;  // serial of the scene that asked for it
 };
 
 struct Toast {
@@ -231,6 +234,7 @@ class Engine {
   // Pointer capture: the component set that took the press, by object.
   GameObject* pressedObject_ = nullptr;
   uint64_t runningTask_ = 0;
+  uint64_t sceneSerial_ = 0;  // counts scene switches
 };
 
 }  // namespace alefba

@@ -333,6 +333,24 @@ TEST(SceneLoading, AsyncProgressReachesPointNineThenSwitchesAtTheEndOfThatFrame)
   ASSERT_NE(game.FirstEvent("scene", "b"), nullptr);
 }
 
+TEST(SceneLoading, ADoubleTapLoadsOnceAndTheSecondLoadIsDropped) {
+  TempContent content;
+  content.WriteScene("menu", R"({"objects": [{"name": "Menu"}]})");
+  content.WriteScene("lesson", R"({"objects": [{"name": "Lesson", "components": [{"type": "Probe"}]}]})");
+  GameFixture game(content.Dir());
+  ASSERT_TRUE(game.Start("menu"));
+  // The second tap comes before the first load has finished.
+  auto first = game.engine->LoadSceneAsync("lesson");
+  auto second = game.engine->LoadSceneAsync("lesson");
+  ASSERT_TRUE(game.RunUntil([&] { return second->Failed() || second->IsDone(); }, 5));
+  EXPECT_TRUE(first->IsDone());
+  EXPECT_TRUE(second->Failed());
+  size_t switches = 0;
+  for (auto& e : game.EventsOf("scene")) switches += e.text == "lesson";
+  EXPECT_EQ(switches, 1u);
+  EXPECT_TRUE(game.EventsOf("error").empty());
+}
+
 TEST(SceneLoading, SceneChangeEndsRoutinesAndCallsButKeepsSurvivingObjects) {
   TempContent content;
   content.WriteScene("a", R"({"objects": [{"name": "Stay", "dontDestroyOnLoad": true, "components": [{"type": "Probe"}]},
