@@ -194,6 +194,18 @@ Renderer::~Renderer() {
 void Renderer::DrawText(const Affine& toScreen, const std::string& text, const TextStyle& style,
                         float unitsPerPixel, Color color, Vec2 pivot) {
   if (!text_ || text.empty() || color.a <= 0) return;
+  // Rasterise at sizes in steps of about 6 %, scaling the bitmap the rest of the way, so a text
+  // that grows and shrinks in an animation is not rasterised anew every frame.
+  if (style.pixelSize > 0) {
+    float step = std::pow(1.06f, std::round(std::log(style.pixelSize) / std::log(1.06f)));
+    TextStyle quantised = style;
+    quantised.pixelSize = step;
+    quantised.maxWidth = style.maxWidth * step / style.pixelSize;
+    if (std::fabs(step - style.pixelSize) > 1e-3f) {
+      DrawText(toScreen, text, quantised, unitsPerPixel * style.pixelSize / step, color, pivot);
+      return;
+    }
+  }
   std::string key = text + '\x1f' + std::to_string(int(style.pixelSize * 4)) + '\x1f' +
                     std::to_string(style.bold) + std::to_string(style.shape) +
                     std::to_string(int(style.align)) + '\x1f' + std::to_string(int(style.maxWidth));
