@@ -28,10 +28,6 @@ std::shared_ptr<WebRequest> StartRequest(Engine& engine, const std::string& url,
   return std::make_shared<FailedRequest>(url, kind);
 }
 
-std::string HostSetting(Engine& engine, const std::string& key) {
-  return engine.GetServices().Setting(key);
-}
-
 Routine FetchImage(Engine& engine, std::string url, std::function<void(ImageRef)> onImage) {
   auto request = StartRequest(engine, url, RequestKind::Image);
   co_await RequestDone(request);

@@ -21,9 +21,6 @@ inline auto RequestDone(std::shared_ptr<WebRequest> request) {
   return Until([request] { return request->IsDone(); });
 }
 
-// The base address behind a host setting ("account_host", "service_host", "media_host").
-std::string HostSetting(Engine& engine, const std::string& key);
-
 // Fetches a picture and hands it on decoded; a failed fetch or an answer that is no picture
 // writes "Error: " and the reason to the error log and hands on nothing.
 Routine FetchImage(Engine& engine, std::string url, std::function<void(ImageRef)> onImage);

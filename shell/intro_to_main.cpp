@@ -42,7 +42,7 @@ void introToMain::Start() {
 }
 
 Routine introToMain::GetTextFromWWW() {
-  std::string url = BuildAddress(HostSetting(engine(), "media_host"), "/zarvesh/cliptime.php", {});
+  std::string url = BuildAddress(engine().GetServices().Setting("media_host"), "/zarvesh/cliptime.php", {});
   auto request = StartRequest(engine(), url, RequestKind::Text);
   co_await RequestDone(request);
   if (request->Response().failed) {
