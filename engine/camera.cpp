@@ -1,5 +1,7 @@
 #include "engine/camera.h"
 
+#include "engine/object.h"
+
 #include "engine/engine.h"
 
 namespace alefba {
@@ -8,7 +10,20 @@ void Camera::Declare(Declarer<Camera>& d) {
   d.Field("orthographicSize", &Camera::orthographicSize)
       .Field("background", &Camera::background)
       .Field("depth", &Camera::depth)
-      .Field("viewport", &Camera::viewport);
+      .Field("viewport", &Camera::viewport)
+      .Field("only", &Camera::only)
+      .Field("skip", &Camera::skip);
+}
+
+bool Camera::Sees(const GameObject& o) const {
+  if (!only && skip.empty()) return true;
+  bool inside = !only;
+  for (const GameObject* a = &o; a; a = a->Parent()) {
+    if (a == only) inside = true;
+    for (const GameObject* s : skip)
+      if (a == s) return false;
+  }
+  return inside;
 }
 ALEFBA_COMPONENT(Camera, "Camera")
 

@@ -17,6 +17,13 @@ class Camera : public Component {
   Rect viewport{0, 0, 1, 1};   // part of the screen, 0..1, origin bottom-left
   Color background{0.53f, 0.81f, 0.92f, 1};
   int depth = 0;  // cameras draw by depth
+  // What it draws: the subtrees of `only` when set (else the whole world), minus those of
+  // `skip`. Two cameras can so draw a scrolling backdrop and a still foreground.
+  GameObject* only = nullptr;
+  std::vector<GameObject*> skip;
+
+  // Whether this camera draws `o`.
+  bool Sees(const GameObject& o) const;
 
   // Screen pixels (origin top-left) <-> world units.
   Vec2 ScreenToWorldPoint(Vec2 screen) const;

@@ -129,6 +129,16 @@ struct FieldCodec<GameObject*> {
   }
 };
 
+// A reference that may outlive its object (see ObjectRef), by path like GameObject*.
+template <>
+struct FieldCodec<ObjectRef> {
+  static void Read(const nlohmann::json& j, ObjectRef& out, LoadContext& ctx) {
+    GameObject* obj = nullptr;
+    FieldCodec<GameObject*>::Read(j, obj, ctx);
+    out = obj ? obj->Ref() : ObjectRef{};
+  }
+};
+
 // A reference to a component on another object, by that object's path.
 template <class T>
 struct FieldCodec<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {

@@ -91,7 +91,8 @@ void Engine::Draw(Renderer& renderer) {
                   int(cam->viewport.w * ScreenWidth()), int(cam->viewport.h * ScreenHeight())};
     SDL_RenderSetClipRect(sdl, &clip);
     RenderContext ctx{renderer, cam->WorldToScreen(), cam->PixelsPerUnit()};
-    for (auto& d : world) d.component->Draw(ctx);
+    for (auto& d : world)
+      if (cam->Sees(*d.component->gameObject())) d.component->Draw(ctx);
   }
   SDL_RenderSetClipRect(sdl, nullptr);
 

@@ -91,7 +91,7 @@ std::unique_ptr<Scene> Engine::BuildScene(const std::string& name, std::string* 
   }
   auto scene = std::make_unique<Scene>(name, this);
   scene->file = ScenePath(name);
-  SceneBuilder builder(*assets_, label);
+  SceneBuilder builder(*assets_, label, &services_.settings);
   if (!builder.Build(*scene, doc, error, progress)) return nullptr;
   return scene;
 }
@@ -186,7 +186,7 @@ GameObject* Engine::Instantiate(const std::string& templateName, GameObject* par
     Error("no template \"" + templateName + "\" in scene \"" + scene_->Name() + "\"");
     return nullptr;
   }
-  SceneBuilder builder(*assets_, "scenes/" + scene_->Name() + ".json");
+  SceneBuilder builder(*assets_, "scenes/" + scene_->Name() + ".json", &services_.settings);
   std::string error;
   GameObject* obj = builder.BuildObject(*scene_, it->second, parent ? parent : &scene_->Root(), &error);
   if (!obj) Error(error);
@@ -199,7 +199,7 @@ GameObject* Engine::Instantiate(const GameObject& original, GameObject* parent) 
     return nullptr;
   }
   Scene& target = original.GetScene() ? *original.GetScene() : *scene_;
-  SceneBuilder builder(*assets_, "scenes/" + target.Name() + ".json");
+  SceneBuilder builder(*assets_, "scenes/" + target.Name() + ".json", &services_.settings);
   std::string error;
   nlohmann::json desc = *original.source;
   desc["name"] = original.name + "(Clone)";

@@ -117,6 +117,8 @@ class Engine {
   void LoadScene(const std::string& name);
   std::shared_ptr<SceneLoad> LoadSceneAsync(const std::string& name);
   Scene* ActiveScene() const { return scene_.get(); }
+  // Where objects that survive scene changes live.
+  Scene& PersistentScene() const { return *persistentScene_; }
   std::string ActiveSceneName() const;
   bool SceneExists(const std::string& name) const;
   std::filesystem::path ScenePath(const std::string& name) const;

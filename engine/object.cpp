@@ -1,5 +1,6 @@
 #include "engine/object.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/canvas.h"
@@ -23,11 +24,17 @@ Affine Affine::TRS(Vec2 t, float degrees, Vec2 s) {
 GameObject::GameObject(std::string n) : name(std::move(n)) {}
 
 GameObject::~GameObject() {
+  if (refCell_) *refCell_ = nullptr;
   // Children go first so that their components may still reach this object while ending.
   children_.clear();
   for (auto& c : components_)
     if (c->awoken_ && scene_ && scene_->running) c->OnDestroy();
   components_.clear();
+}
+
+ObjectRef GameObject::Ref() {
+  if (!refCell_) refCell_ = std::make_shared<GameObject*>(this);
+  return ObjectRef(refCell_);
 }
 
 bool GameObject::ActiveInHierarchy() const {
@@ -93,6 +100,20 @@ void GameObject::SetParent(GameObject* parent, bool keepWorldPosition) {
     if (isActive) scene_->GetEngine().ObjectActivated(this);
     else scene_->GetEngine().ObjectDeactivated(this);
   }
+}
+
+void GameObject::SetAsFirstSibling() {
+  if (!parent_) return;
+  auto& siblings = parent_->children_;
+  auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& c) { return c.get() == this; });
+  if (it != siblings.end()) std::rotate(siblings.begin(), it, std::next(it));
+}
+
+void GameObject::SetAsLastSibling() {
+  if (!parent_) return;
+  auto& siblings = parent_->children_;
+  auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& c) { return c.get() == this; });
+  if (it != siblings.end()) std::rotate(it, std::next(it), siblings.end());
 }
 
 GameObject* GameObject::FindPath(std::string_view path) {

@@ -42,6 +42,22 @@ struct Affine {
   static Affine TRS(Vec2 t, float degrees, Vec2 s);
 };
 
+class GameObject;
+
+// A reference to an object that may outlive it: Get() is null once the object is gone (for
+// the few process-wide behaviours that keep references into a scene that ends).
+class ObjectRef {
+ public:
+  ObjectRef() = default;
+  GameObject* Get() const { return cell_ ? *cell_ : nullptr; }
+  explicit operator bool() const { return Get() != nullptr; }
+
+ private:
+  friend class GameObject;
+  explicit ObjectRef(std::shared_ptr<GameObject*> cell) : cell_(std::move(cell)) {}
+  std::shared_ptr<GameObject*> cell_;
+};
+
 class GameObject {
  public:
   explicit GameObject(std::string name = "");
@@ -67,6 +83,10 @@ class GameObject {
   GameObject* AddChild(std::unique_ptr<GameObject> child);
   // Moves this object under `parent` (at the end of its children), keeping its world position.
   void SetParent(GameObject* parent, bool keepWorldPosition = true);
+  // Moves this object to the first or the last place among its siblings (the order in which
+  // the scene is walked and drawn). An object without a parent stays as it is.
+  void SetAsFirstSibling();
+  void SetAsLastSibling();
   // Finds a descendant by "A/B/C", whatever its active state.
   GameObject* FindPath(std::string_view path);
   std::string Path() const;
@@ -99,6 +119,7 @@ class GameObject {
 
   void Destroy();
   bool PendingDestroy() const { return destroyed_; }
+  ObjectRef Ref();
 
   // The scene-file description this object was built from (for copies).
   std::shared_ptr<const nlohmann::json> source;
@@ -111,6 +132,7 @@ class GameObject {
   void PropagateActive(bool wasActive);
   bool active_ = true;
   bool destroyed_ = false;
+  std::shared_ptr<GameObject*> refCell_;  // made by the first Ref(); nulled when this ends
   GameObject* parent_ = nullptr;
   Scene* scene_ = nullptr;
   std::vector<std::unique_ptr<GameObject>> children_;

@@ -57,8 +57,41 @@ std::vector<ImageRef> SceneBuilder::Prefetch(const std::vector<std::string>& nam
   return held;
 }
 
-SceneBuilder::SceneBuilder(AssetLibrary& assets, std::string fileLabel)
-    : assets_(assets), file_(std::move(fileLabel)) {}
+SceneBuilder::SceneBuilder(AssetLibrary& assets, std::string fileLabel,
+                           const std::map<std::string, std::string>* settings)
+    : assets_(assets), file_(std::move(fileLabel)), settings_(settings) {}
+
+bool SceneBuilder::ResolveSetting(const nlohmann::json& value, nlohmann::json& out, LoadContext& ctx) const {
+  const auto& key = value["setting"];
+  if (!key.is_string()) {
+    ctx.Error("{\"setting\": ...} names a key of settings.json as a text");
+    return false;
+  }
+  std::string name = key.get<std::string>();
+  static const std::map<std::string, std::string> none;
+  const auto& settings = settings_ ? *settings_ : none;
+  auto it = settings.find(name);
+  if (it == settings.end()) {
+    std::vector<std::string> names;
+    for (auto& [k, v] : settings) names.push_back(k);
+    ctx.Error("no build setting \"" + name + "\" in settings.json" + Suggest(name, names));
+    return false;
+  }
+  // Settings are kept as text (numbers and lists as their JSON); a text that is not JSON is a
+  // plain string.
+  out = nlohmann::json::parse(it->second, nullptr, false);
+  if (out.is_discarded() || out.is_string()) out = it->second;
+  if (value.contains("index")) {
+    const auto& index = value["index"];
+    if (!index.is_number_unsigned() || !out.is_array() || index.get<size_t>() >= out.size()) {
+      ctx.Error("build setting \"" + name + "\" has no entry " + index.dump() + " (it holds " +
+                (out.is_array() ? std::to_string(out.size()) + " entries" : "no list") + ")");
+      return false;
+    }
+    out = nlohmann::json(out[index.get<size_t>()]);
+  }
+  return true;
+}
 
 size_t SceneBuilder::CountObjects(const nlohmann::json& list) {
   size_t n = 0;
@@ -209,6 +242,12 @@ void SceneBuilder::ReadFields(GameObject& obj, const nlohmann::json& desc, LoadC
           continue;
         }
         ctx.fieldName = type.name + "." + key;
+        if (value.is_object() && value.contains("setting") &&
+            value.size() == (value.contains("index") ? 2u : 1u)) {
+          nlohmann::json resolved;
+          if (ResolveSetting(value, resolved, ctx)) field->load(comp, resolved, ctx);
+          continue;
+        }
         field->load(comp, value, ctx);
       }
       ctx.fieldName.clear();

@@ -8,12 +8,17 @@
 // "offset", "size"}, "dontDestroyOnLoad", "components" [{"type": Kind, field: value, ...}],
 // "children" [...].
 //
+// A field value written {"setting": "key"} takes the build setting of that key (content/
+// settings.json, or --set), so values that change per build live in one place;
+// {"setting": "key", "index": 0} takes one entry of a list setting.
+//
 // NOTE: Objects and components are made first and fields read second, so a field may point at
 // any object of the file. The first mistake fails the whole load with one message naming the
 // file, the object and the nearest valid name.
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -25,7 +30,9 @@ namespace alefba {
 
 class SceneBuilder {
  public:
-  SceneBuilder(AssetLibrary& assets, std::string fileLabel);
+  // `settings` (may be null) serves {"setting": "key"} field values.
+  SceneBuilder(AssetLibrary& assets, std::string fileLabel,
+               const std::map<std::string, std::string>* settings = nullptr);
   // Builds the objects of `doc` under scene's root; false with *error on the first mistake.
   bool Build(Scene& scene, const nlohmann::json& doc, std::string* error,
              const std::function<void(float)>& progress = {});
@@ -42,8 +49,11 @@ class SceneBuilder {
   static void CollectPictures(const nlohmann::json& j, std::vector<std::string>& out);
   std::vector<ImageRef> Prefetch(const std::vector<std::string>& names,
                                  const std::function<void(float)>& progress);
+  // The build setting a {"setting": key} value names, as JSON; false (with an error) when absent.
+  bool ResolveSetting(const nlohmann::json& value, nlohmann::json& out, LoadContext& ctx) const;
   AssetLibrary& assets_;
   std::string file_;
+  const std::map<std::string, std::string>* settings_;
 };
 
 }  // namespace alefba

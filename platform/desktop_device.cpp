@@ -1,5 +1,8 @@
 // Device facts of a desktop Linux machine.
+#include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <net/if.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -73,6 +76,21 @@ class DesktopDevice : public DeviceFacts {
     if (l.rfind("fa", 0) == 0) return "Persian";
     if (l.rfind("ar", 0) == 0) return "Arabic";
     return "English";
+  }
+
+  std::string AppVersion() const override { return ALEFBA_VERSION; }
+
+  std::string LocalIPv4Address() const override {
+    char host[256] = {0};
+    if (gethostname(host, sizeof host - 1) != 0) return "";
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &found) != 0 || !found) return "";
+    char text[INET_ADDRSTRLEN] = {0};
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text);
+    freeaddrinfo(found);
+    return text;
   }
 
  private:

@@ -19,6 +19,10 @@ class DeviceFacts {
   virtual std::string DeviceId() const = 0;
   virtual std::string DeviceName() const = 0;
   virtual std::string SystemLanguage() const = 0;
+  // The installed game's version text, e.g. "1.0.0".
+  virtual std::string AppVersion() const = 0;
+  // The first IPv4 address of the device's own host entry; "" when it has none.
+  virtual std::string LocalIPv4Address() const = 0;
 };
 
 struct DeviceOverrides {
@@ -39,12 +43,16 @@ class FakeDevice : public DeviceFacts {
   std::string deviceId = "test-device";
   std::string deviceName = "test";
   std::string language = "Persian";
+  std::string appVersion = "1.0.0";
+  std::string localIPv4 = "192.168.1.20";
   Reachability NetworkReachability() const override { return reachability; }
   int LocalHour() const override { return hour; }
   std::string OperatingSystem() const override { return os; }
   std::string DeviceId() const override { return deviceId; }
   std::string DeviceName() const override { return deviceName; }
   std::string SystemLanguage() const override { return language; }
+  std::string AppVersion() const override { return appVersion; }
+  std::string LocalIPv4Address() const override { return localIPv4; }
 };
 
 }  // namespace alefba

@@ -59,8 +59,17 @@ void FakeWebClient::Poll() {
   // Swapped out first so a request started while finishing waits for the next Poll.
   std::vector<std::shared_ptr<Request>> finishing;
   finishing.swap(pending_);
-  for (auto& request : finishing) request->Finish(Lookup(request->Url()));
+  for (auto& request : finishing) {
+    bool held = false;
+    for (const auto& prefix : held_) held = held || request->Url().rfind(prefix, 0) == 0;
+    if (held) pending_.push_back(request);
+    else request->Finish(Lookup(request->Url()));
+  }
 }
+
+void FakeWebClient::Hold(const std::string& prefix) { held_.push_back(prefix); }
+
+void FakeWebClient::Release(const std::string& prefix) { std::erase(held_, prefix); }
 
 long FakeWebClient::GetStatusNow(const std::string& url, std::chrono::milliseconds) {
   calls_.push_back({url, RequestKind::Text, true});

@@ -41,6 +41,10 @@ class FakeWebClient : public WebClient {
   // The address fails with a transport error, as a refused connection or a bad certificate does.
   void FailTransport(const std::string& url, std::string error);
   void Forget(const std::string& urlOrPrefix);
+  // Requests whose address starts with `prefix` stay under way until Release(prefix), so a
+  // test can choose when an answer arrives.
+  void Hold(const std::string& prefix);
+  void Release(const std::string& prefix);
 
   std::shared_ptr<WebRequest> Get(const std::string& url, RequestKind kind) override;
   void Poll() override;
@@ -61,6 +65,7 @@ class FakeWebClient : public WebClient {
   std::map<std::string, FakeWebAnswer> exact_;
   std::map<std::string, FakeWebAnswer> prefixes_;
   std::vector<FakeWebCall> calls_;
+  std::vector<std::string> held_;
   std::vector<std::shared_ptr<Request>> pending_;
   int polls_ = 0;
 };

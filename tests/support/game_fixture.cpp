@@ -1,11 +1,16 @@
 #include "tests/support/game_fixture.h"
 
+#include <gtest/gtest.h>
+
+#include "app/game_setup.h"
+
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <thread>
 
+#include "engine/camera.h"
 #include "engine/scene.h"
 
 namespace alefba::test_support {
@@ -48,10 +53,15 @@ GameFixture::GameFixture(std::filesystem::path contentDir, std::unique_ptr<Prefe
   s.device = &device;
   s.os = &os;
   s.analytics = &analytics;
-  s.settings = {{"account_host", "https://account.test"},
-                {"service_host", "https://service.test"},
-                {"media_host", "https://media.test"},
-                {"probe_address", "https://probe.test/"}};
+  // The game's build settings, with every host pointing at nowhere real.
+  std::string error;
+  if (std::filesystem::exists(GameContentDir() / "settings.json") &&
+      !LoadSettings(GameContentDir() / "settings.json", {}, s.settings, &error))
+    ADD_FAILURE() << error;
+  s.settings["account_host"] = "https://account.test";
+  s.settings["service_host"] = "https://service.test";
+  s.settings["media_host"] = "https://media.test";
+  s.settings["probe_address"] = "https://probe.test/";
   engine = std::make_unique<Engine>(options, s);
   os.onToast = [this](const std::string& t) { engine->ShowToast(t); };
   os.onQuit = [this] { engine->RequestQuit(); };
@@ -62,6 +72,18 @@ GameFixture::~GameFixture() { engine.reset(); }
 void GameFixture::Frame() {
   engine->GetInput().BeginFrame();
   engine->Frame(nullptr);
+}
+
+void GameFixture::Tap(Vec2 screen) {
+  engine->GetInput().PointerDown(screen);
+  Frame();
+  engine->GetInput().PointerUp(screen);
+  Frame();
+}
+
+Vec2 GameFixture::ScreenOf(Vec2 world) const {
+  Camera* cam = engine->MainCamera();
+  return cam ? cam->WorldToScreenPoint(world) : world;
 }
 
 void GameFixture::RunFor(double seconds) {

@@ -56,6 +56,11 @@ class GameFixture {
   // Waits for asynchronous scene loads that run on a loader thread (real time, bounded).
   bool RunUntilScene(const std::string& name, double limit = 30);
 
+  // A press at `screen` pixels in one frame and its release in the next.
+  void Tap(Vec2 screen);
+  // The screen pixel of world point `world` seen by the main camera.
+  Vec2 ScreenOf(Vec2 world) const;
+
   std::vector<Event> EventsOf(const std::string& kind) const;
   const Event* FirstEvent(const std::string& kind, const std::string& text) const;
   GameObject* Object(const std::string& path) const;

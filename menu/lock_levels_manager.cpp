@@ -1,0 +1,90 @@
+#include "menu/lock_levels_manager.h"
+
+#include "engine/physics.h"
+#include "platform/analytics.h"
+
+namespace alefba {
+
+LockLevelsManager* LockLevelsManager::instance = nullptr;
+
+void LockLevelsManager::Declare(Declarer<LockLevelsManager>& d) {
+  d.Field("levels", &LockLevelsManager::levels)
+      .Field("objectInMain", &LockLevelsManager::objectInMain)
+      .Field("storsBtn", &LockLevelsManager::storsBtn)
+      .Field("gifts", &LockLevelsManager::gifts)
+      .Field("eventGameBtn", &LockLevelsManager::eventGameBtn)
+      .Field("eventName", &LockLevelsManager::eventName)
+      .Field("UserBox", &LockLevelsManager::UserBox)
+      .Op("openLeaderBox", &LockLevelsManager::openLeaderBox)
+      .Op("CloseLeaderBox", &LockLevelsManager::CloseLeaderBox)
+      .Op("gameBtnEvent", &LockLevelsManager::gameBtnEvent)
+      .Op("moreAppBtn", &LockLevelsManager::moreAppBtn);
+}
+ALEFBA_COMPONENT(LockLevelsManager, "LockLevelsManager")
+
+LockLevelsManager::~LockLevelsManager() {
+  if (instance == this) instance = nullptr;
+}
+
+std::string LockLevelsManager::CheckFields() const {
+  if (storsBtn.size() != 3) return "\"storsBtn\" lists 3 objects: the Google Play, Bazaar and Myket buttons";
+  for (GameObject* o : storsBtn)
+    if (!o) return "every entry of \"storsBtn\" names an object";
+  if (!gifts) return "set \"gifts\" to the menu's gift line (a Text)";
+  for (const auto* list : {&levels, &objectInMain})
+    for (GameObject* o : *list)
+      if (o && !o->Get<Collider>()) return "\"" + o->Path() + "\" takes touches, so it needs a Collider";
+  return "";
+}
+
+void LockLevelsManager::Awake() {
+  // The controller of the menu being shown; the previous visit's one has ended with its scene.
+  if (!instance) instance = this;
+}
+
+void LockLevelsManager::Start() {
+  if (!instance) instance = this;  // the last visit's controller may have ended only now
+  StartRoutine(StartRoutineBody());
+}
+
+Routine LockLevelsManager::StartRoutineBody() {
+  co_await WaitSeconds(0.5);
+  co_await WaitSeconds(1);
+  for (GameObject* b : storsBtn) b->SetActive(false);
+  int store = Prefs().GetInt("store");
+  if (store >= 1 && store <= 3) storsBtn[size_t(store - 1)]->SetActive(true);
+  co_await WaitSeconds(1);
+  if (Prefs().GetString("show_gift") == "1") {
+    gifts->gameObject()->SetActive(true);
+    gifts->SetText(Prefs().GetString("gift_text"));
+  } else {
+    gifts->gameObject()->SetActive(false);
+  }
+}
+
+void LockLevelsManager::SetTouchAreas(bool on) {
+  for (const auto* list : {&levels, &objectInMain})
+    for (GameObject* o : *list)
+      if (o)
+        if (Collider* c = o->Get<Collider>()) c->SetEnabled(on);
+}
+
+void LockLevelsManager::openLeaderBox() { SetTouchAreas(false); }
+void LockLevelsManager::CloseLeaderBox() { SetTouchAreas(true); }
+
+void LockLevelsManager::gameBtnEvent(int a) {
+  if (a < 0 || size_t(a) >= eventGameBtn.size()) {
+    LogError("gameBtnEvent(" + std::to_string(a) + "): \"eventGameBtn\" has " + std::to_string(eventGameBtn.size()) +
+             " names; add one for this button");
+    return;
+  }
+  if (Analytics* analytics = engine().GetServices().analytics)
+    analytics->LogEvent("main_menu_game_btn", {{eventGameBtn[size_t(a)], 1LL}});
+}
+
+void LockLevelsManager::moreAppBtn() {
+  if (Analytics* analytics = engine().GetServices().analytics)
+    analytics->LogEvent("more_app", {{"more_App_btn", 1LL}});
+}
+
+}  // namespace alefba

@@ -1,0 +1,44 @@
+// The main menu's panel controller on "MainMenuController": the store buttons and the gift
+// line of each visit, the touch areas around boxes laid over the menu, and the menu's
+// analytics events.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/behaviour.h"
+#include "engine/text.h"
+
+namespace alefba {
+
+class LockLevelsManager : public Behaviour {
+ public:
+  static void Declare(Declarer<LockLevelsManager>& d);
+  ~LockLevelsManager() override;
+
+  std::vector<GameObject*> levels;        // the lesson buttons, each with a box collider
+  std::vector<GameObject*> objectInMain;  // the menu's other touchable objects
+  std::vector<GameObject*> storsBtn;      // [0] Google Play, [1] Bazaar, [2] Myket
+  Text* gifts = nullptr;                  // the gift line
+  std::vector<std::string> eventGameBtn;  // analytics parameter names by game button number
+  std::vector<std::string> eventName;     // analytics parameter names of the other-app entries
+  GameObject* UserBox = nullptr;          // the child profile box
+
+  // The live controller of the menu on screen (null when none).
+  static LockLevelsManager* instance;
+
+  void Awake() override;
+  void Start() override;
+  std::string CheckFields() const override;
+
+  void openLeaderBox();
+  void CloseLeaderBox();
+  void gameBtnEvent(int a);
+  void moreAppBtn();
+
+ private:
+  Routine StartRoutineBody();
+  void SetTouchAreas(bool on);
+};
+
+}  // namespace alefba

@@ -1,0 +1,188 @@
+#include "menu/main_app_controller.h"
+
+#include "menu/app_catalog.h"
+#include "menu/startup_config.h"
+#include "platform/device.h"
+#include "platform/os_actions.h"
+
+namespace alefba {
+
+MainAppController* MainAppController::instance = nullptr;
+
+void MainAppController::Declare(Declarer<MainAppController>& d) {
+  d.Field("application_id", &MainAppController::application_id)
+      .Enum("mystore", &MainAppController::mystore,
+            {{"googleplay", Store::googleplay},
+             {"Bazar", Store::Bazar},
+             {"Mayket", Store::Mayket},
+             {"AppStore", Store::AppStore},
+             {"toop", Store::toop}})
+      .Field("mainMenuName", &MainAppController::mainMenuName)
+      .Field("clearData", &MainAppController::clearData)
+      .Field("video", &MainAppController::video)
+      .Field("boxUpdate", &MainAppController::boxUpdate)
+      .Op("checkStore", &MainAppController::checkStore)
+      .Op("getSerial", &MainAppController::getSerial)
+      .Op("SetData", &MainAppController::SetData)
+      .Op("stopvideo", &MainAppController::stopvideo)
+      .Op("checkUpdate", &MainAppController::checkUpdate)
+      .Op("nextScene", &MainAppController::nextScene)
+      .Op("OpenLinkUpdate", &MainAppController::OpenLinkUpdate)
+      .Op("QuitGame", &MainAppController::QuitGame)
+      .Op("GetLocalIPAddress", &MainAppController::LookUpLocalIPAddress)
+      .Op("GiftController", &MainAppController::GiftController)
+      .Op("createGiftBox", &MainAppController::createGiftBox)
+      .Op("openLinkGif", &MainAppController::openLinkGif)
+      .Op("videoController", &MainAppController::videoController)
+      .Op("openLinkVideo", &MainAppController::openLinkVideo);
+}
+ALEFBA_COMPONENT(MainAppController, "MainAppController")
+
+MainAppController::~MainAppController() {
+  if (instance == this) instance = nullptr;
+}
+
+std::string MainAppController::CheckFields() const {
+  if (mainMenuName.empty()) return "set \"mainMenuName\" to the scene the start opens";
+  if (application_id <= 0) return "set \"application_id\" to this app's number at the backend (1 or more)";
+  return "";
+}
+
+void MainAppController::Awake() {
+  if (instance && instance != this) {
+    // A later scene's "manager": the first controller stays the only one.
+    duplicate_ = true;
+    gameObject()->Destroy();
+    return;
+  }
+  instance = this;
+  engine().DontDestroyOnLoad(gameObject());
+}
+
+void MainAppController::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void MainAppController::Start() {
+  if (duplicate_) return;
+  StartRoutine(StartRoutineBody());
+}
+
+Routine MainAppController::StartRoutineBody() {
+  GameObject* videoButton = Find("video_Btn");
+  GameObject* giftButton = Find("gift_Btn");
+  video_Btn = videoButton ? videoButton->Ref() : ObjectRef{};
+  btnGift = giftButton ? giftButton->Ref() : ObjectRef{};
+  if (videoButton) videoButton->SetActive(false);
+  if (giftButton) giftButton->SetActive(false);
+
+  if (Prefs().GetInt("he is in game") != 0) {
+    Prefs().SetInt("he is in game", 0);
+  } else if (GameObject* panel = video.Get()) {
+    panel->SetActive(true);
+  }
+  if (clearData) Prefs().DeleteAll();
+  if (Prefs().GetInt("store") == 0) getSerial();
+  checkStore();
+  SetData();
+  co_await WaitSeconds(4);
+  co_await WaitSeconds(1.5);
+  stopvideo();
+}
+
+void MainAppController::checkStore() {
+  int code = 0;
+  switch (mystore) {
+    case Store::googleplay: code = 1; break;
+    case Store::Bazar: code = 2; break;
+    case Store::Mayket: code = 3; break;
+    case Store::AppStore: code = 4; break;
+    case Store::toop: return;
+  }
+  Prefs().SetInt("store", code);
+  Prefs().SetString("M_store", std::to_string(code));
+}
+
+void MainAppController::getSerial() {
+  DeviceFacts* device = engine().GetServices().device;
+  std::string id = device ? device->DeviceId() : "";
+  if (!id.empty()) Prefs().SetString("m_sarial", "SN" + id);
+}
+
+void MainAppController::SetData() { StartRoutine(StartupConfigExchange(*this)); }
+
+void MainAppController::stopvideo() {
+  if (Prefs().GetInt("forceupdate") != 4) {
+    nextScene();
+    return;
+  }
+  if (GameObject* panel = video.Get()) panel->SetActive(false);
+  checkUpdate(4);
+}
+
+void MainAppController::checkUpdate(int update) {
+  if (GameObject* box = boxUpdate.Get()) box->SetActive(update == 4);
+}
+
+void MainAppController::nextScene() { engine().LoadScene(mainMenuName); }
+
+void MainAppController::OpenLinkUpdate() {
+  const AppCatalog* catalog = gameObject()->Get<AppCatalog>();
+  if (!catalog) {
+    LogError("\"" + gameObject()->Path() + "\" has no AppCatalog with this app's store pages");
+    return;
+  }
+  int store = Prefs().GetInt("store");
+  const auto& list = store == 3 ? catalog->MylinkMyket : store == 2 ? catalog->myLinkBazar : catalog->mylinkGoogle;
+  OpenAddress(AppCatalog::Entry(list, application_id - 1));
+}
+
+void MainAppController::QuitGame() { engine().RequestQuit(); }
+
+std::string MainAppController::GetLocalIPAddress() {
+  DeviceFacts* device = engine().GetServices().device;
+  std::string address = device ? device->LocalIPv4Address() : "";
+  if (address.empty()) {
+    LogError("No network adapters with an IPv4 address in the system!");
+    return "";
+  }
+  Prefs().SetString("ipaddress", address);
+  return address;
+}
+
+void MainAppController::GiftController() {
+  GameObject* button = btnGift.Get();
+  if (!button) return;
+  GameObject* box = button->Child(0);
+  boxGift = box ? box->Ref() : ObjectRef{};
+  button->SetActive(false);
+  if (Prefs().GetString("show_gift") == "1") button->SetActive(true);
+}
+
+void MainAppController::createGiftBox() {
+  if (GameObject* box = boxGift.Get()) box->SetActive(true);
+  GameObject* inBox = Find("Button_gift");
+  btnGiftInBox = inBox ? inBox->Ref() : ObjectRef{};
+  if (!inBox) return;
+  inBox->SetActive(false);
+  if (Prefs().GetString("show_button_in_gift") == "1") inBox->SetActive(true);
+}
+
+void MainAppController::openLinkGif() { OpenAddress(Prefs().GetString("gift_link")); }
+
+void MainAppController::videoController() {
+  GameObject* button = video_Btn.Get();
+  if (!button) return;
+  button->SetActive(false);
+  if (Prefs().GetString("show_video") == "1") button->SetActive(true);
+}
+
+void MainAppController::openLinkVideo() { OpenAddress(Prefs().GetString("video_link")); }
+
+void MainAppController::OpenAddress(const std::string& address) {
+  // An empty address opens nothing.
+  if (address.empty()) return;
+  if (OsActions* os = engine().GetServices().os) os->OpenUrl(address);
+}
+
+}  // namespace alefba
