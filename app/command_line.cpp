@@ -11,7 +11,7 @@ std::string UsageText() {
 Usage:
   alefba [--data DIR] [--scene NAME] [--set KEY=VALUE]...          play in a window (1280x720)
   alefba --headless --seconds S [--data DIR] [--scene NAME] [--set KEY=VALUE]...
-         [--size WxH] [--offline] [--hour H] [--os TEXT] [--input FILE] [--screenshot T:FILE]...
+         [--size WxH] [--offline | --online] [--hour H] [--os TEXT] [--input FILE] [--screenshot T:FILE]...
   alefba prefs [--data DIR] dump | get KEY | set KEY int|float|string VALUE | delete KEY
 
 Options:
@@ -23,7 +23,8 @@ Options:
                       (kinds: scene, log, error, open, toast, quit, sound)
   --seconds S         game seconds to run (window mode too)
   --size WxH          screen size in pixels (default 1280x720)
-  --offline           the device reports no network
+  --offline           the device reports no network (and no request leaves)
+  --online            the device reports a network whatever its interfaces say
   --hour H            the local hour (0-23)
   --os TEXT           the operating-system description
   --input FILE        scripted input, one event a line: "T down X Y", "T move X Y", "T up X Y",
@@ -81,6 +82,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       out.headless = true;
     } else if (a == "--offline") {
       out.offline = true;
+    } else if (a == "--online") {
+      out.online = true;
     } else if (a == "--seconds") {
       double s = 0;
       if (!value(v) || !ToDouble(v, s) || s < 0) return fail("--seconds needs a number of seconds");

@@ -23,6 +23,7 @@ struct CommandLine {
   std::vector<std::pair<std::string, std::string>> settings;  // --set KEY=VALUE
   int width = 1280, height = 720;
   bool offline = false;
+  bool online = false;  // reachability forced on (tests against a local server)
   std::optional<int> hour;
   std::optional<std::string> os;
   std::filesystem::path inputFile;

@@ -1,5 +1,7 @@
 #include "app/game_setup.h"
 
+#include "platform/fake_web_client.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_mixer.h>
@@ -211,8 +213,10 @@ int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   services.prefs = OpenPreferenceStore(dataDir / "settings.db", [&](const std::string& line) {
     err << "alefba: " << line << "\n";
   });
-  services.web = MakeCurlWebClient();
-  services.device = MakeDesktopDevice({cl.offline, cl.hour, cl.os});
+  // A device without network: every request fails as it would there, and nothing leaves.
+  if (cl.offline) services.web = std::make_unique<FakeWebClient>();
+  else services.web = MakeCurlWebClient();
+  services.device = MakeDesktopDevice({cl.offline, cl.online, cl.hour, cl.os});
   services.os = std::make_unique<DesktopOsActions>(!cl.headless);
   services.analytics = std::make_unique<RecordingAnalytics>();
   std::unique_ptr<TextShaper> shaper = TextShaper::Create(content / "fonts.json", root, &error);
@@ -227,6 +231,7 @@ int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   options.width = cl.width;
   options.height = cl.height;
   options.paceLoads = cl.headless;
+  options.paceRequests = cl.headless;
   options.onEvent = [&out](double t, const std::string& kind, const std::string& text) {
     out << FormatTime(t) << ' ' << kind << (text.empty() ? "" : " ") << text << '\n';
     out.flush();

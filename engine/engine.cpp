@@ -589,6 +589,14 @@ void Engine::FlushDestroyed() {
 
 void Engine::Frame(Renderer* renderer) {
   if (services_.web) services_.web->Poll();
+  if (options_.paceRequests && services_.web && services_.web->Pending() > 0) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(options_.frameSeconds);
+    size_t before = services_.web->Pending();
+    while (services_.web->Pending() >= before && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      services_.web->Poll();
+    }
+  }
   if (options_.paceLoads && !loads_.empty()) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(options_.frameSeconds);
     auto pending = [&] {

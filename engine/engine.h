@@ -66,6 +66,9 @@ struct EngineOptions {
   // Simulated clocks run far faster than real time; while a scene loads on its thread each
   // frame waits up to one real frame for it, so a load takes as much game time as it really does.
   bool paceLoads = false;
+  // The same for web requests (the headless runner): a request under way holds each frame up
+  // to one real frame, so an answer is not hundreds of game frames late.
+  bool paceRequests = false;
   // Events (scene, log, error, open, toast, quit, sound) go here as (time, kind, text).
   std::function<void(double, const std::string&, const std::string&)> onEvent;
 };
@@ -134,7 +137,6 @@ class Engine {
   GameObject* Instantiate(const std::string& templateName, GameObject* parent = nullptr);
   GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr);
   void DontDestroyOnLoad(GameObject* obj);
-  GameObject* PersistentRoot() const { return persistent_.get(); }
 
   // --- Time (game time; the wall clock is never read here) ---
   double Time() const { return time_; }
@@ -219,7 +221,6 @@ class Engine {
   std::unique_ptr<AssetLibrary> assets_;
   std::unique_ptr<PhysicsWorld> physics_;
   std::unique_ptr<Scene> scene_;
-  std::unique_ptr<GameObject> persistent_;
   std::unique_ptr<Scene> persistentScene_;
   std::string pendingPlain_;
   std::vector<std::shared_ptr<SceneLoad>> loads_;

@@ -162,6 +162,38 @@ void Renderer::DrawImage(const Affine& toScreen, Rect local, ImageAsset* image, 
   if (!v.empty()) SDL_RenderGeometry(sdl_, tex, v.data(), int(v.size()), idx.data(), int(idx.size()));
 }
 
+VideoTexture::~VideoTexture() {
+  if (texture_) SDL_DestroyTexture(texture_);
+}
+
+bool VideoTexture::Upload(SDL_Renderer* renderer, int width, int height,
+                          const std::function<void(uint8_t* pixels, int pitch)>& fill) {
+  if (!renderer || width <= 0 || height <= 0) return false;
+  if (!texture_ || owner_ != renderer || width_ != width || height_ != height) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width, height);
+    owner_ = renderer;
+    width_ = width;
+    height_ = height;
+    filled_ = false;
+    if (!texture_) return false;
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return false;
+  fill(static_cast<uint8_t*>(pixels), pitch);
+  SDL_UnlockTexture(texture_);
+  filled_ = true;
+  return true;
+}
+
+void Renderer::DrawVideo(const Affine& toScreen, Rect local, const VideoTexture& video, Color tint) {
+  if (tint.a <= 0 || !video.ReadyFor(sdl_)) return;
+  CopyRect(video.texture_, toScreen, local, local, tint, false);
+}
+
 void Renderer::DrawPolyline(const Affine& toScreen, const std::vector<Vec2>& points, float width,
                             Color color, bool loop) {
   if (points.size() < 2 || color.a <= 0) return;

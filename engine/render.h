@@ -2,6 +2,8 @@
 // surface (headless screenshots).
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -18,6 +20,31 @@ namespace alefba {
 
 class TextShaper;
 struct TextStyle;
+
+// A picture that changes while it is shown (video): an SDL streaming texture that frames are
+// written into. Like image textures it belongs to one renderer and must go before it.
+class VideoTexture {
+ public:
+  VideoTexture() = default;
+  ~VideoTexture();
+  VideoTexture(const VideoTexture&) = delete;
+  VideoTexture& operator=(const VideoTexture&) = delete;
+  // Writes a `width` x `height` RGBA frame: `fill` gets the locked rows and their pitch. The
+  // texture is made again when the size or the renderer changes. False when SDL refuses.
+  bool Upload(SDL_Renderer* renderer, int width, int height,
+              const std::function<void(uint8_t* pixels, int pitch)>& fill);
+  // Whether the texture holds a frame for `renderer`.
+  bool ReadyFor(SDL_Renderer* renderer) const { return texture_ && owner_ == renderer && filled_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+ private:
+  friend class Renderer;
+  SDL_Texture* texture_ = nullptr;
+  SDL_Renderer* owner_ = nullptr;
+  int width_ = 0, height_ = 0;
+  bool filled_ = false;
+};
 
 // How much of an image is shown (a UI fill amount).
 struct FillSpec {
@@ -42,6 +69,8 @@ class Renderer {
   // Draws `image` (or a solid quad when null) over `local` mapped by `toScreen`.
   void DrawImage(const Affine& toScreen, Rect local, ImageAsset* image, Color tint,
                  const FillSpec& fill = {}, bool flipX = false);
+  // Draws the frame held by `video` over `local`; nothing when it holds none for this renderer.
+  void DrawVideo(const Affine& toScreen, Rect local, const VideoTexture& video, Color tint);
   // A polyline `width` pixels wide through points given in the space `toScreen` maps from.
   void DrawPolyline(const Affine& toScreen, const std::vector<Vec2>& points, float width,
                     Color color, bool loop = false);

@@ -92,11 +92,14 @@ Routine StartupConfigExchange(MainAppController& controller) {
   auto request = StartRequest(controller.engine(), StartupConfigAddress(controller), RequestKind::Buffered);
   co_await RequestDone(request);
   std::string body = request->Response().body;
+  std::string error = request->Response().error;
   request.reset();  // released as soon as its answer is handed on
   bool stored = ApplyStartupConfig(body, controller.application_id, controller.Prefs(), [&](int update) {
     if (controller.boxUpdate) controller.checkUpdate(update);
   });
-  if (!stored) controller.Log("start-up configuration: the answer is not a JSON object; nothing stored");
+  if (!stored)
+    controller.Log(error.empty() ? "start-up configuration: the answer is not a JSON object; nothing stored"
+                                 : "start-up configuration: no answer (" + error + ")");
 }
 
 }  // namespace alefba

@@ -24,6 +24,7 @@ class DesktopDevice : public DeviceFacts {
 
   Reachability NetworkReachability() const override {
     if (overrides_.offline) return Reachability::None;
+    if (overrides_.online) return Reachability::LocalNetwork;
     // Any interface that is up, running and not loopback counts as a local network.
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return Reachability::None;

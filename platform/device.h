@@ -27,6 +27,7 @@ class DeviceFacts {
 
 struct DeviceOverrides {
   bool offline = false;
+  bool online = false;  // reports a local network whatever the interfaces say
   std::optional<int> hour;
   std::optional<std::string> os;
 };

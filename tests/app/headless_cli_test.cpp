@@ -8,35 +8,13 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/run_game.h"
+
 namespace {
 
-struct Outcome {
-  int code = -1;
-  std::string out;
-};
-
-Outcome RunGame(const std::string& args, const std::string& env = "") {
-  std::string cmd = env + " " + ALEFBA_BINARY + std::string(" ") + args + " 2>&1";
-  Outcome r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-double EventTime(const std::string& out, const std::string& what) {
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t sp = line.find(' ');
-    if (sp != std::string::npos && line.substr(sp + 1) == what) return std::stod(line.substr(0, sp));
-  }
-  return -1;
-}
+using alefba::test_support::EventTime;
+using alefba::test_support::Outcome;
+using alefba::test_support::RunGame;
 
 class HeadlessRun : public ::testing::Test {
  protected:
@@ -48,14 +26,17 @@ class HeadlessRun : public ::testing::Test {
   std::string dir;
 };
 
-TEST_F(HeadlessRun, OfflineRoadReachesMainAndClearsTheLaunchFlags) {
+TEST_F(HeadlessRun, OfflineRoadReachesTheMenuAndClearsTheLaunchFlags) {
   // Flags from an earlier launch that the intro must clear.
   ASSERT_EQ(RunGame("prefs --data " + dir + " set phoneee int 1").code, 0);
   ASSERT_EQ(RunGame("prefs --data " + dir + " set Issayhello int 1").code, 0);
-  Outcome r = RunGame("--headless --seconds 16 --offline --data " + dir);
+  Outcome r = RunGame("--headless --seconds 21 --offline --data " + dir);
   ASSERT_EQ(r.code, 0) << r.out;
   double intro = EventTime(r.out, "scene intro");
   double main = EventTime(r.out, "scene main");
+  // Two waits (4 s, then 1.5 s), each ending on a frame, from a start that is not on a whole
+  // second: up to two frames late.
+  EXPECT_NEAR(EventTime(r.out, "scene menu"), main + 5.5 + 1.0 / 60, 1.0 / 60 + 1e-6) << r.out;
   EXPECT_NEAR(EventTime(r.out, "sound sounds/drop.wav"), 0.4, 1e-9) << r.out;
   EXPECT_GE(intro, 3.0) << r.out;
   EXPECT_LT(intro, 4.5) << "the load of intro took long: " << r.out;
@@ -63,7 +44,9 @@ TEST_F(HeadlessRun, OfflineRoadReachesMainAndClearsTheLaunchFlags) {
   EXPECT_EQ(r.out.find(" error"), std::string::npos) << r.out;
   EXPECT_EQ(RunGame("prefs --data " + dir + " get Issayhello").out, "0\n");
   EXPECT_EQ(RunGame("prefs --data " + dir + " get phoneee").out, "0\n");
-  EXPECT_EQ(RunGame("prefs --data " + dir + " get \"he is in game\"").out, "1\n");
+  // The intro's loader marks the way in; the app controller reads and clears the mark.
+  EXPECT_EQ(RunGame("prefs --data " + dir + " get \"he is in game\"").out, "0\n");
+  EXPECT_EQ(RunGame("prefs --data " + dir + " get store").out, "2\n");
 }
 
 TEST_F(HeadlessRun, ScreenshotsAreSavedAtTheirTimes) {

@@ -1,0 +1,16 @@
+// Letterboxing for screens narrower than 16:9: the camera keeps its width and draws into a
+// band across the middle of the screen, with equal bars above and below.
+#pragma once
+
+#include "engine/behaviour.h"
+
+namespace alefba {
+
+class DifferentAspectRatio : public Behaviour {
+ public:
+  static void Declare(Declarer<DifferentAspectRatio>& d);
+  void Start() override;
+  std::string CheckFields() const override;
+};
+
+}  // namespace alefba

@@ -1,0 +1,88 @@
+#include "shell/guide_control.h"
+
+namespace alefba {
+
+namespace {
+const char* const kLevelKeys[] = {"GuideDakheli_part1", "GuideDakheli_part2", "GuideDakheli_part3",
+                                  "GuideDakheli_part4"};
+}  // namespace
+
+void GuideControl::Declare(Declarer<GuideControl>& d) {
+  d.Field("hand", &GuideControl::hand)
+      .Field("isMain", &GuideControl::isMain)
+      .Field("Level1", &GuideControl::Level1)
+      .Field("Level2", &GuideControl::Level2)
+      .Field("Level3", &GuideControl::Level3)
+      .Field("Level4", &GuideControl::Level4)
+      .Field("isdakheli", &GuideControl::isdakheli)
+      .Op("handindakheli", &GuideControl::handindakheli)
+      .Op("handinmain", &GuideControl::handinmain)
+      .Op("showhands", &GuideControl::showhands);
+}
+ALEFBA_COMPONENT(GuideControl, "GuideControl")
+
+std::string GuideControl::CheckFields() const {
+  if (!hand) return "set \"hand\" to the pointing hand";
+  return "";
+}
+
+void GuideControl::Start() {
+  // Once the level-4 hint is seen every hint leaves its hand as the scene has it.
+  if (Prefs().HasKey(kLevelKeys[3])) return;
+  guidemain = Prefs().GetString("guidemain");
+  guidedakheli = Prefs().GetString("guidedakheli");
+  for (size_t i = 0; i < GuideDakheli_part.size(); ++i)
+    GuideDakheli_part[i] = Prefs().GetString(kLevelKeys[i]);
+
+  if (guidedakheli == "done")
+    hand->SetActive(false);
+  else if (isMain)
+    Invoke("handinmain", 2.5);
+
+  // A role whose hint was seen falls through to the next role it also has.
+  if (Level1 && !Prefs().HasKey(kLevelKeys[0])) {
+    hand->SetActive(true);
+    return;
+  }
+  struct Row {
+    bool role;
+    const char* key;
+    double delay;
+  };
+  const Row rows[] = {{Level2, kLevelKeys[1], 2.0},
+                      {Level3, kLevelKeys[2], 2.5},
+                      {Level4, kLevelKeys[3], 2.5},
+                      {isdakheli, "guidedakheli", 0.7}};
+  for (const Row& row : rows) {
+    if (row.role && !Prefs().HasKey(row.key)) {
+      Invoke("showhands", row.delay);
+      return;
+    }
+  }
+}
+
+void GuideControl::OnPointerDown() {
+  hand->SetActive(false);
+  const std::pair<bool, const char*> roles[] = {{Level1, kLevelKeys[0]},
+                                                {Level2, kLevelKeys[1]},
+                                                {Level3, kLevelKeys[2]},
+                                                {Level4, kLevelKeys[3]},
+                                                {isdakheli, "guidedakheli"}};
+  for (auto [role, key] : roles) {
+    if (role) {
+      Prefs().SetString(key, "done");
+      return;
+    }
+  }
+}
+
+void GuideControl::handindakheli() {
+  hand->SetActive(true);
+  Prefs().SetString("guidedakheli", "done");
+}
+
+void GuideControl::handinmain() { hand->SetActive(true); }
+
+void GuideControl::showhands() { hand->SetActive(true); }
+
+}  // namespace alefba

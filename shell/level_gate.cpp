@@ -1,0 +1,34 @@
+#include "shell/level_gate.h"
+
+#include "engine/physics.h"
+#include "engine/sprite.h"
+
+namespace alefba {
+
+namespace {
+const Color kOpen{1, 1, 1, 1};
+const Color kShut{0.55f, 0.55f, 0.55f, 1};
+}  // namespace
+
+void LevelGate::Declare(Declarer<LevelGate>& d) {
+  d.Field("Lock", &LevelGate::Lock).Field("LockName", &LevelGate::LockName).Field("LockNumber", &LevelGate::LockNumber);
+}
+ALEFBA_COMPONENT(LevelGate, "LevelGate")
+
+std::string LevelGate::CheckFields() const {
+  if (!Lock) return "set \"Lock\" to the level button whose Collider the gate opens and shuts";
+  if (!Lock->Get<Collider>()) return "the \"Lock\" object \"" + Lock->Path() + "\" needs a Collider to open and shut";
+  if (!gameObject()->Get<Sprite>()) return "a gate shows its state in its own Sprite's colour; add a Sprite to this object";
+  if (LockName.empty() && LockNumber != 1) return "set \"LockName\" to the stored key that holds the level's gate number";
+  return "";
+}
+
+bool LevelGate::IsOpen() const { return LockNumber == 1 || Prefs().GetInt(LockName) == LockNumber; }
+
+void LevelGate::Update() {
+  bool open = IsOpen();
+  Lock->Get<Collider>()->SetEnabled(open);
+  gameObject()->Get<Sprite>()->SetColor(open ? kOpen : kShut);
+}
+
+}  // namespace alefba
