@@ -232,6 +232,7 @@ int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   options.height = cl.height;
   options.paceLoads = cl.headless;
   options.paceRequests = cl.headless;
+  options.lazyPictures = cl.headless;
   options.onEvent = [&out](double t, const std::string& kind, const std::string& text) {
     out << FormatTime(t) << ' ' << kind << (text.empty() ? "" : " ") << text << '\n';
     out.flush();

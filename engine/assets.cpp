@@ -73,9 +73,23 @@ ImageAsset::~ImageAsset() {
   if (surface) SDL_FreeSurface(surface);
 }
 
+namespace {
+// An SVG drawn at w x h pixels, as RGBA; null when it cannot be read.
+SDL_Surface* RasteriseSvg(const std::filesystem::path& path, int w, int h) {
+  SDL_RWops* rw = SDL_RWFromFile(path.string().c_str(), "rb");
+  SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+  if (rw) SDL_RWclose(rw);
+  return ToRgba(s);
+}
+}  // namespace
+
 SDL_Texture* ImageAsset::Texture(SDL_Renderer* renderer) {
   if (texture_ && textureOwner_ == renderer) return texture_;
   if (texture_) SDL_DestroyTexture(texture_);
+  if (!surface && !pendingSvg.empty()) {
+    surface = RasteriseSvg(pendingSvg, width, height);
+    pendingSvg.clear();
+  }
   texture_ = surface ? SDL_CreateTextureFromSurface(renderer, surface) : nullptr;
   if (texture_) {
     // The renderer keeps its own copy; one copy of each picture is enough.
@@ -133,9 +147,19 @@ ImageRef AssetLibrary::Image(const std::string& name, std::string* error) {
       float scale = std::min(std::max(svgScale, float(svgMinSide) / side), float(svgMaxSide) / side);
       int w = std::max(1, int(native.x * scale)), h = std::max(1, int(native.y * scale));
       rasterScale = float(w) / native.x;
-      SDL_RWops* rw = SDL_RWFromFile(path.string().c_str(), "rb");
-      s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
-      if (rw) SDL_RWclose(rw);
+      s = RasteriseSvg(path, lazySvg ? 8 : w, lazySvg ? 8 : h);
+      if (s && lazySvg) {
+        SDL_FreeSurface(s);
+        auto img = std::make_shared<ImageAsset>();
+        img->name = name;
+        img->pendingSvg = path;
+        img->width = w;
+        img->height = h;
+        img->rasterScale = rasterScale;
+        std::lock_guard lock(mutex_);
+        images_[name] = img;
+        return img;
+      }
     }
   } else {
     s = IMG_Load(path.string().c_str());

@@ -24,6 +24,8 @@ struct ImageAsset {
   SDL_Surface* surface = nullptr;
   int width = 0, height = 0;
   float rasterScale = 1;  // pixels drawn per pixel of the source (SVGs are rasterised larger)
+  // An SVG not yet rasterised (lazy libraries): drawn to width x height on first use.
+  std::filesystem::path pendingSvg;
   ~ImageAsset();
   // Makes (once) and returns the texture for `renderer`.
   SDL_Texture* Texture(SDL_Renderer* renderer);
@@ -69,6 +71,9 @@ class AssetLibrary {
   float svgScale = 2.0f;
   int svgMaxSide = 1600;
   int svgMinSide = 384;
+  // Rasterise SVGs when first drawn instead of when loaded (headless runs that rarely draw).
+  // A file is still parsed at load, so a broken picture fails the load either way.
+  bool lazySvg = false;
 
  private:
   std::filesystem::path contentDir_;

@@ -39,6 +39,7 @@ Engine::Engine(EngineOptions options, Services services)
   assets_ = std::make_unique<AssetLibrary>(options_.contentDir);
   // Full-screen pictures need no more pixels than the screen has (within reason).
   assets_->svgMaxSide = std::clamp(std::max(options_.width, options_.height), 1024, 2048);
+  assets_->lazySvg = options_.lazyPictures;
   physics_ = std::make_unique<PhysicsWorld>(*this);
   persistentScene_ = std::make_unique<Scene>("DontDestroyOnLoad", this);
   persistentScene_->running = true;

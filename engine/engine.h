@@ -69,6 +69,8 @@ struct EngineOptions {
   // The same for web requests (the headless runner): a request under way holds each frame up
   // to one real frame, so an answer is not hundreds of game frames late.
   bool paceRequests = false;
+  // Headless runs draw few frames, if any: SVGs are rasterised when first drawn.
+  bool lazyPictures = false;
   // Events (scene, log, error, open, toast, quit, sound) go here as (time, kind, text).
   std::function<void(double, const std::string&, const std::string&)> onEvent;
 };

@@ -44,6 +44,7 @@ GameFixture::GameFixture(std::filesystem::path contentDir, std::unique_ptr<Prefe
   options.contentDir = contentDir;
   options.repoRoot = ALEFBA_SOURCE_DIR;
   options.paceLoads = true;
+  options.lazyPictures = true;
   options.onEvent = [this](double t, const std::string& kind, const std::string& text) {
     events.push_back({t, kind, text});
   };
