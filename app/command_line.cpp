@@ -130,6 +130,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     }
   }
   if (out.headless && !out.seconds && !out.prefs && !out.help) return fail("--headless needs --seconds S");
+  if (out.offline && out.online) return fail("--offline and --online contradict each other; give one");
   return true;
 }
 

@@ -31,6 +31,13 @@ TEST(CommandLineTest, ReadsEveryOption) {
   EXPECT_EQ(cl.screenshots[1].file, "b.png");
 }
 
+TEST(CommandLineTest, OnlineForcesANetwork) {
+  CommandLine cl;
+  ASSERT_TRUE(ParseCommandLine({"--online"}, cl, nullptr));
+  EXPECT_TRUE(cl.online);
+  EXPECT_FALSE(cl.offline);
+}
+
 TEST(CommandLineTest, PrefsTakesTheRestOfTheLine) {
   CommandLine cl;
   ASSERT_TRUE(ParseCommandLine({"prefs", "--data", "D", "set", "he is in game", "int", "1"}, cl, nullptr));
@@ -43,7 +50,8 @@ TEST(CommandLineTest, MistakesAreRefusedWithAHint) {
   std::vector<std::vector<std::string>> bad = {
       {"--headless"},           {"--seconds", "x"},       {"--size", "10x10"}, {"--size", "wide"},
       {"--hour", "24"},         {"--set", "novalue"},     {"--set", "=v"},     {"--screenshot", "3.5"},
-      {"--screenshot", "a:b"},  {"--frobnicate"},         {"--data"}};
+      {"--screenshot", "a:b"},  {"--frobnicate"},         {"--data"},
+      {"--offline", "--online"}};
   for (auto& args : bad) {
     CommandLine cl;
     std::string error;

@@ -1,0 +1,52 @@
+// The game's own road from launch to the menu, offline, on a fresh store.
+#include <gtest/gtest.h>
+
+#include "engine/ui_controls.h"
+#include "tests/support/game_fixture.h"
+
+namespace alefba {
+namespace {
+
+using test_support::GameFixture;
+
+double SceneTime(const GameFixture& game, const std::string& scene) {
+  const auto* e = game.FirstEvent("scene", scene);
+  return e ? e->time : -1;
+}
+
+TEST(LaunchRoad, OfflineTheMenuOpensFiveAndAHalfSecondsAfterMain) {
+  GameFixture game;
+  game.device.reachability = Reachability::None;
+  ASSERT_TRUE(game.Start("startup"));
+  ASSERT_TRUE(game.RunUntilScene("intro"));
+  ASSERT_TRUE(game.RunUntilScene("main"));
+  EXPECT_TRUE(game.Object("Canvas/VideoPanel") && !game.Object("Canvas/VideoPanel")->ActiveSelf())
+      << "coming through the intro's loader, the opening panel stays hidden";
+  ASSERT_TRUE(game.RunUntilScene("menu", 8));
+  EXPECT_NEAR(SceneTime(game, "menu") - SceneTime(game, "main"), 5.5, 2.0 / 60 + 1e-6);
+  game.RunFor(3);
+  EXPECT_EQ(game.prefs->GetInt("store"), 2);
+  EXPECT_TRUE(game.Object("StoreButtons/Bazaar")->ActiveSelf());
+  EXPECT_FALSE(game.Object("StoreButtons/GooglePlay")->ActiveSelf());
+  EXPECT_TRUE(game.EventsOf("error").empty()) << game.EventsOf("error")[0].text;
+}
+
+TEST(LaunchRoad, AStoredUpdateDemandStopsInMainOnTheUpdateBox) {
+  GameFixture game;
+  game.device.reachability = Reachability::None;
+  game.prefs->SetInt("forceupdate", 4);
+  ASSERT_TRUE(game.Start("startup"));
+  ASSERT_TRUE(game.RunUntilScene("main"));
+  game.RunFor(8);
+  EXPECT_EQ(game.engine->ActiveSceneName(), "main");
+  EXPECT_TRUE(game.Object("Canvas/UpdateBox")->ActiveSelf());
+  // Its buttons: this build's store page, and quitting.
+  game.Object("Canvas/UpdateBox/Panel/Update")->Get<Button>()->Click();
+  EXPECT_EQ(game.os.opened, std::vector<std::string>{"https://cafebazaar.ir/app/ir.alefba.game"});
+  game.Object("Canvas/UpdateBox/Panel/Quit")->Get<Button>()->Click();
+  EXPECT_EQ(game.EventsOf("quit").size(), 1u);
+  EXPECT_TRUE(game.EventsOf("error").empty()) << game.EventsOf("error")[0].text;
+}
+
+}  // namespace
+}  // namespace alefba
