@@ -50,3 +50,25 @@ TEST(LaunchRoad, AStoredUpdateDemandStopsInMainOnTheUpdateBox) {
 
 }  // namespace
 }  // namespace alefba
+
+namespace alefba {
+namespace {
+
+TEST(LaunchRoad, TheOpeningPanelShowsTheOffersOfTheLastConfiguration) {
+  GameFixture game;
+  game.prefs->SetString("show_gift", "1");
+  game.prefs->SetString("show_video", "0");
+  ASSERT_TRUE(game.Start("main"));
+  game.Frame();
+  EXPECT_TRUE(game.Object("Canvas/VideoPanel")->ActiveSelf());
+  EXPECT_TRUE(game.Object("Canvas/gift_Btn")->ActiveSelf());
+  EXPECT_FALSE(game.Object("Canvas/video_Btn")->ActiveSelf());
+  game.Object("Canvas/gift_Btn")->Get<Button>()->Click();
+  EXPECT_TRUE(game.Object("Canvas/gift_Btn/GiftBox")->ActiveSelf());
+  EXPECT_FALSE(game.Object("Canvas/gift_Btn/GiftBox/Button_gift")->ActiveSelf());
+  game.Object("Canvas/gift_Btn/GiftBox")->Get<Button>()->Click();  // a tap on the box closes it
+  EXPECT_FALSE(game.Object("Canvas/gift_Btn/GiftBox")->ActiveSelf());
+}
+
+}  // namespace
+}  // namespace alefba
