@@ -135,6 +135,8 @@ ImageRef AssetLibrary::Image(const std::string& name, std::string* error) {
   }
   SDL_Surface* s = nullptr;
   float rasterScale = 1;
+  int w = 0, h = 0;
+  std::filesystem::path pending;  // a lazy SVG, drawn when first used
   if (path.extension() == ".svg") {
     // One rasterisation at the final size; the picture's own size comes from its header.
     std::ifstream in(path, std::ios::binary);
@@ -145,35 +147,30 @@ ImageRef AssetLibrary::Image(const std::string& name, std::string* error) {
     if (native.x > 0 && native.y > 0) {
       float side = std::max(native.x, native.y);
       float scale = std::min(std::max(svgScale, float(svgMinSide) / side), float(svgMaxSide) / side);
-      int w = std::max(1, int(native.x * scale)), h = std::max(1, int(native.y * scale));
+      w = std::max(1, int(native.x * scale));
+      h = std::max(1, int(native.y * scale));
       rasterScale = float(w) / native.x;
+      // A lazy library still reads the file, at a few pixels, so a broken one fails here.
       s = RasteriseSvg(path, lazySvg ? 8 : w, lazySvg ? 8 : h);
       if (s && lazySvg) {
         SDL_FreeSurface(s);
-        auto img = std::make_shared<ImageAsset>();
-        img->name = name;
-        img->pendingSvg = path;
-        img->width = w;
-        img->height = h;
-        img->rasterScale = rasterScale;
-        std::lock_guard lock(mutex_);
-        images_[name] = img;
-        return img;
+        s = nullptr;
+        pending = path;
       }
     }
   } else {
-    s = IMG_Load(path.string().c_str());
+    s = ToRgba(IMG_Load(path.string().c_str()));
   }
-  s = ToRgba(s);
-  if (!s) {
+  if (!s && pending.empty()) {
     if (error) *error = "image file \"" + name + "\" could not be decoded: " + IMG_GetError();
     return nullptr;
   }
   auto img = std::make_shared<ImageAsset>();
   img->name = name;
   img->surface = s;
-  img->width = s->w;
-  img->height = s->h;
+  img->pendingSvg = pending;
+  img->width = s ? s->w : w;
+  img->height = s ? s->h : h;
   img->rasterScale = rasterScale;
   std::lock_guard lock(mutex_);
   images_[name] = img;

@@ -5,6 +5,7 @@
 #include "engine/render.h"
 #include "engine/text_shaper.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/offscreen_screen.h"
 
 namespace alefba {
 namespace {
@@ -12,27 +13,9 @@ namespace {
 using test_support::GameFixture;
 using test_support::TempContent;
 
-struct Screen {
-  Screen(int w, int h) {
-    surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    sdl = SDL_CreateSoftwareRenderer(surface);
-    std::string error;
-    shaper = TextShaper::Create(std::filesystem::path(ALEFBA_SOURCE_DIR) / "content/fonts.json", ALEFBA_SOURCE_DIR, &error);
-    renderer = std::make_unique<Renderer>(sdl, shaper.get());
-  }
-  ~Screen() {
-    renderer.reset();
-    SDL_DestroyRenderer(sdl);
-    SDL_FreeSurface(surface);
-  }
-  SDL_Color At(int x, int y) const {
-    auto* p = static_cast<uint8_t*>(surface->pixels) + y * surface->pitch + x * 4;
-    return {p[0], p[1], p[2], p[3]};
-  }
-  SDL_Surface* surface;
-  SDL_Renderer* sdl;
-  std::unique_ptr<TextShaper> shaper;
-  std::unique_ptr<Renderer> renderer;
+// Texts draw too.
+struct Screen : test_support::OffscreenScreen {
+  Screen(int w, int h) : OffscreenScreen(w, h, true) {}
 };
 
 const char* kScene = R"({"objects": [

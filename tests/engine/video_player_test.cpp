@@ -13,6 +13,7 @@
 #include "engine/video_decoder.h"
 #include "engine/video_player.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/offscreen_screen.h"
 
 namespace alefba {
 namespace {
@@ -60,25 +61,7 @@ class Clips {
   }
 };
 
-struct Screen {
-  Screen(int w, int h) {
-    surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    sdl = SDL_CreateSoftwareRenderer(surface);
-    renderer = std::make_unique<Renderer>(sdl, nullptr);
-  }
-  ~Screen() {
-    renderer.reset();
-    SDL_DestroyRenderer(sdl);
-    SDL_FreeSurface(surface);
-  }
-  SDL_Color At(int x, int y) const {
-    auto* p = static_cast<uint8_t*>(surface->pixels) + y * surface->pitch + x * 4;
-    return {p[0], p[1], p[2], p[3]};
-  }
-  SDL_Surface* surface;
-  SDL_Renderer* sdl;
-  std::unique_ptr<Renderer> renderer;
-};
+using Screen = test_support::OffscreenScreen;
 
 // Names a colour roughly, as video pixels are only near the colour that was encoded.
 std::string Named(SDL_Color c) {

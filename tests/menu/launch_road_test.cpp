@@ -9,11 +9,6 @@ namespace {
 
 using test_support::GameFixture;
 
-double SceneTime(const GameFixture& game, const std::string& scene) {
-  const auto* e = game.FirstEvent("scene", scene);
-  return e ? e->time : -1;
-}
-
 TEST(LaunchRoad, OfflineTheMenuOpensFiveAndAHalfSecondsAfterMain) {
   GameFixture game;
   game.device.reachability = Reachability::None;
@@ -23,7 +18,7 @@ TEST(LaunchRoad, OfflineTheMenuOpensFiveAndAHalfSecondsAfterMain) {
   EXPECT_TRUE(game.Object("Canvas/VideoPanel") && !game.Object("Canvas/VideoPanel")->ActiveSelf())
       << "coming through the intro's loader, the opening panel stays hidden";
   ASSERT_TRUE(game.RunUntilScene("menu", 8));
-  EXPECT_NEAR(SceneTime(game, "menu") - SceneTime(game, "main"), 5.5, 2.0 / 60 + 1e-6);
+  EXPECT_NEAR(game.SceneTime("menu") - game.SceneTime("main"), 5.5, 2.0 / 60 + 1e-6);
   game.RunFor(3);
   EXPECT_EQ(game.prefs->GetInt("store"), 2);
   EXPECT_TRUE(game.Object("StoreButtons/Bazaar")->ActiveSelf());

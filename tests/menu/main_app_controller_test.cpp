@@ -52,10 +52,7 @@ class MainAppControllerTest : public ::testing::Test {
     game = std::make_unique<GameFixture>(content.Dir());
     game->device.deviceId = "abc";
   }
-  double MenuTime() const {
-    const auto* e = game->FirstEvent("scene", "menu");
-    return e ? e->time : -1;
-  }
+  double MenuTime() const { return game->SceneTime("menu"); }
   TempContent content;
   std::unique_ptr<GameFixture> game;
 };

@@ -16,17 +16,10 @@ namespace alefba {
 namespace {
 
 using test_support::GameFixture;
+using test_support::Substitute;
 using test_support::TempContent;
 
 constexpr double kFrame = 1.0 / 60;
-
-// Replaces every "$key" in `text`.
-std::string Fill(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
-  for (auto& [key, value] : values)
-    for (size_t at; (at = text.find(key)) != std::string::npos;)
-      text.replace(at, key.size(), value);
-  return text;
-}
 
 // The greeter with every object it drives; each narration has its own clip so that the sound
 // events tell them apart. "$mascot" takes more objects.
@@ -59,7 +52,7 @@ class Greeting : public ::testing::Test {
  protected:
   void Open(const Launch& launch, bool ismain = true, const std::string& mascot = "") {
     content.WriteScene("menu",
-                       Fill(kMenu, {{"$ismain", ismain ? "true" : "false"}, {"$mascot", mascot}}));
+                       Substitute(kMenu, {{"$ismain", ismain ? "true" : "false"}, {"$mascot", mascot}}));
     game = std::make_unique<GameFixture>(content.Dir());
     game->device.hour = launch.hour;
     if (launch.phoneee) game->prefs->SetInt("phoneee", *launch.phoneee);
@@ -261,7 +254,7 @@ TEST_F(Greeting, PlayNarrationAtMidnightHasNoClip) {
 
 TEST(GreetingScene, TheMainMenuGreeterNeedsItsNarrationsToPlay) {
   TempContent content;
-  std::string scene = Fill(kMenu, {{"$ismain", "true"}, {"$mascot", ""}});
+  std::string scene = Substitute(kMenu, {{"$ismain", "true"}, {"$mascot", ""}});
   const std::string nightClip =
       R"({"type": "AudioSource", "clip": "sounds/drop.wav", "playOnAwake": true})";
   scene.replace(scene.find(nightClip), nightClip.size(), "");
@@ -296,7 +289,7 @@ struct MascotSetup {
 };
 
 std::string Mascot(const MascotSetup& m) {
-  return Fill(kMascot, {{"$isMain", m.isMain ? "true" : "false"},
+  return Substitute(kMascot, {{"$isMain", m.isMain ? "true" : "false"},
                         {"$timerr", std::to_string(m.timerr)},
                         {"$timerNight", std::to_string(m.timerNight)},
                         {"$fade", m.fade ? "true" : "false"}});

@@ -14,16 +14,10 @@ namespace alefba {
 namespace {
 
 using test_support::GameFixture;
+using test_support::Substitute;
 using test_support::TempContent;
 
 constexpr double kFrame = 1.0 / 60;
-
-std::string Fill(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
-  for (auto& [key, value] : values)
-    for (size_t at; (at = text.find(key)) != std::string::npos;)
-      text.replace(at, key.size(), value);
-  return text;
-}
 
 // A press on the screen's centre in one frame, its release in the next.
 void Press(GameFixture& game) {
@@ -49,7 +43,7 @@ class Hints : public ::testing::Test {
   // Opens a hint (in the same launch as the earlier ones, so stored keys carry over).
   void Open(const std::string& flags, bool handActive = false) {
     content.WriteScene("hint",
-                       Fill(kHint, {{"$hand", handActive ? "true" : "false"}, {"$flags", flags}}));
+                       Substitute(kHint, {{"$hand", handActive ? "true" : "false"}, {"$flags", flags}}));
     ASSERT_TRUE(game->Start("hint")) << game->EventsOf("error").back().text;
     opened = game->engine->Time();
     game->Frame();
@@ -220,7 +214,7 @@ class LayoutButton : public ::testing::Test {
     game = std::make_unique<GameFixture>(content.Dir());
   }
   void Open(const ButtonSetup& b = {}) {
-    content.WriteScene("menu", Fill(kLayout, {{"$scene", std::to_string(b.scene)},
+    content.WriteScene("menu", Substitute(kLayout, {{"$scene", std::to_string(b.scene)},
                                               {"$ismain", b.ismain ? "true" : "false"},
                                               {"$firstbutton", b.firstbutton ? "true" : "false"}}));
     ASSERT_TRUE(game->Start("menu")) << game->EventsOf("error").back().text;

@@ -23,11 +23,6 @@ using test_support::TempContent;
 
 const char* kClip = "https://media.test/zarvesh/cliptime.php";
 
-double SceneTime(const GameFixture& game, const std::string& scene) {
-  const auto* e = game.FirstEvent("scene", scene);
-  return e ? e->time : -1;
-}
-
 TEST(StartupRoad, OfflineDropAtPointFourIntroAtThreeAndMainAfterTheLevelLoader) {
   GameFixture game;
   game.device.reachability = Reachability::None;
@@ -42,7 +37,7 @@ TEST(StartupRoad, OfflineDropAtPointFourIntroAtThreeAndMainAfterTheLevelLoader) 
   game.RunFor(2.55);
   EXPECT_FALSE(loading->ActiveSelf());  // hidden until the load starts at 3 s
   ASSERT_TRUE(game.RunUntilScene("intro"));
-  double intro = SceneTime(game, "intro");
+  double intro = game.SceneTime("intro");
   EXPECT_GE(intro, 3.0);
   EXPECT_LT(intro, 4.5) << "the load took too long in game time";
   EXPECT_EQ(game.prefs->GetInt("Issayhello"), 0);
@@ -223,7 +218,7 @@ TEST(IntroTimeline, TheTimedJumpsLoadMainAfterTheirWaits) {
     ASSERT_TRUE(game.Start("bare"));
     game.engine->Find("Ctl")->Get<introToMain>()->Call(j.op);
     ASSERT_TRUE(game.RunUntilScene("main", 12)) << j.op;
-    EXPECT_NEAR(SceneTime(game, "main"), j.wait + 1.0 / 60, 1.0 / 60 + 1e-6) << j.op;
+    EXPECT_NEAR(game.SceneTime("main"), j.wait + 1.0 / 60, 1.0 / 60 + 1e-6) << j.op;
   }
 }
 

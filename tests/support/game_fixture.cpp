@@ -130,4 +130,16 @@ GameObject* GameFixture::Object(const std::string& path) const {
   return engine->ActiveScene()->ResolvePath(path);
 }
 
+double GameFixture::SceneTime(const std::string& name) const {
+  const Event* e = FirstEvent("scene", name);
+  return e ? e->time : -1;
+}
+
+std::string Substitute(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
+  for (auto& [key, value] : values)
+    for (size_t at = 0; (at = text.find(key, at)) != std::string::npos; at += value.size())
+      text.replace(at, key.size(), value);
+  return text;
+}
+
 }  // namespace alefba::test_support

@@ -62,6 +62,8 @@ class GameFixture {
   Vec2 ScreenOf(Vec2 world) const;
 
   std::vector<Event> EventsOf(const std::string& kind) const;
+  // The game time at which scene `name` first started, or -1.
+  double SceneTime(const std::string& name) const;
   const Event* FirstEvent(const std::string& kind, const std::string& text) const;
   GameObject* Object(const std::string& path) const;
 
@@ -73,5 +75,8 @@ class GameFixture {
   std::vector<Event> events;
   std::unique_ptr<Engine> engine;
 };
+
+// `text` with every occurrence of each key replaced by its value (scenes written as templates).
+std::string Substitute(std::string text, const std::vector<std::pair<std::string, std::string>>& values);
 
 }  // namespace alefba::test_support

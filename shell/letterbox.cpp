@@ -1,4 +1,4 @@
-#include "shell/different_aspect_ratio.h"
+#include "shell/letterbox.h"
 
 #include "engine/camera.h"
 
