@@ -83,6 +83,12 @@ Routine backformain::QuitingTimer() {
 
 // ---------------------------------------------------------------- scene-going keys
 
+void BackToScene::Update() {
+  if (BackPressed(*this)) Back();
+}
+
+void BackToScene::Back() { engine().LoadScene(Target()); }
+
 void BackAndroid::Declare(Declarer<BackAndroid>& d) {
   d.Field("MySceneName", &BackAndroid::MySceneName).Op("Back", &BackAndroid::Back);
 }
@@ -93,12 +99,6 @@ std::string BackAndroid::CheckFields() const {
   return "";
 }
 
-void BackAndroid::Update() {
-  if (BackPressed(*this)) Back();
-}
-
-void BackAndroid::Back() { engine().LoadScene(MySceneName); }
-
 void bk::Declare(Declarer<bk>& d) { d.Field("sceneName", &bk::sceneName).Op("Back", &bk::Back); }
 ALEFBA_COMPONENT(bk, "bk")
 
@@ -107,20 +107,8 @@ std::string bk::CheckFields() const {
   return "";
 }
 
-void bk::Update() {
-  if (BackPressed(*this)) Back();
-}
-
-void bk::Back() { engine().LoadScene(sceneName); }
-
 void bk2::Declare(Declarer<bk2>& d) { d.Op("Back", &bk2::Back); }
 ALEFBA_COMPONENT(bk2, "bk2")
-
-void bk2::Update() {
-  if (BackPressed(*this)) Back();
-}
-
-void bk2::Back() { engine().LoadScene("main2"); }
 
 // ---------------------------------------------------------------- exitapp
 

@@ -37,35 +37,45 @@ class backformain : public Behaviour {
   Routine QuitingTimer();
 };
 
-// A press opens `MySceneName` (plain load). Back() does the same for an on-screen control.
-class BackAndroid : public Behaviour {
+// The back key (or Back(), for an on-screen control) makes a plain load of Target().
+class BackToScene : public Behaviour {
+ public:
+  void Update() override;
+  void Back();
+
+ protected:
+  virtual std::string Target() const = 0;
+};
+
+// Goes back to `MySceneName`.
+class BackAndroid : public BackToScene {
  public:
   static void Declare(Declarer<BackAndroid>& d);
   std::string MySceneName;
-
-  void Update() override;
-  void Back();
   std::string CheckFields() const override;
+
+ protected:
+  std::string Target() const override { return MySceneName; }
 };
 
-// A press opens `sceneName` (plain load). Back() does the same for an on-screen control.
-class bk : public Behaviour {
+// Goes back to `sceneName`.
+class bk : public BackToScene {
  public:
   static void Declare(Declarer<bk>& d);
   std::string sceneName;
-
-  void Update() override;
-  void Back();
   std::string CheckFields() const override;
+
+ protected:
+  std::string Target() const override { return sceneName; }
 };
 
-// A press opens the second menu, "main2", from whatever screen carries it. Back() does the
-// same for an on-screen control.
-class bk2 : public Behaviour {
+// Goes to the second menu, "main2", from whatever screen carries it.
+class bk2 : public BackToScene {
  public:
   static void Declare(Declarer<bk2>& d);
-  void Update() override;
-  void Back();
+
+ protected:
+  std::string Target() const override { return "main2"; }
 };
 
 // The back key does nothing here; a quit control calls exit().
