@@ -16,8 +16,8 @@
 #include <sstream>
 
 #include "app/input_script.h"
-#include "engine/render.h"
-#include "engine/text_shaper.h"
+#include "engine/render/render.h"
+#include "engine/text/text_shaper.h"
 
 namespace alefba {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 #include "platform/analytics.h"
 #include "platform/desktop_os_actions.h"
 #include "platform/device.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/input.h"
+#include "engine/core/input.h"
 
 namespace alefba {
 

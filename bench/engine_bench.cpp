@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/behaviour.h"
-#include "engine/physics.h"
-#include "engine/scene.h"
+#include "engine/core/behaviour.h"
+#include "engine/physics/physics.h"
+#include "engine/core/scene.h"
 #include "platform/preference_store.h"
 
 namespace alefba {

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "app/game_setup.h"
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 #include "platform/device.h"
 #include "platform/fake_web_client.h"
 #include "platform/preference_store.h"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/render.h"
-#include "engine/video_decoder.h"
+#include "engine/render/render.h"
+#include "engine/media/video_decoder.h"
 
 namespace alefba {
 namespace {

@@ -1,6 +1,6 @@
 #include "menu/lock_levels_manager.h"
 
-#include "engine/physics.h"
+#include "engine/physics/physics.h"
 #include "platform/analytics.h"
 
 namespace alefba {

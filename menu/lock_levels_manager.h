@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/behaviour.h"
-#include "engine/text.h"
+#include "engine/core/behaviour.h"
+#include "engine/text/text.h"
 
 namespace alefba {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/behaviour.h"
+#include "engine/core/behaviour.h"
 
 namespace alefba {
 

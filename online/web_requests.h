@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/assets.h"
-#include "engine/engine.h"
-#include "engine/routine.h"
+#include "engine/scenes/assets.h"
+#include "engine/core/engine.h"
+#include "engine/core/routine.h"
 #include "platform/web_client.h"
 
 namespace alefba {

@@ -1,6 +1,6 @@
 #include "shell/animatorcontroller.h"
 
-#include "engine/animator.h"
+#include "engine/anim/animator.h"
 
 namespace alefba {
 

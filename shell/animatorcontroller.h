@@ -2,7 +2,7 @@
 // ones a second later, so neighbours never move in step.
 #pragma once
 
-#include "engine/behaviour.h"
+#include "engine/core/behaviour.h"
 
 namespace alefba {
 

@@ -2,7 +2,7 @@
 // menu, ask for a second press before the app quits. `exitapp` lets a control quit.
 #pragma once
 
-#include "engine/behaviour.h"
+#include "engine/core/behaviour.h"
 
 namespace alefba {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/smooth_damp.h"
-#include "engine/sprite.h"
+#include "engine/core/smooth_damp.h"
+#include "engine/render/sprite.h"
 
 namespace alefba {
 

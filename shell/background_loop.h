@@ -3,8 +3,8 @@
 // falls behind is moved ahead of the row.
 #pragma once
 
-#include "engine/behaviour.h"
-#include "engine/camera.h"
+#include "engine/core/behaviour.h"
+#include "engine/render/camera.h"
 
 namespace alefba {
 

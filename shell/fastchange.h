@@ -1,9 +1,9 @@
 // The skip control of a word scene: jumps straight to the scene's second part.
 #pragma once
 
-#include "engine/animator.h"
-#include "engine/behaviour.h"
-#include "engine/skeleton.h"
+#include "engine/anim/animator.h"
+#include "engine/core/behaviour.h"
+#include "engine/anim/skeleton.h"
 
 namespace alefba {
 

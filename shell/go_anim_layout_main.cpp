@@ -1,8 +1,8 @@
 #include "shell/go_anim_layout_main.h"
 
-#include "engine/animator.h"
-#include "engine/audio_source.h"
-#include "engine/skeleton.h"
+#include "engine/anim/animator.h"
+#include "engine/media/audio_source.h"
+#include "engine/anim/skeleton.h"
 
 namespace alefba {
 

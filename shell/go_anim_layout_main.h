@@ -13,7 +13,7 @@
 // (for animation events) also wants an AudioSource and an Animator on the button's own object.
 #pragma once
 
-#include "engine/behaviour.h"
+#include "engine/core/behaviour.h"
 
 namespace alefba {
 

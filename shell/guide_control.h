@@ -11,7 +11,7 @@
 
 #include <array>
 
-#include "engine/behaviour.h"
+#include "engine/core/behaviour.h"
 
 namespace alefba {
 

@@ -1,9 +1,9 @@
 #include "shell/intro.h"
 
-#include "engine/animator.h"
-#include "engine/audio_source.h"
-#include "engine/physics.h"
-#include "engine/sprite.h"
+#include "engine/anim/animator.h"
+#include "engine/media/audio_source.h"
+#include "engine/physics/physics.h"
+#include "engine/render/sprite.h"
 
 namespace alefba {
 

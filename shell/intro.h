@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "engine/behaviour.h"
+#include "engine/core/behaviour.h"
 
 namespace alefba {
 

@@ -3,7 +3,7 @@
 // level-loader object at once.
 #pragma once
 
-#include "engine/behaviour.h"
+#include "engine/core/behaviour.h"
 
 namespace alefba {
 

@@ -1,6 +1,6 @@
 #include "shell/letterbox.h"
 
-#include "engine/camera.h"
+#include "engine/render/camera.h"
 
 namespace alefba {
 

@@ -2,7 +2,7 @@
 // band across the middle of the screen, with equal bars above and below.
 #pragma once
 
-#include "engine/behaviour.h"
+#include "engine/core/behaviour.h"
 
 namespace alefba {
 

@@ -1,7 +1,7 @@
 #include "shell/level_gate.h"
 
-#include "engine/physics.h"
-#include "engine/sprite.h"
+#include "engine/physics/physics.h"
+#include "engine/render/sprite.h"
 
 namespace alefba {
 

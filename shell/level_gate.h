@@ -3,7 +3,7 @@
 // always open. The level timers write the stored value when a level is finished.
 #pragma once
 
-#include "engine/behaviour.h"
+#include "engine/core/behaviour.h"
 
 namespace alefba {
 

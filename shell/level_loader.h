@@ -2,8 +2,8 @@
 // progress bar.
 #pragma once
 
-#include "engine/behaviour.h"
-#include "engine/ui_controls.h"
+#include "engine/core/behaviour.h"
+#include "engine/ui/ui_controls.h"
 
 namespace alefba {
 

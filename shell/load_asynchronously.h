@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/behaviour.h"
-#include "engine/ui_controls.h"
+#include "engine/core/behaviour.h"
+#include "engine/ui/ui_controls.h"
 
 namespace alefba {
 

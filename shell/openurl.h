@@ -2,7 +2,7 @@
 // a chat app as the address says.
 #pragma once
 
-#include "engine/behaviour.h"
+#include "engine/core/behaviour.h"
 
 namespace alefba {
 

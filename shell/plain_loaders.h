@@ -2,7 +2,7 @@
 // 1.5 s first, `golayout` goes at once.
 #pragma once
 
-#include "engine/behaviour.h"
+#include "engine/core/behaviour.h"
 
 namespace alefba {
 

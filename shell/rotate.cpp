@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/camera.h"
-#include "engine/physics.h"
+#include "engine/render/camera.h"
+#include "engine/physics/physics.h"
 
 namespace alefba {
 

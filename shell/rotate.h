@@ -2,7 +2,7 @@
 // follow the pointer, keeping the angle it had to the pointer when the press began.
 #pragma once
 
-#include "engine/behaviour.h"
+#include "engine/core/behaviour.h"
 
 namespace alefba {
 

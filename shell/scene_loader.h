@@ -2,8 +2,8 @@
 // and three seconds later loads its scene in the background.
 #pragma once
 
-#include "engine/behaviour.h"
-#include "engine/text.h"
+#include "engine/core/behaviour.h"
+#include "engine/text/text.h"
 
 namespace alefba {
 

@@ -1,6 +1,6 @@
 #include "shell/start_to_intro.h"
 
-#include "engine/audio_source.h"
+#include "engine/media/audio_source.h"
 #include "shell/load_asynchronously.h"
 
 namespace alefba {

@@ -1,8 +1,8 @@
 // The start-up scene: the drop sound at 0.4 s, then at 3 s the progress load of "intro".
 #pragma once
 
-#include "engine/behaviour.h"
-#include "engine/ui_controls.h"
+#include "engine/core/behaviour.h"
+#include "engine/ui/ui_controls.h"
 
 namespace alefba {
 

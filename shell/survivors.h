@@ -2,7 +2,7 @@
 // first one, so a scene that is opened again does not add another.
 #pragma once
 
-#include "engine/behaviour.h"
+#include "engine/core/behaviour.h"
 
 namespace alefba {
 

@@ -1,9 +1,9 @@
 #include "shell/sytem_time.h"
 
-#include "engine/animator.h"
-#include "engine/audio_source.h"
-#include "engine/skeleton.h"
-#include "engine/text.h"
+#include "engine/anim/animator.h"
+#include "engine/media/audio_source.h"
+#include "engine/anim/skeleton.h"
+#include "engine/text/text.h"
 #include "platform/device.h"
 
 namespace alefba {

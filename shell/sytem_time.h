@@ -13,7 +13,7 @@
 // the bool "anim".
 #pragma once
 
-#include "engine/behaviour.h"
+#include "engine/core/behaviour.h"
 
 namespace alefba {
 

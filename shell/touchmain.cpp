@@ -1,8 +1,8 @@
 #include "shell/touchmain.h"
 
-#include "engine/audio_source.h"
-#include "engine/physics.h"
-#include "engine/skeleton.h"
+#include "engine/media/audio_source.h"
+#include "engine/physics/physics.h"
+#include "engine/anim/skeleton.h"
 
 namespace alefba {
 

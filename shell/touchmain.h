@@ -15,7 +15,7 @@
 // Outside the main menu the skeleton needs "idle" and "play" instead, and no night voice.
 #pragma once
 
-#include "engine/behaviour.h"
+#include "engine/core/behaviour.h"
 
 namespace alefba {
 

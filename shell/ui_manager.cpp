@@ -1,7 +1,7 @@
 #include "shell/ui_manager.h"
 
-#include "engine/animator.h"
-#include "engine/audio_source.h"
+#include "engine/anim/animator.h"
+#include "engine/media/audio_source.h"
 #include "shell/load_asynchronously.h"
 
 namespace alefba {

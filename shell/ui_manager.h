@@ -2,8 +2,8 @@
 // 0 and 6 open SceneName with progress, 1 restarts the scene, 4 pauses, 5 and 7 show play.
 #pragma once
 
-#include "engine/behaviour.h"
-#include "engine/ui_controls.h"
+#include "engine/core/behaviour.h"
+#include "engine/ui/ui_controls.h"
 
 namespace alefba {
 

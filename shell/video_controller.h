@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/behaviour.h"
-#include "engine/video_player.h"
+#include "engine/core/behaviour.h"
+#include "engine/media/video_player.h"
 
 namespace alefba {
 

@@ -1,7 +1,7 @@
 // The game's own road from launch to the menu, offline, on a fresh store.
 #include <gtest/gtest.h>
 
-#include "engine/ui_controls.h"
+#include "engine/ui/ui_controls.h"
 #include "tests/support/game_fixture.h"
 
 namespace alefba {

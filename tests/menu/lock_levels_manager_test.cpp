@@ -1,8 +1,8 @@
 // The main menu's panel controller: store buttons, gift line, touch areas, analytics.
 #include <gtest/gtest.h>
 
-#include "engine/physics.h"
-#include "engine/text.h"
+#include "engine/physics/physics.h"
+#include "engine/text/text.h"
 #include "menu/lock_levels_manager.h"
 #include "tests/support/game_fixture.h"
 

@@ -1,7 +1,7 @@
 // The app controller: store and client id, the 5.5 s gate, the update box and the offers.
 #include <gtest/gtest.h>
 
-#include "engine/scene.h"
+#include "engine/core/scene.h"
 #include "menu/main_app_controller.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/param_name.h"

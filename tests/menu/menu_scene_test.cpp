@@ -1,8 +1,8 @@
 // The game's own menu scenes: the look by the hour, the greeting and the back key.
 #include <gtest/gtest.h>
 
-#include "engine/skeleton.h"
-#include "engine/text.h"
+#include "engine/anim/skeleton.h"
+#include "engine/text/text.h"
 #include "tests/support/game_fixture.h"
 
 namespace alefba {

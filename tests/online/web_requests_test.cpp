@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/behaviour.h"
+#include "engine/core/behaviour.h"
 #include "online/web_requests.h"
 #include "platform/web_client.h"
 #include "tests/support/game_fixture.h"

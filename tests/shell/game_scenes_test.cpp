@@ -6,7 +6,7 @@
 #include <regex>
 #include <sstream>
 
-#include "engine/scene.h"
+#include "engine/core/scene.h"
 #include "tests/support/game_fixture.h"
 
 namespace alefba {

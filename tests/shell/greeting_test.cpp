@@ -3,11 +3,11 @@
 
 #include <optional>
 
-#include "engine/animator.h"
-#include "engine/audio_source.h"
-#include "engine/physics.h"
-#include "engine/skeleton.h"
-#include "engine/text.h"
+#include "engine/anim/animator.h"
+#include "engine/media/audio_source.h"
+#include "engine/physics/physics.h"
+#include "engine/anim/skeleton.h"
+#include "engine/text/text.h"
 #include "shell/sytem_time.h"
 #include "shell/touchmain.h"
 #include "tests/support/game_fixture.h"

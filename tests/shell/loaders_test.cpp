@@ -1,9 +1,9 @@
 // Scene changes bound to controls: activity controls by code, lesson buttons, the space loader.
 #include <gtest/gtest.h>
 
-#include "engine/animator.h"
-#include "engine/text.h"
-#include "engine/ui_controls.h"
+#include "engine/anim/animator.h"
+#include "engine/text/text.h"
+#include "engine/ui/ui_controls.h"
 #include "platform/preference_store.h"
 #include "shell/level_loader.h"
 #include "shell/load_asynchronously.h"

@@ -3,9 +3,9 @@
 
 #include <map>
 
-#include "engine/animator.h"
-#include "engine/audio_source.h"
-#include "engine/skeleton.h"
+#include "engine/anim/animator.h"
+#include "engine/media/audio_source.h"
+#include "engine/anim/skeleton.h"
 #include "shell/go_anim_layout_main.h"
 #include "shell/guide_control.h"
 #include "tests/support/game_fixture.h"

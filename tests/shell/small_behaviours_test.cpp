@@ -5,13 +5,13 @@
 #include <cmath>
 #include <functional>
 
-#include "engine/animator.h"
-#include "engine/camera.h"
-#include "engine/physics.h"
-#include "engine/scene.h"
-#include "engine/skeleton.h"
-#include "engine/smooth_damp.h"
-#include "engine/sprite.h"
+#include "engine/anim/animator.h"
+#include "engine/render/camera.h"
+#include "engine/physics/physics.h"
+#include "engine/core/scene.h"
+#include "engine/anim/skeleton.h"
+#include "engine/core/smooth_damp.h"
+#include "engine/render/sprite.h"
 #include "shell/background_loop.h"
 #include "shell/rotate.h"
 #include "shell/survivors.h"

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/audio_source.h"
-#include "engine/behaviour.h"
-#include "engine/ui_controls.h"
+#include "engine/media/audio_source.h"
+#include "engine/core/behaviour.h"
+#include "engine/ui/ui_controls.h"
 #include "platform/web_client.h"
 #include "platform/preference_store.h"
 #include "shell/intro_to_main.h"

@@ -1,7 +1,7 @@
 // The intro clip's timeline: clip, bubbles and "main" by system, network and clip time.
 #include <gtest/gtest.h>
 
-#include "engine/video_player.h"
+#include "engine/media/video_player.h"
 #include "shell/intro_to_main.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/param_name.h"

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <thread>
 
-#include "engine/camera.h"
-#include "engine/scene.h"
+#include "engine/render/camera.h"
+#include "engine/core/scene.h"
 
 namespace alefba::test_support {
 

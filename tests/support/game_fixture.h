@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 #include "platform/analytics.h"
 #include "platform/device.h"
 #include "platform/fake_web_client.h"

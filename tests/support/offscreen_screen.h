@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/render.h"
-#include "engine/text_shaper.h"
+#include "engine/render/render.h"
+#include "engine/text/text_shaper.h"
 
 namespace alefba::test_support {
 

@@ -1,0 +1,291 @@
+// How a component kind declares its fields and operations, and how field values are read.
+//
+//   void Fader::Declare(Declarer<Fader>& d) {
+//     d.Field("speed", &Fader::speed).Field("target", &Fader::target).Op("FadeOut", &Fader::FadeOut);
+//   }
+//   ALEFBA_COMPONENT(Fader, "Fader")
+#pragma once
+
+#include <map>
+#include <type_traits>
+
+#include "engine/scenes/assets.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+
+namespace alefba {
+
+// A list of operations on scene objects, stored in scene files as
+// [{"target": "WinPanel/Panel", "call": "show"}, {"target": "Timer", "call": "StopTimer", "arg": 3}].
+struct Reaction {
+  GameObject* target = nullptr;
+  std::string call;
+  Arg arg;
+};
+struct Reactions {
+  std::vector<Reaction> list;
+  // Runs each reaction in order; an object that is gone or lacks the operation logs an error.
+  void Run(Engine& engine) const;
+  bool empty() const { return list.empty(); }
+};
+
+// What a field loader needs while a scene file is read: where it is, and how to resolve
+// object paths and assets. Errors are collected and the load fails with the first one.
+class LoadContext {
+ public:
+  std::string file;        // scene file, for messages
+  std::string objectPath;  // object being read, for messages
+  std::string fieldName;   // field being read, for messages
+  GameObject* object = nullptr;  // the object whose fields are being read
+  GameObject* sceneRoot = nullptr;
+  GameObject* localRoot = nullptr;  // a template's root while a template is read
+  AssetLibrary* assets = nullptr;
+  const std::map<std::string, nlohmann::json>* templates = nullptr;
+  std::vector<std::string> errors;
+
+  void Error(const std::string& message);
+  // Resolves "A/B/C" from the template root first (if any), then from the scene root.
+  GameObject* Resolve(const std::string& path);
+  bool HasTemplate(const std::string& name) const;
+};
+
+// A reference to a template of the scene file, instantiated with Engine::Instantiate.
+struct TemplateRef {
+  std::string name;
+  bool empty() const { return name.empty(); }
+};
+
+template <class T, class = void>
+struct FieldCodec;
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T>>> {
+  static void Read(const nlohmann::json& j, T& out, LoadContext& ctx) {
+    if constexpr (std::is_same_v<T, bool>) {
+      if (!j.is_boolean()) return ctx.Error("expects true or false");
+      out = j.get<bool>();
+    } else {
+      if (!j.is_number()) return ctx.Error("expects a number");
+      if constexpr (std::is_integral_v<T>) {
+        double v = j.get<double>();
+        if (v != static_cast<double>(static_cast<long long>(v))) return ctx.Error("expects a whole number");
+      }
+      out = j.get<T>();
+    }
+  }
+};
+
+template <>
+struct FieldCodec<std::string> {
+  static void Read(const nlohmann::json& j, std::string& out, LoadContext& ctx) {
+    if (!j.is_string()) return ctx.Error("expects a text");
+    out = j.get<std::string>();
+  }
+};
+
+template <>
+struct FieldCodec<Vec2> {
+  static void Read(const nlohmann::json& j, Vec2& out, LoadContext& ctx) {
+    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
+      return ctx.Error("expects [x, y]");
+    out = {j[0].get<float>(), j[1].get<float>()};
+  }
+};
+
+template <>
+struct FieldCodec<Color> {
+  static void Read(const nlohmann::json& j, Color& out, LoadContext& ctx) {
+    if (j.is_string() && ParseColor(j.get<std::string>(), out)) return;
+    if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
+      float v[4] = {1, 1, 1, 1};
+      for (size_t i = 0; i < j.size(); ++i) {
+        if (!j[i].is_number()) return ctx.Error("expects \"#rrggbb\" or [r, g, b, a]");
+        v[i] = j[i].get<float>();
+      }
+      out = {v[0], v[1], v[2], v[3]};
+      return;
+    }
+    ctx.Error("expects \"#rrggbb\", \"#rrggbbaa\" or [r, g, b, a] in 0..1");
+  }
+};
+
+template <>
+struct FieldCodec<Rect> {
+  static void Read(const nlohmann::json& j, Rect& out, LoadContext& ctx) {
+    if (!j.is_array() || j.size() != 4) return ctx.Error("expects [x, y, width, height]");
+    for (auto& v : j)
+      if (!v.is_number()) return ctx.Error("expects [x, y, width, height]");
+    out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()};
+  }
+};
+
+template <>
+struct FieldCodec<GameObject*> {
+  static void Read(const nlohmann::json& j, GameObject*& out, LoadContext& ctx) {
+    if (j.is_null()) return void(out = nullptr);
+    if (!j.is_string()) return ctx.Error("expects an object path such as \"Canvas/Panel\"");
+    out = ctx.Resolve(j.get<std::string>());
+  }
+};
+
+// A reference that may outlive its object (see ObjectRef), by path like GameObject*.
+template <>
+struct FieldCodec<ObjectRef> {
+  static void Read(const nlohmann::json& j, ObjectRef& out, LoadContext& ctx) {
+    GameObject* obj = nullptr;
+    FieldCodec<GameObject*>::Read(j, obj, ctx);
+    out = obj ? obj->Ref() : ObjectRef{};
+  }
+};
+
+// A reference to a component on another object, by that object's path.
+template <class T>
+struct FieldCodec<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+  static void Read(const nlohmann::json& j, T*& out, LoadContext& ctx) {
+    if (j.is_null()) return void(out = nullptr);
+    if (!j.is_string()) return ctx.Error("expects an object path such as \"Canvas/Panel\"");
+    GameObject* obj = ctx.Resolve(j.get<std::string>());
+    if (!obj) return;
+    out = obj->Get<T>();
+    if (!out) {
+      const TypeInfo* t = TypeRegistry::Get().Find(std::type_index(typeid(T)));
+      ctx.Error("object \"" + j.get<std::string>() + "\" has no " + (t ? t->name : "such") +
+                " component; add one to it or point the field at an object that has one");
+    }
+  }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+  static void Read(const nlohmann::json& j, std::vector<T>& out, LoadContext& ctx) {
+    if (!j.is_array()) return ctx.Error("expects a list [...]");
+    out.clear();
+    for (const auto& item : j) {
+      T v{};
+      FieldCodec<T>::Read(item, v, ctx);
+      out.push_back(std::move(v));
+    }
+  }
+};
+
+template <>
+struct FieldCodec<Reactions> {
+  static void Read(const nlohmann::json& j, Reactions& out, LoadContext& ctx);
+};
+template <>
+struct FieldCodec<ImageRef> {
+  static void Read(const nlohmann::json& j, ImageRef& out, LoadContext& ctx);
+};
+template <>
+struct FieldCodec<SoundRef> {
+  static void Read(const nlohmann::json& j, SoundRef& out, LoadContext& ctx);
+};
+template <>
+struct FieldCodec<TemplateRef> {
+  static void Read(const nlohmann::json& j, TemplateRef& out, LoadContext& ctx);
+};
+
+namespace detail {
+bool ArgTo(const Arg& a, int& out);
+bool ArgTo(const Arg& a, float& out);
+bool ArgTo(const Arg& a, bool& out);
+bool ArgTo(const Arg& a, std::string& out);
+}  // namespace detail
+
+template <class T>
+class Declarer {
+ public:
+  explicit Declarer(TypeInfo& info) : info_(info) {}
+
+  template <class F>
+  Declarer& Field(const std::string& name, F T::*member) {
+    info_.fields.push_back({name, [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+                              FieldCodec<F>::Read(j, static_cast<T&>(c).*member, ctx);
+                            }});
+    return *this;
+  }
+
+  // A field reached through an accessor (array elements, nested members).
+  template <class Access>
+  Declarer& FieldAt(const std::string& name, Access access) {
+    using F = std::remove_reference_t<decltype(access(std::declval<T&>()))>;
+    info_.fields.push_back({name, [access](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+                              FieldCodec<F>::Read(j, access(static_cast<T&>(c)), ctx);
+                            }});
+    return *this;
+  }
+
+  // A field stored as one of several names, e.g. {"box", Shape::Box}.
+  template <class E>
+  Declarer& Enum(const std::string& name, E T::*member, std::vector<std::pair<std::string, E>> values) {
+    info_.fields.push_back(
+        {name, [member, values](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+           std::vector<std::string> names;
+           for (auto& [n, v] : values) {
+             names.push_back(n);
+             if (j.is_string() && j.get<std::string>() == n) {
+               static_cast<T&>(c).*member = v;
+               return;
+             }
+           }
+           std::string list;
+           for (auto& n : names) list += (list.empty() ? "" : ", ") + n;
+           std::string near = j.is_string() ? NearestName(j.get<std::string>(), names) : "";
+           ctx.Error("expects one of " + list + (near.empty() ? "" : " (did you mean \"" + near + "\"?)"));
+         }});
+    return *this;
+  }
+
+  Declarer& Op(const std::string& name, void (T::*fn)()) {
+    info_.ops.push_back({name, [fn](Component& c, const Arg&, std::string*) {
+                           (static_cast<T&>(c).*fn)();
+                           return true;
+                         }});
+    return *this;
+  }
+  template <class P>
+  Declarer& Op(const std::string& name, void (T::*fn)(P)) {
+    using V = std::remove_cvref_t<P>;
+    info_.ops.push_back({name, [fn, name](Component& c, const Arg& a, std::string* error) {
+                           V v{};
+                           if (!detail::ArgTo(a, v)) {
+                             if (error) *error = "operation \"" + name + "\" cannot take " + ArgToString(a);
+                             return false;
+                           }
+                           (static_cast<T&>(c).*fn)(v);
+                           return true;
+                         }});
+    return *this;
+  }
+
+  // Takes over the fields and operations of a base kind declared earlier.
+  template <class B>
+  Declarer& Inherit() {
+    Declarer<B> base(info_);
+    B::Declare(base);
+    return *this;
+  }
+
+ private:
+  TypeInfo& info_;
+};
+
+template <class T>
+bool RegisterComponent(const char* name, std::vector<std::string> aliases = {}) {
+  auto info = std::make_unique<TypeInfo>();
+  info->name = name;
+  info->cppType = std::type_index(typeid(T));
+  info->create = [] { return std::unique_ptr<Component>(new T()); };
+  Declarer<T> d(*info);
+  T::Declare(d);
+  TypeRegistry::Get().Add(std::move(info), std::move(aliases));
+  return true;
+}
+
+#define ALEFBA_CONCAT2(a, b) a##b
+#define ALEFBA_CONCAT(a, b) ALEFBA_CONCAT2(a, b)
+#define ALEFBA_COMPONENT(Type, ...) \
+  static const bool ALEFBA_CONCAT(kRegistered_, __LINE__) = ::alefba::RegisterComponent<Type>(__VA_ARGS__);
+
+}  // namespace alefba

@@ -1,0 +1,59 @@
+// Reading scene files: a JSON tree of objects with components and their field values.
+//
+//   {"templates": {"Star": {object}},
+//    "objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [...]}]}
+//
+// An object: "name" (required), "tag", "active", "position" [x, y], "z", "rotation" (degrees),
+// "scale" (number or [x, y]), "order", "rect" {"anchor"|"anchorMin"|"anchorMax", "pivot",
+// "offset", "size"}, "dontDestroyOnLoad", "components" [{"type": Kind, field: value, ...}],
+// "children" [...].
+//
+// A field value written {"setting": "key"} takes the build setting of that key (content/
+// settings.json, or --set), so values that change per build live in one place;
+// {"setting": "key", "index": 0} takes one entry of a list setting.
+//
+// NOTE: Objects and components are made first and fields read second, so a field may point at
+// any object of the file. The first mistake fails the whole load with one message naming the
+// file, the object and the nearest valid name.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/scenes/declare.h"
+#include "engine/core/scene.h"
+
+namespace alefba {
+
+class SceneBuilder {
+ public:
+  // `settings` (may be null) serves {"setting": "key"} field values.
+  SceneBuilder(AssetLibrary& assets, std::string fileLabel,
+               const std::map<std::string, std::string>* settings = nullptr);
+  // Builds the objects of `doc` under scene's root; false with *error on the first mistake.
+  bool Build(Scene& scene, const nlohmann::json& doc, std::string* error,
+             const std::function<void(float)>& progress = {});
+  // Builds one object description (a template or a copy) under `parent`.
+  GameObject* BuildObject(Scene& scene, const nlohmann::json& desc, GameObject* parent,
+                          std::string* error);
+
+ private:
+  std::unique_ptr<GameObject> MakeObjects(const nlohmann::json& desc, LoadContext& ctx,
+                                          const std::string& parentPath);
+  void ReadFields(GameObject& obj, const nlohmann::json& desc, LoadContext& ctx,
+                  const std::function<void()>& step);
+  static size_t CountObjects(const nlohmann::json& list);
+  static void CollectPictures(const nlohmann::json& j, std::vector<std::string>& out);
+  std::vector<ImageRef> Prefetch(const std::vector<std::string>& names,
+                                 const std::function<void(float)>& progress);
+  // The build setting a {"setting": key} value names, as JSON; false (with an error) when absent.
+  bool ResolveSetting(const nlohmann::json& value, nlohmann::json& out, LoadContext& ctx) const;
+  AssetLibrary& assets_;
+  std::string file_;
+  const std::map<std::string, std::string>* settings_;
+};
+
+}  // namespace alefba
