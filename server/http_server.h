@@ -1,0 +1,40 @@
+// The backend behind HTTP (cpp-httplib): GET only, small bodies, an access log without query
+// strings (they carry phone numbers and names).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "server/backend.h"
+
+namespace alefba::server {
+
+struct HttpOptions {
+  std::string host = "127.0.0.1";
+  int port = 8080;              // 0 picks a free port (tests)
+  int threads = 0;              // worker threads; 0 = twice the cores
+  bool accessLog = true;        // one line per request on stderr: method, path, status, µs
+  int readTimeoutSeconds = 5;   // a client that trickles its request is cut off
+};
+
+class HttpServer {
+ public:
+  HttpServer(Backend& backend, HttpOptions options);
+  ~HttpServer();
+  // Binds the address; false with *error when it cannot. The bound port is Port().
+  bool Bind(std::string* error);
+  // Serves until Stop() (blocks).
+  void Serve();
+  void Stop();
+  int Port() const { return port_; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  Backend& backend_;
+  HttpOptions options_;
+  int port_ = 0;
+};
+
+}  // namespace alefba::server

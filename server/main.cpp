@@ -1,0 +1,124 @@
+// alefba-server: the reference backend of the game (see --help).
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <pthread.h>
+#include <thread>
+
+#include "server/admin.h"
+#include "server/backend.h"
+#include "server/http_server.h"
+
+namespace {
+
+const char* const kHelp =
+    "alefba-server: the game's reference backend.\n"
+    "\n"
+    "  alefba-server [--listen HOST:PORT] [--db FILE | --db postgresql://...] [--redis HOST:PORT]\n"
+    "                [--threads N] [--no-access-log]\n"
+    "      serves the game's endpoints over HTTP (default 127.0.0.1:8080, alefba-server.db).\n"
+    "      --db      a SQLite file (made when missing; WAL mode), or a PostgreSQL connection string\n"
+    "      --redis   rank children in Redis sorted sets (several server processes share them)\n"
+    "      HTTPS: put the server behind a TLS reverse proxy (nginx, Caddy) that forwards to it.\n"
+    "  alefba-server admin [--db FILE] COMMAND ...\n"
+    "      edits what the server answers with; 'alefba-server admin help' lists the commands.\n";
+
+bool ParseHostPort(const std::string& text, std::string* host, int* port) {
+  auto colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  std::string p = text.substr(colon + 1);
+  if (p.empty() || p.size() > 5 || p.find_first_not_of("0123456789") != std::string::npos) return false;
+  int n = std::stoi(p);
+  if (n < 0 || n > 65535) return false;
+  *host = text.substr(0, colon);
+  *port = n;
+  return true;
+}
+
+int Fail(const std::string& why) {
+  std::cerr << "alefba-server: " << why << "\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace alefba::server;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string db = "alefba-server.db", redis;
+  bool admin = !args.empty() && args[0] == "admin";
+  if (admin) args.erase(args.begin());
+
+  HttpOptions http;
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](const char* what) -> const std::string* {
+      if (i + 1 >= args.size()) return nullptr;
+      (void)what;
+      return &args[++i];
+    };
+    if (a == "--help" || a == "-h" || (admin && a == "help" && rest.empty())) {
+      std::cout << kHelp << (admin ? std::string("\n") + kAdminHelp : "");
+      return 0;
+    } else if (a == "--db") {
+      auto v = value("--db");
+      if (!v || v->empty()) return Fail("--db needs a SQLite file or a postgresql:// connection string");
+      db = *v;
+    } else if (!admin && a == "--listen") {
+      auto v = value("--listen");
+      if (!v || !ParseHostPort(*v, &http.host, &http.port)) return Fail("--listen needs HOST:PORT, e.g. 127.0.0.1:8080");
+    } else if (!admin && a == "--redis") {
+      auto v = value("--redis");
+      std::string h;
+      int p = 0;
+      if (!v || !ParseHostPort(*v, &h, &p)) return Fail("--redis needs HOST:PORT, e.g. 127.0.0.1:6379");
+      redis = *v;
+    } else if (!admin && a == "--threads") {
+      auto v = value("--threads");
+      if (!v || v->empty() || v->size() > 4 || v->find_first_not_of("0123456789") != std::string::npos ||
+          std::stoi(*v) < 1)
+        return Fail("--threads needs a whole number from 1 to 9999");
+      http.threads = std::stoi(*v);
+    } else if (!admin && a == "--no-access-log") {
+      http.accessLog = false;
+    } else if (admin) {
+      rest.push_back(a);
+    } else {
+      return Fail("unknown option \"" + a + "\" (see --help)");
+    }
+  }
+
+  try {
+    auto store = OpenStore(db);
+    if (admin) return RunAdmin(*store, rest, std::cout, std::cerr);
+
+    auto ranking = redis.empty() ? MakeMemoryRanking() : MakeRedisRanking(redis);
+    // With Redis the sorted sets are the ranking of record; they are filled again from the
+    // database at start so a flushed Redis heals itself.
+    Backend backend(*store, *ranking);
+    HttpServer server(backend, http);
+    std::string error;
+    if (!server.Bind(&error)) return Fail(error);
+
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    std::thread waiter([&] {
+      int sig = 0;
+      sigwait(&stop, &sig);
+      server.Stop();
+    });
+    std::cerr << "alefba-server: serving on " << http.host << ":" << server.Port() << " ("
+              << (db.rfind("postgres", 0) == 0 ? "PostgreSQL" : db) << (redis.empty() ? "" : ", Redis " + redis)
+              << ")\n";
+    server.Serve();
+    pthread_kill(waiter.native_handle(), SIGTERM);
+    waiter.join();
+    return 0;
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+}

@@ -1,0 +1,31 @@
+// Ranks children by coins within one application: rank = 1 + children ahead (more coins, or
+// the same coins reached earlier). O(log n) per change and per rank, never a count per request.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace alefba::server {
+
+class Ranking {
+ public:
+  virtual ~Ranking() = default;
+  // Sets the child's coins (the caller has already applied "never down").
+  virtual void Set(const std::string& app, const std::string& mobile, int64_t coins) = 0;
+  // 1-based; 0 when the child is unknown.
+  virtual int64_t Rank(const std::string& app, const std::string& mobile) = 0;
+  // The mobiles of the first `n` children, best first.
+  virtual std::vector<std::string> Top(const std::string& app, int n) = 0;
+  // The coins the ranking holds for a child, -1 when unknown.
+  virtual int64_t Coins(const std::string& app, const std::string& mobile) = 0;
+};
+
+// An order-statistic tree in this process (SQLite deployments: one server process).
+std::unique_ptr<Ranking> MakeMemoryRanking();
+// Redis sorted sets at "HOST:PORT", one per application (several server processes).
+// Throws std::runtime_error when Redis cannot be reached.
+std::unique_ptr<Ranking> MakeRedisRanking(const std::string& address);
+
+}  // namespace alefba::server

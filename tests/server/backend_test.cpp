@@ -1,0 +1,233 @@
+// The reference backend's endpoints on a fresh SQLite file, without a socket.
+#include "server/backend.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <sstream>
+
+#include "server/admin.h"
+
+namespace alefba::server {
+namespace {
+
+using nlohmann::json;
+
+class BackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("alefba-backend-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    store_ = OpenSqliteStore((dir_ / "db").string());
+    ranking_ = MakeMemoryRanking();
+    backend_ = std::make_unique<Backend>(*store_, *ranking_, std::chrono::milliseconds(0));
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  int Admin(std::vector<std::string> words) {
+    std::ostringstream out, err;
+    int rc = RunAdmin(*store_, words, out, err);
+    adminOut_ = out.str() + err.str();
+    return rc;
+  }
+  Answer Get(const std::string& path, Query q = {}) { return backend_->Handle(path, q); }
+  json Scores(const std::string& mobile, const std::string& name, int64_t coins, const std::string& app = "7") {
+    Answer a = Get("/api/scores", {{"mobile", mobile}, {"name", name}, {"age", "5"}, {"city", "تهران"},
+                                   {"score", std::to_string(coins)}, {"application_id", app}});
+    EXPECT_EQ(a.status, 200) << a.body;
+    return json::parse(a.body);
+  }
+
+  std::filesystem::path dir_;
+  std::unique_ptr<Store> store_;
+  std::unique_ptr<Ranking> ranking_;
+  std::unique_ptr<Backend> backend_;
+  std::string adminOut_;
+};
+
+TEST_F(BackendTest, StartupConfigurationCarriesTheAdminsEntriesAndRecordsTheStart) {
+  ASSERT_EQ(Admin({"app", "set", "7", "app_status=4", "link_telegram=https://t.me/x", "gift_text=هدیه"}), 0);
+  ASSERT_EQ(Admin({"app", "set", "7", "show_gift=1"}), 0);  // merges into the entry
+  Answer a = Get("/service/account/init", {{"client_id", "SNabc"}, {"application_id", "7"}, {"device", "Linux x86_64"},
+                                           {"currect_app_version", "1.0"}, {"market_id", "2"}});
+  ASSERT_EQ(a.status, 200);
+  json j = json::parse(a.body);
+  EXPECT_EQ(j["interData"][0]["status"], "200");
+  ASSERT_EQ(j["applicationsData"].size(), 1u);
+  EXPECT_EQ(j["applicationsData"][0]["id"], "7");
+  EXPECT_EQ(j["applicationsData"][0]["app_status"], "4");
+  EXPECT_EQ(j["applicationsData"][0]["show_gift"], "1");
+  EXPECT_EQ(j["applicationsData"][0]["gift_text"], "هدیه");
+  auto rows = store_->Reports(ReportKind::Registration, 10);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].values, (std::vector<std::string>{"SNabc", "7", "Linux x86_64", "1.0", "2"}));
+
+  ASSERT_EQ(Admin({"set", "registration_status", "500"}), 0);
+  EXPECT_EQ(json::parse(Get("/service/account/init").body)["interData"][0]["status"], "500");
+}
+
+TEST_F(BackendTest, RankTopThreeAndCoinsThatNeverGoDown) {
+  Scores("09120000001", "الف", 50);
+  Scores("09120000002", "ب", 80);
+  Scores("09120000003", "پ", 20);
+  json j = Scores("09120000004", "ت", 60);
+  EXPECT_EQ(j["interData"][0]["mySelf"], "2");
+  ASSERT_EQ(j["data"].size(), 3u);
+  EXPECT_EQ(j["data"][0]["num"], 1);
+  EXPECT_EQ(j["data"][0]["name"], "ب");
+  EXPECT_EQ(j["data"][0]["score"], "80");
+  EXPECT_EQ(j["data"][1]["name"], "ت");
+  EXPECT_EQ(j["data"][2]["name"], "الف");
+  // The same child from a fresh device (0 coins) is brought up to the server's figure.
+  j = Scores("09120000004", "ت", 0);
+  EXPECT_EQ(j["user"][0]["score"], "60");
+  EXPECT_EQ(j["interData"][0]["mySelf"], "2");
+  // More coins move the child up; ties go to who got there first.
+  j = Scores("09120000003", "پ", 80);
+  EXPECT_EQ(j["interData"][0]["mySelf"], "2");
+  // Applications rank apart.
+  EXPECT_EQ(Scores("09120000009", "ث", 1, "8")["interData"][0]["mySelf"], "1");
+}
+
+TEST_F(BackendTest, AChildWithoutAPhoneNumberGetsNoRowAndChangesNothing) {
+  Scores("09120000001", "الف", 50);
+  json j = Scores("", "ب", 999);
+  EXPECT_TRUE(j["user"].empty());
+  EXPECT_EQ(j["interData"][0]["mySelf"], "0");
+  EXPECT_EQ(j["data"].size(), 1u);
+  EXPECT_EQ(j["data"][0]["score"], "50");
+}
+
+TEST_F(BackendTest, MalformedQueriesAreRefusedWithoutTouchingTheData) {
+  struct Case {
+    const char* name;
+    Query q;
+  };
+  std::string longName(257, 'x');
+  const Case cases[] = {
+      {"no application", {{"mobile", "09120000001"}, {"score", "1"}}},
+      {"application not digits", {{"application_id", "7; DROP TABLE children"}}},
+      {"negative score", {{"application_id", "7"}, {"score", "-5"}}},
+      {"huge score", {{"application_id", "7"}, {"score", "1e99"}}},
+      {"score too long", {{"application_id", "7"}, {"score", "12345678901"}}},
+      {"not a mobile number", {{"application_id", "7"}, {"mobile", "12345"}}},
+      {"name over 256 bytes", {{"application_id", "7"}, {"mobile", "09120000001"}, {"name", longName}}},
+      {"control characters", {{"application_id", "7"}, {"mobile", "09120000001"}, {"name", "a\nb"}}},
+      {"invalid UTF-8", {{"application_id", "7"}, {"mobile", "09120000001"}, {"city", "\xff\xfe"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Get("/api/scores", c.q).status, 400) << c.name;
+  int children = 0;
+  store_->ForEachChild([&](const std::string&, const Child&) { ++children; });
+  EXPECT_EQ(children, 0);
+  EXPECT_EQ(Get("/no/such/thing").status, 404);
+}
+
+TEST_F(BackendTest, TextEndpointsAnswerWhatTheAdminSetAndNothingBefore) {
+  const std::pair<const char*, const char*> endpoints[] = {
+      {"/service/forceUpdate.php", "version"}, {"/service/linkforce.php", "update_link"},
+      {"/service/forcetext.php", "update_text"}, {"/service/Gift.php", "gift"},
+      {"/service/GiftLink.php", "gift_link"},  {"/service/GiftText.php", "gift_text"},
+      {"/zarvesh/cliptime.php", "clip_time"}};
+  for (auto& [path, name] : endpoints) {
+    EXPECT_EQ(Get(path).status, 404) << path;
+    std::string value = std::string(name) == "version" || std::string(name) == "gift" || std::string(name) == "clip_time"
+                            ? "2.5"
+                            : "متن " + std::string(name);
+    ASSERT_EQ(Admin({"set", name, value}), 0) << adminOut_;
+    Answer a = Get(path);
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(a.body, value) << path;
+  }
+  ASSERT_EQ(Admin({"text", "hello", "سلام {0}"}), 0);
+  EXPECT_EQ(Get("/texts/hello").body, "سلام {0}");
+  EXPECT_EQ(Get("/texts/other").status, 404);
+}
+
+TEST_F(BackendTest, AdminRefusesValuesThatDoNotFit) {
+  struct Case {
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {{{"set", "version", "two"}},         {{"set", "version", "nan"}},
+                        {{"set", "clip_time", "1e999"}},     {{"set", "board_show_box", "yes"}},
+                        {{"set", "no_such_value", "1"}},      {{"app", "set", "7", "colour=red"}},
+                        {{"app", "set", "7", "app_status"}},  {{"text", "a/b", "x"}},
+                        {{"reports", "everything"}},          {{"seed", "7", "-1"}},
+                        {{}}};
+  for (const Case& c : cases) EXPECT_EQ(Admin(c.words), 2) << (c.words.empty() ? "" : c.words[0]);
+  EXPECT_TRUE(store_->Values().empty());
+  EXPECT_TRUE(store_->AppEntries().empty());
+}
+
+TEST_F(BackendTest, ReportsAreStoredAndListedNewestFirst) {
+  EXPECT_EQ(Get("/service/addPhone.php", {{"clientid", "SN1"}, {"mobile", "09120000001"}, {"device", "d"},
+                                          {"where", "install"}})
+                .body,
+            "ok");
+  Get("/service/addresult.php", {{"clientid", "SN1"}, {"result", "40"}, {"phone", ""}});
+  Get("/service/addresult.php", {{"clientid", "SN1"}, {"result", "55"}, {"phone", ""}});
+  ASSERT_EQ(Admin({"reports", "results"}), 0);
+  EXPECT_LT(adminOut_.find("\"55\""), adminOut_.find("\"40\""));
+  ASSERT_EQ(Admin({"reports", "installs", "1"}), 0);
+  EXPECT_NE(adminOut_.find("\"install\""), std::string::npos);
+}
+
+TEST_F(BackendTest, LeaderboardMessageAndInAppMessage) {
+  ASSERT_EQ(Admin({"set", "board_message", "آفرین"}), 0);
+  ASSERT_EQ(Admin({"set", "board_date", "1403-07-15"}), 0);
+  ASSERT_EQ(Admin({"set", "board_message_font", "24"}), 0);
+  ASSERT_EQ(Admin({"set", "board_show_box", "1"}), 0);
+  json m = Scores("09120000001", "الف", 5)["interData"][0];
+  EXPECT_EQ(m["message"], "آفرین");
+  EXPECT_EQ(m["date"], "1403-07-15");
+  EXPECT_EQ(m["messageFont"], 24);
+  EXPECT_EQ(m["showBox"], true);
+  EXPECT_EQ(m["showImageBox"], false);
+
+  EXPECT_EQ(Get("/messages.json").status, 404);
+  ASSERT_EQ(Admin({"set", "inapp_message", "پیام"}), 0);
+  ASSERT_EQ(Admin({"set", "inapp_time", "3"}), 0);
+  json im = json::parse(Get("/messages.json").body)["interData"][0];
+  EXPECT_EQ(im["status"], "200");
+  EXPECT_EQ(im["inappmessage"], "پیام");
+  EXPECT_EQ(im["inappmessageTime"], 3);
+}
+
+TEST_F(BackendTest, PicturesAreServedWithTheirType) {
+  auto file = dir_ / "p.png";
+  { std::ofstream(file) << "\x89PNG fake"; }
+  ASSERT_EQ(Admin({"picture", "star", file.string()}), 0) << adminOut_;
+  Answer a = Get("/media/star");
+  EXPECT_EQ(a.status, 200);
+  EXPECT_EQ(a.contentType, "image/png");
+  EXPECT_EQ(a.body, "\x89PNG fake");
+  EXPECT_EQ(Get("/media/none").status, 404);
+  EXPECT_EQ(Admin({"picture", "x", (dir_ / "p.exe").string()}), 2);
+}
+
+TEST_F(BackendTest, RankingIsRebuiltFromTheDatabaseAtStart) {
+  Scores("09120000001", "الف", 50);
+  Scores("09120000002", "ب", 80);
+  auto ranking = MakeMemoryRanking();
+  Backend again(*store_, *ranking, std::chrono::milliseconds(0));
+  EXPECT_EQ(ranking->Rank("7", "09120000001"), 2);
+  EXPECT_EQ(ranking->Rank("7", "09120000002"), 1);
+}
+
+TEST(PersianDate, KnownDays) {
+  struct Case {
+    int y, m, d;
+    const char* jalali;
+  };
+  const Case cases[] = {{2024, 3, 20, "1403-01-01"}, {2026, 12, 23, "1405-10-02"}, {2023, 10, 7, "1402-07-15"},
+                        {2025, 3, 20, "1403-12-30"}, {2025, 3, 21, "1404-01-01"}, {2000, 1, 1, "1378-10-11"}};
+  for (const Case& c : cases) EXPECT_EQ(Backend::PersianDate(c.y, c.m, c.d), c.jalali) << c.y << "-" << c.m << "-" << c.d;
+}
+
+}  // namespace
+}  // namespace alefba::server
