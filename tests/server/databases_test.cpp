@@ -1,0 +1,169 @@
+// The PostgreSQL store and the Redis ranking against throw-away servers on 127.0.0.1, started
+// here from Debian's binaries. Without the binaries the tests skip, unless ALEFBA_CI is set.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <thread>
+#include <unistd.h>
+
+#include "server/backend.h"
+
+namespace alefba::server {
+namespace {
+
+namespace fs = std::filesystem;
+
+int FreePort() {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+  int port = ntohs(a.sin_port);
+  close(s);
+  return port;
+}
+
+bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+void SkipOrFail(const std::string& why) {
+  if (std::getenv("ALEFBA_CI")) FAIL() << why;
+  GTEST_SKIP() << why;
+}
+
+// PostgreSQL refuses to run as root: as root the cluster belongs to the "postgres" user.
+std::string AsOwner() { return geteuid() == 0 ? "runuser -u postgres -- " : ""; }
+
+class ThrowAwayPostgres {
+ public:
+  ThrowAwayPostgres() {
+    bin_ = "/usr/lib/postgresql/15/bin";
+    if (!fs::exists(bin_ + "/pg_ctl")) return;
+    dir_ = "/tmp/alefba-pg-" + std::to_string(getpid());
+    port_ = FreePort();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    if (geteuid() == 0 && !Run("chown postgres " + dir_)) return;
+    if (!Run(AsOwner() + bin_ + "/initdb -A trust -U postgres -D " + dir_ + "/data >/dev/null 2>&1")) return;
+    started_ = Run(AsOwner() + bin_ + "/pg_ctl -w -D " + dir_ + "/data -l " + dir_ + "/log -o \"-p " +
+                   std::to_string(port_) + " -k " + dir_ + " -c listen_addresses=127.0.0.1 -c fsync=off\" start >/dev/null");
+  }
+  ~ThrowAwayPostgres() {
+    if (started_) Run(AsOwner() + bin_ + "/pg_ctl -w -D " + dir_ + "/data -m immediate stop >/dev/null 2>&1");
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+  bool Started() const { return started_; }
+  std::string Url() const { return "postgresql://postgres@127.0.0.1:" + std::to_string(port_) + "/postgres"; }
+
+ private:
+  std::string bin_, dir_;
+  int port_ = 0;
+  bool started_ = false;
+};
+
+class ThrowAwayRedis {
+ public:
+  ThrowAwayRedis() {
+    if (!Run("command -v redis-server >/dev/null")) return;
+    port_ = FreePort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      std::string port = std::to_string(port_);
+      freopen("/dev/null", "w", stdout);
+      execlp("redis-server", "redis-server", "--port", port.c_str(), "--bind", "127.0.0.1", "--save", "",
+             "--appendonly", "no", "--loglevel", "warning", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 100 && !started_; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      started_ = Run("redis-cli -p " + std::to_string(port_) + " ping >/dev/null 2>&1");
+    }
+  }
+  ~ThrowAwayRedis() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Started() const { return started_; }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+  bool started_ = false;
+};
+
+// The same leaderboard road on any store and ranking.
+void PlayLeaderboard(Store& store, Ranking& ranking) {
+  Backend backend(store, ranking, std::chrono::milliseconds(0));
+  auto scores = [&](const std::string& mobile, const std::string& name, int coins) {
+    Answer a = backend.Handle("/api/scores", {{"mobile", mobile}, {"name", name}, {"age", "6"}, {"city", "شیراز"},
+                                              {"score", std::to_string(coins)}, {"application_id", "7"}});
+    EXPECT_EQ(a.status, 200) << a.body;
+    return nlohmann::json::parse(a.body);
+  };
+  store.Seed("7", 1000, 3);
+  scores("09120000001", "الف", 6000);
+  auto j = scores("09120000002", "ب", 5500);
+  EXPECT_EQ(j["interData"][0]["mySelf"], "2");
+  EXPECT_EQ(j["data"][0]["name"], "الف");
+  EXPECT_EQ(scores("09120000002", "ب", 0)["user"][0]["score"], "5500");
+  EXPECT_EQ(scores("09120000002", "ب", 7000)["interData"][0]["mySelf"], "1");
+
+  store.SetValue("version", "2.1");
+  EXPECT_EQ(backend.Handle("/service/forceUpdate.php", {}).body, "2.1");
+  store.PutAppEntry("7", R"({"id":"7","app_status":"4"})");
+  auto init = nlohmann::json::parse(backend.Handle("/service/account/init", {{"client_id", "SN1"}}).body);
+  EXPECT_EQ(init["applicationsData"][0]["app_status"], "4");
+  store.PutPicture("p", "image/png", std::string("\x89PNG\0\x01", 6));
+  EXPECT_EQ(store.Picture("p")->second, std::string("\x89PNG\0\x01", 6));
+  backend.Handle("/service/addresult.php", {{"clientid", "SN1"}, {"result", "9"}, {"phone", "x'); DROP TABLE results; --"}});
+  auto rows = store.Reports(ReportKind::Result, 5);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].values[2], "x'); DROP TABLE results; --");
+}
+
+TEST(Databases, PostgresStoreServesTheLeaderboard) {
+  ThrowAwayPostgres pg;
+  if (!pg.Started()) return SkipOrFail("PostgreSQL (Debian's postgresql package) could not be started");
+  auto store = OpenStore(pg.Url());
+  auto ranking = MakeMemoryRanking();
+  PlayLeaderboard(*store, *ranking);
+}
+
+TEST(Databases, RedisRankingServesTheLeaderboard) {
+  ThrowAwayRedis redis;
+  if (!redis.Started()) return SkipOrFail("redis-server (Debian's redis-server package) could not be started");
+  fs::path db = fs::temp_directory_path() / ("alefba-redis-" + std::to_string(getpid()) + ".db");
+  fs::remove(db);
+  {
+    auto store = OpenSqliteStore(db.string());
+    auto ranking = MakeRedisRanking(redis.Address());
+    PlayLeaderboard(*store, *ranking);
+  }
+  for (const char* s : {"", "-wal", "-shm"}) fs::remove(db.string() + s);
+}
+
+TEST(Databases, AnUnreachableDatabaseIsAClearError) {
+  int port = FreePort();
+  try {
+    OpenStore("postgresql://postgres@127.0.0.1:" + std::to_string(port) + "/x?connect_timeout=2");
+    FAIL() << "opened a database that is not there";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("PostgreSQL"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(MakeRedisRanking("127.0.0.1:" + std::to_string(port)), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace alefba::server
