@@ -57,7 +57,9 @@ json Row(const Child& c) { return {{"name", c.name}, {"age", c.age}, {"city", c.
 
 Backend::Backend(Store& store, Ranking& ranking, std::chrono::milliseconds cacheFor)
     : store_(store), ranking_(ranking), cacheFor_(cacheFor) {
-  store_.ForEachChild([&](const std::string& app, const Child& c) { ranking_.Set(app, c.mobile, c.coins); });
+  std::map<std::string, std::vector<std::pair<std::string, int64_t>>> byApp;
+  store_.ForEachChild([&](const std::string& app, const Child& c) { byApp[app].emplace_back(c.mobile, c.coins); });
+  for (auto& [app, children] : byApp) ranking_.Load(app, children);
 }
 
 Answer Backend::Handle(const std::string& path, const Query& q) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace alefba::server {
@@ -14,6 +15,10 @@ class Ranking {
   virtual ~Ranking() = default;
   // Sets the child's coins (the caller has already applied "never down").
   virtual void Set(const std::string& app, const std::string& mobile, int64_t coins) = 0;
+  // Sets many at once (start-up); a ranking may do it faster than one Set each.
+  virtual void Load(const std::string& app, const std::vector<std::pair<std::string, int64_t>>& children) {
+    for (auto& [mobile, coins] : children) Set(app, mobile, coins);
+  }
   // 1-based; 0 when the child is unknown.
   virtual int64_t Rank(const std::string& app, const std::string& mobile) = 0;
   // The mobiles of the first `n` children, best first.

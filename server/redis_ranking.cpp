@@ -4,6 +4,7 @@
 // NOTE: hiredis contexts are not thread-safe; a small pool of connections serves the workers.
 #include <hiredis/hiredis.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -50,6 +51,33 @@ class RedisRanking final : public Ranking {
       return redisCommand(c, "ZADD %b %b %b", key.data(), key.size(), score.data(), score.size(), mobile.data(),
                           mobile.size());
     });
+  }
+  // Pipelined: a million children load in seconds, not a round trip each.
+  void Load(const std::string& app, const std::vector<std::pair<std::string, int64_t>>& children) override {
+    std::string key = Key(app);
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return !free_.empty(); });
+    redisContext* c = free_.back();
+    std::string why;
+    for (size_t start = 0; start < children.size() && why.empty(); start += 1000) {
+      size_t end = std::min(children.size(), start + 1000);
+      for (size_t i = start; i < end; ++i) {
+        std::string score = std::to_string(children[i].second);
+        redisAppendCommand(c, "ZADD %b %b %b", key.data(), key.size(), score.data(), score.size(),
+                           children[i].first.data(), children[i].first.size());
+      }
+      for (size_t i = start; i < end; ++i) {
+        void* reply = nullptr;
+        if (redisGetReply(c, &reply) != REDIS_OK) {
+          why = c->errstr;
+          break;
+        }
+        auto* r = static_cast<redisReply*>(reply);
+        if (r->type == REDIS_REPLY_ERROR && why.empty()) why = std::string(r->str, r->len);
+        freeReplyObject(r);
+      }
+    }
+    if (!why.empty()) throw std::runtime_error("Redis: " + why);
   }
   int64_t Rank(const std::string& app, const std::string& mobile) override {
     std::string key = Key(app);
