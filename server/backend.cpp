@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <ctime>
-#include <regex>
+#include <string_view>
 
 namespace alefba::server {
 namespace {
@@ -46,9 +46,12 @@ bool AllDigits(const std::string& s, size_t maxLen) {
   return true;
 }
 
+// ^(\+98|0)?9\d{9}$, by hand: std::regex costs more than the rest of a request.
 bool ValidMobile(const std::string& m) {
-  static const std::regex re("^(\\+98|0)?9[0-9]{9}$");
-  return std::regex_match(m, re);
+  std::string_view v(m);
+  if (v.rfind("+98", 0) == 0) v.remove_prefix(3);
+  else if (v.rfind("0", 0) == 0) v.remove_prefix(1);
+  return v.size() == 10 && v[0] == '9' && AllDigits(std::string(v), 10);
 }
 
 json Row(const Child& c) { return {{"name", c.name}, {"age", c.age}, {"city", c.city}, {"score", std::to_string(c.coins)}}; }
