@@ -13,6 +13,7 @@ Usage:
   alefba --headless --seconds S [--data DIR] [--scene NAME] [--set KEY=VALUE]...
          [--size WxH] [--offline | --online] [--hour H] [--os TEXT] [--input FILE] [--screenshot T:FILE]...
   alefba prefs [--data DIR] dump | get KEY | set KEY int|float|string VALUE | delete KEY
+  alefba check-content [--show LETTER_FILE]   check letter files and lesson scenes
 
 Options:
   --data DIR          folder of the stored settings (default: $XDG_DATA_HOME/alefba)
@@ -30,6 +31,7 @@ Options:
   --input FILE        scripted input, one event a line: "T down X Y", "T move X Y", "T up X Y",
                       "T key back", "T key space", "T text WORDS" (screen pixels, T seconds)
   --screenshot T:FILE save the frame drawn at game time T as a PNG (repeatable)
+  --autoplay          play the lesson on screen as a child would, from its stroke data
   --help              this text
 )";
 }
@@ -78,6 +80,12 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
           out.prefsArgs.push_back(args[i]);
         }
       }
+    } else if (a == "check-content" && !out.checkContent && i == 0) {
+      out.checkContent = true;
+      out.checkArgs.assign(args.begin() + 1, args.end());
+      break;
+    } else if (a == "--autoplay") {
+      out.autoplay = true;
     } else if (a == "--headless") {
       out.headless = true;
     } else if (a == "--offline") {
@@ -129,7 +137,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       return fail("unknown option \"" + a + "\"");
     }
   }
-  if (out.headless && !out.seconds && !out.prefs && !out.help) return fail("--headless needs --seconds S");
+  if (out.headless && !out.seconds && !out.prefs && !out.help && !out.checkContent) return fail("--headless needs --seconds S");
   if (out.offline && out.online) return fail("--offline and --online contradict each other; give one");
   return true;
 }

@@ -31,6 +31,10 @@ struct CommandLine {
   // `prefs ...`: the words after "prefs"
   bool prefs = false;
   std::vector<std::string> prefsArgs;
+  bool autoplay = false;  // --autoplay: the lesson plays itself from its stroke data
+  // `check-content ...`: the words after "check-content"
+  bool checkContent = false;
+  std::vector<std::string> checkArgs;
 };
 
 // Parses argv; false with *error on a mistake (the message says how to mend it).

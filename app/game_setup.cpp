@@ -1,5 +1,7 @@
 #include "app/game_setup.h"
 
+#include "activities/autoplay.h"
+
 #include "platform/fake_web_client.h"
 
 #include <SDL.h>
@@ -255,6 +257,8 @@ int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   std::string first = cl.scene.empty() ? s.Setting("start_scene") : cl.scene;
   if (!e.StartScene(first)) return 2;
 
+  std::unique_ptr<Autoplayer> autoplayer;
+  if (cl.autoplay) autoplayer = std::make_unique<Autoplayer>(e);
   size_t nextEvent = 0;
   std::vector<bool> shot(cl.screenshots.size(), false);
   const double dt = options.frameSeconds;
@@ -278,6 +282,7 @@ int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err) {
       double t = e.Time();
       while (nextEvent < script.size() && script[nextEvent].time <= t + 1e-9)
         ApplyEvent(script[nextEvent++], e.GetInput());
+      if (autoplayer) autoplayer->BeforeFrame();
       e.GetInput().BeginFrame();
       // Only frames that are looked at are drawn, so long headless runs stay cheap.
       bool draw = screenshotsDue(t);
@@ -300,6 +305,7 @@ int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err) {
       double t = e.Time();
       while (nextEvent < script.size() && script[nextEvent].time <= t + 1e-9)
         ApplyEvent(script[nextEvent++], e.GetInput());
+      if (autoplayer) autoplayer->BeforeFrame();
       e.GetInput().BeginFrame();
       e.Frame(renderer.get());
       saveScreenshots(t);

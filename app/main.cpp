@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "app/game_setup.h"
 #include "app/prefs_command.h"
+#include "activities/content_check.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -22,5 +23,6 @@ int main(int argc, char** argv) {
     auto dir = cl.dataDir.empty() ? alefba::DefaultDataDir() : cl.dataDir;
     return alefba::RunPrefsCommand(cl.prefsArgs, dir / "settings.db", std::cout, std::cerr);
   }
+  if (cl.checkContent) return alefba::RunCheckContent(cl.checkArgs, alefba::FindRepoRoot(), std::cout, std::cerr);
   return alefba::RunGame(cl, std::cout, std::cerr);
 }

@@ -73,7 +73,8 @@ TEST(MenuScene, LessonsWithoutTheirSceneAreLockedAndTakeNoPress) {
   GameFixture game;
   ASSERT_TRUE(game.Start("menu"));
   game.RunFor(2);
-  game.Tap(game.ScreenOf(game.Object("Lesson1")->WorldPosition()));
+  // Lesson 6 is a word lesson whose scene is still to come.
+  game.Tap(game.ScreenOf(game.Object("Lesson6")->WorldPosition()));
   game.RunFor(3);
   EXPECT_EQ(game.engine->ActiveSceneName(), "menu");
   EXPECT_TRUE(game.analytics.events.empty());

@@ -1,0 +1,60 @@
+// Drives one tracing scene: takes the stroke whose start point the finger presses, fills it as
+// the finger moves, completes strokes and the shape, and raises the scene's reactions.
+#pragma once
+
+#include "engine/core/behaviour.h"
+
+namespace alefba {
+
+class Shape;
+class Path;
+class Sprite;
+class Collider;
+
+class MyShapeManager : public Behaviour {
+ public:
+  static void Declare(Declarer<MyShapeManager>& d);
+
+  Collider* hit2d = nullptr;  // the last probe's collider
+  Shape* shape = nullptr;
+  GameObject* myLetter = nullptr;  // shown 0.1 s after the start
+  GameObject* hand = nullptr;      // the first letter's guide hand
+  bool firstletter = false;
+  Path* path = nullptr;            // the stroke held by the finger
+  Sprite* pathFillImage = nullptr;
+  Vec2 clickPostion;               // world point of this frame (clamped for linear strokes)
+  Vec2 direction;
+  float angle = 0;                 // degrees swept (radial)
+  float angleOffset = 0;
+  float fillAmount = 0;
+  float clockWiseSign = 1;
+  float targetQuarter = 90;        // highest angle a radial stroke may reach now
+  Reactions OnCompletedPartCallback;
+  Reactions OnCompletedCallback;
+  Reactions OnCompletedWithDelay;  // 1.5 s after the shape completes
+  Color m_fillColor{1, 1, 1, 1};
+  GameObject* m_winPanel = nullptr;
+  bool m_haveCompleteEventBeenInvoked = false;
+
+  void Start() override;
+  void Update() override;
+
+  void Again();
+  void ResetShape();
+  void AfterSecends();
+  void oncompleted();
+
+  // Hands exposed for tests: the steps of a frame.
+  void TakeStroke(Collider* hit);
+  void Release();
+
+ private:
+  void RadialFill();
+  void LinearFill();
+  void PointFill();
+  void CheckStrokeComplete();
+  bool ShapeDone();
+  Vec2 PointerWorld() const;
+};
+
+}  // namespace alefba

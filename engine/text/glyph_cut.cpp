@@ -1,0 +1,118 @@
+#include "engine/text/glyph_cut.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+namespace alefba {
+
+float GlyphMask::Coverage(Vec2 em) const {
+  if (bitmap.width == 0) return 0;
+  float fx = em.x * pixelsPerEm + bitmap.width / 2.f - 0.5f;
+  float fy = bitmap.height / 2.f - em.y * pixelsPerEm - 0.5f;
+  int x0 = int(std::floor(fx)), y0 = int(std::floor(fy));
+  float tx = fx - x0, ty = fy - y0;
+  auto at = [&](int x, int y) -> float {
+    if (x < 0 || y < 0 || x >= bitmap.width || y >= bitmap.height) return 0;
+    return bitmap.alpha[size_t(y) * bitmap.width + x] / 255.f;
+  };
+  float top = at(x0, y0) * (1 - tx) + at(x0 + 1, y0) * tx;
+  float bottom = at(x0, y0 + 1) * (1 - tx) + at(x0 + 1, y0 + 1) * tx;
+  return top * (1 - ty) + bottom * ty;
+}
+
+Rect GlyphMask::Bounds() const {
+  float w = bitmap.width / pixelsPerEm, h = bitmap.height / pixelsPerEm;
+  return {-w / 2, -h / 2, w, h};
+}
+
+std::shared_ptr<const GlyphMask> GetGlyphMask(TextShaper& shaper, const std::string& glyph, float pixelsPerEm) {
+  static std::mutex mutex;
+  static std::map<std::pair<std::string, int>, std::shared_ptr<const GlyphMask>> cache;
+  int px = int(std::lround(std::clamp(std::isfinite(pixelsPerEm) ? pixelsPerEm : 8.f, 8.f, 512.f)));
+  std::lock_guard lock(mutex);
+  auto key = std::make_pair(glyph, px);
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  auto mask = std::make_shared<GlyphMask>();
+  TextStyle style;
+  style.pixelSize = float(px);
+  mask->bitmap = shaper.Render(glyph, style);
+  mask->pixelsPerEm = float(px);
+  if (cache.size() > 64) cache.clear();  // a lesson uses a handful; a reset is cheap
+  cache[key] = mask;
+  return mask;
+}
+
+bool InsidePolygon(Vec2 p, const std::vector<Vec2>& poly) {
+  bool inside = false;
+  for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+    const Vec2 a = poly[i], b = poly[j];
+    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+  }
+  return inside;
+}
+
+void GlyphSprite::Declare(Declarer<GlyphSprite>& d) {
+  d.Inherit<Sprite>()
+      .Field("glyph", &GlyphSprite::glyph)
+      .Field("em", &GlyphSprite::em)
+      .Field("letter", &GlyphSprite::letter)
+      .Field("region", &GlyphSprite::region);
+}
+ALEFBA_COMPONENT(GlyphSprite, "GlyphSprite")
+
+std::string GlyphSprite::CheckFields() const {
+  if (glyph.empty()) return "field \"glyph\" is empty; give the letter's text, e.g. \"ب\"";
+  if (!std::isfinite(em) || em <= 0) return "field \"em\" must be a positive number of world units";
+  if (region.size() < 3) return "field \"region\" needs a polygon of at least 3 [x, y] points";
+  for (Vec2 p : region)
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return "field \"region\" holds a point that is not a number";
+  if (!std::isfinite(size.x) || !std::isfinite(size.y) || size.x <= 0 || size.y <= 0)
+    return "field \"size\" must be a positive [width, height] in world units";
+  return "";
+}
+
+void GlyphSprite::Cut(TextShaper& shaper, float pixelsPerUnit) {
+  cutScale_ = pixelsPerUnit;
+  float pxPerEm = std::min(512.f, em * pixelsPerUnit);
+  auto mask = GetGlyphMask(shaper, glyph, pxPerEm);
+  // The picture's own resolution follows the mask's, so a clamped mask is not blown up twice.
+  float ppu = mask->pixelsPerEm / em;
+  int w = std::clamp(int(std::ceil(size.x * ppu)), 1, 2048), h = std::clamp(int(std::ceil(size.y * ppu)), 1, 2048);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!s) return;
+  // Picture pixel -> sprite local -> world -> letter frame (em).
+  Affine toLetter = (letter ? letter->WorldMatrix() : Affine{}).Inverse() * gameObject()->WorldMatrix();
+  Rect r{-size.x / 2, -size.y / 2, size.x, size.y};
+  float inv = 1.f / em;
+  for (int y = 0; y < h; ++y) {
+    auto* row = static_cast<uint8_t*>(s->pixels) + size_t(y) * s->pitch;
+    for (int x = 0; x < w; ++x) {
+      Vec2 local{r.x + (x + 0.5f) * r.w / w, r.y + r.h - (y + 0.5f) * r.h / h};
+      Vec2 p = toLetter.Apply(local) * inv;
+      float a = InsidePolygon(p, region) ? mask->Coverage(p) : 0.f;
+      row[x * 4 + 0] = row[x * 4 + 1] = row[x * 4 + 2] = 255;
+      row[x * 4 + 3] = uint8_t(std::lround(a * 255));
+    }
+  }
+  auto img = std::make_shared<ImageAsset>();
+  img->name = "glyph:" + glyph;
+  img->surface = s;
+  img->width = w;
+  img->height = h;
+  image = img;
+}
+
+void GlyphSprite::Draw(RenderContext& ctx) {
+  Affine m = ctx.ObjectToScreen(*gameObject());
+  float scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+  // Cut again only when the seen size changes by more than a tenth (a resized window).
+  if (ctx.renderer.Text() && scale > 0 && (!image || std::fabs(scale - cutScale_) > 0.1f * cutScale_))
+    Cut(*ctx.renderer.Text(), scale);
+  Sprite::Draw(ctx);
+}
+
+}  // namespace alefba
