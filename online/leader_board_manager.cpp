@@ -1,0 +1,318 @@
+#include "online/leader_board_manager.h"
+
+#include "menu/check_mobile_number.h"
+#include "menu/lock_levels_manager.h"
+#include "online/web_address.h"
+#include "online/web_requests.h"
+#include "platform/json_record.h"
+#include "platform/preference_store.h"
+
+namespace alefba {
+
+namespace {
+
+const char* const kAgeCityJoint = " ساله از ";
+const char* const kProfilePrompt = "اطلاعات کاربری را تکمیل کنید";
+const char* const kOfflineNotice = "برای دیدن رتبه خود در نفرات برتر اینترنت خود را روشن کنید";
+
+struct LeaderList {
+  std::string status, mySelf, message, date, ImageUrl;
+  bool showBox = false, showImageBox = false;
+  int messageFont = 0;
+  static void Fields(JsonFields<LeaderList>& f) {
+    f.Field("status", &LeaderList::status);
+    f.Field("mySelf", &LeaderList::mySelf);
+    f.Field("showBox", &LeaderList::showBox);
+    f.Field("message", &LeaderList::message);
+    f.Field("date", &LeaderList::date);
+    f.Field("messageFont", &LeaderList::messageFont);
+    f.Field("showImageBox", &LeaderList::showImageBox);
+    f.Field("ImageUrl", &LeaderList::ImageUrl);
+  }
+};
+struct LeaderDataClass {
+  std::vector<LeaderList> interData;
+  static void Fields(JsonFields<LeaderDataClass>& f) { f.Field("interData", &LeaderDataClass::interData); }
+};
+struct MyUserLeaderBoardList {
+  std::string name, age, city, score;
+  static void Fields(JsonFields<MyUserLeaderBoardList>& f) {
+    f.Field("name", &MyUserLeaderBoardList::name);
+    f.Field("age", &MyUserLeaderBoardList::age);
+    f.Field("city", &MyUserLeaderBoardList::city);
+    f.Field("score", &MyUserLeaderBoardList::score);
+  }
+};
+struct MyUserLeaderBoardDataClass {
+  std::vector<MyUserLeaderBoardList> user;
+  static void Fields(JsonFields<MyUserLeaderBoardDataClass>& f) { f.Field("user", &MyUserLeaderBoardDataClass::user); }
+};
+struct LeaderBoardList {
+  int num = 0;
+  std::string name, age, city, score;
+  static void Fields(JsonFields<LeaderBoardList>& f) {
+    f.Field("num", &LeaderBoardList::num);
+    f.Field("name", &LeaderBoardList::name);
+    f.Field("age", &LeaderBoardList::age);
+    f.Field("city", &LeaderBoardList::city);
+    f.Field("score", &LeaderBoardList::score);
+  }
+};
+struct LeaderBoardDataClass {
+  std::vector<LeaderBoardList> data;
+  static void Fields(JsonFields<LeaderBoardDataClass>& f) { f.Field("data", &LeaderBoardDataClass::data); }
+};
+
+// A whole number of coins as the server writes it; nullopt for anything else.
+std::optional<int> WholeNumber(const std::string& s) {
+  if (s.empty() || s.size() > 9) return std::nullopt;
+  int v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+std::string Joined(const std::string& name, const std::string& age, const std::string& city) {
+  return name + " " + age + kAgeCityJoint + city;
+}
+
+}  // namespace
+
+void leaderBoardManager::Declare(Declarer<leaderBoardManager>& d) {
+  d.Field("applicationID", &leaderBoardManager::applicationID)
+      .Field("menuName", &leaderBoardManager::menuName)
+      .Field("justSetData", &leaderBoardManager::justSetData)
+      .Field("menuUI", &leaderBoardManager::menuUI)
+      .Field("noor", &leaderBoardManager::noor)
+      .Field("thisUser", &leaderBoardManager::thisUser)
+      .Field("littleBox", &leaderBoardManager::littleBox)
+      .Field("userLevels", &leaderBoardManager::userLevels)
+      .Field("users", &leaderBoardManager::users)
+      .Field("scoreUI", &leaderBoardManager::scoreUI)
+      .Field("info", &leaderBoardManager::info)
+      .Field("giftImage", &leaderBoardManager::giftImage)
+      .Op("processJsonData", &leaderBoardManager::processJsonData)
+      .Op("openLeaderBoard", &leaderBoardManager::openLeaderBoard)
+      .Op("OpenLeaderBoard", &leaderBoardManager::OpenLeaderBoard)
+      .Op("toast", &leaderBoardManager::toast)
+      .Op("again", &leaderBoardManager::again)
+      .Op("getCityName", &leaderBoardManager::getCityName)
+      .Op("SetData", &leaderBoardManager::SetData)
+      .Op("GoHome", &leaderBoardManager::GoHome)
+      .Op("openCoinBox", &leaderBoardManager::openCoinBox)
+      .Op("OnLoadImage", &leaderBoardManager::OnLoadImage)
+      .Op("OnBlankImageButtonClick", &leaderBoardManager::OnBlankImageButtonClick);
+}
+ALEFBA_COMPONENT(leaderBoardManager, "leaderBoardManager")
+
+std::string leaderBoardManager::CheckFields() const {
+  if (applicationID.empty()) return "set \"applicationID\" (the app's id on the leaderboard server)";
+  if (justSetData) return "";
+  if (users.size() != 11) return "\"users\" lists the 11 text slots of the board";
+  for (Text* t : users)
+    if (!t) return "every entry of \"users\" names an object with a Text";
+  if (userLevels.size() != 4) return "\"userLevels\" lists 4 rows: first, second, third place and the child's own";
+  for (GameObject* o : userLevels)
+    if (!o || !o->Get<Animator>()) return "every row of \"userLevels\" needs an Animator";
+  return "";
+}
+
+float leaderBoardManager::TopLabelSize(size_t n) { return n < 16 ? 30 : n < 30 ? 22 : n < 45 ? 20 : 13; }
+float leaderBoardManager::OwnLabelSize(size_t n) { return n < 16 ? 35 : n < 30 ? 30 : n < 45 ? 22 : 15; }
+
+std::string leaderBoardManager::MonthName(const std::string& date) {
+  static const char* const kMonths[12] = {"فروردین", "اردیبهشت", "خرداد", "تیر",  "مرداد", "شهریور",
+                                          "مهر",     "آبان",     "آذر",   "دی",   "بهمن",  "اسفند"};
+  // "1402-11-01": the month is the "-NN" right after the four-digit year, never a search.
+  if (date.size() < 7 || date[4] != '-') return "";
+  auto m = WholeNumber(date.substr(5, 2));
+  if (!m || *m < 1 || *m > 12) return "";
+  return kMonths[*m - 1];
+}
+
+void leaderBoardManager::SetSlot(size_t i, const std::string& text) {
+  if (Text* t = Slot(i)) t->SetText(text);
+}
+
+void leaderBoardManager::Start() {
+  if (!Prefs().GetString("city").empty()) StartRoutine(InitUserData());
+  if (justSetData) {
+    openCoinBox();
+    return;
+  }
+  StartRoutine(menuManager());
+  if (menuUI) menuUI->Play(engine().ScreenWidth() <= 2300 ? "leader menu 1920" : "leader menu 2400");
+}
+
+Routine leaderBoardManager::InitUserData() {
+  std::string mobile = Prefs().GetString("phoneNumber");
+  std::string url = BuildAddress(engine().GetServices().Setting("account_host"), "/api/scores",
+                                 {{"mobile", mobile},
+                                  {"name", Prefs().GetString("childName")},
+                                  {"age", Prefs().GetString("childAge")},
+                                  {"city", Prefs().GetString("city")},
+                                  {"score", std::to_string(Prefs().GetInt("coins"))},
+                                  {"application_id", applicationID}});
+  auto request = StartRequest(engine(), url, RequestKind::Buffered);
+  co_await RequestDone(request);
+  const WebResponse& r = request->Response();
+  // The answer holds other children's names and cities: its size goes to the log, not its text.
+  Log("scores answer: status " + std::to_string(r.status) + ", " + std::to_string(r.body.size()) + " bytes");
+  if (!r.error.empty() || r.status < 200 || r.status >= 300) co_return;
+  // Without a phone number the server has no row of this child: its coins are not ours.
+  Apply(r.body, !mobile.empty());
+}
+
+void leaderBoardManager::processJsonData(const std::string& _url) { Apply(_url, true); }
+
+void leaderBoardManager::Apply(const std::string& body, bool coins) {
+  if (!justSetData) {
+    LeaderDataClass lead;
+    if (!DecodeJsonRecord(body, lead)) return;
+    for (const LeaderList& e : lead.interData) {
+      if (e.status != "200") continue;
+      SetSlot(6, e.mySelf);
+      if (e.mySelf == "1" || e.mySelf == "2" || e.mySelf == "3") {
+        showThisUser = false;
+        mySelfLevel = e.mySelf;
+      }
+      if (e.date.size() < 4) return;
+      year = e.date.substr(0, 4);
+      Log("date : " + e.date);
+      if (std::string m = MonthName(e.date); !m.empty()) mounth = m;
+      SetSlot(9, mounth + " " + year);
+      SetSlot(10, e.message);
+      // A missing or absurd size keeps the scene's, where a size of 0 would hide the message.
+      if (Text* t = Slot(10); t && e.messageFont >= 6 && e.messageFont <= 200) t->fontSize = float(e.messageFont);
+      showBox = e.showBox;
+      showimageBox = e.showImageBox;
+      if (e.showImageBox) {
+        imageURL = e.ImageUrl;
+        OnLoadImage();
+      }
+    }
+  }
+  MyUserLeaderBoardDataClass own;
+  if (!DecodeJsonRecord(body, own)) return;
+  for (const MyUserLeaderBoardList& u : own.user) {
+    if (!justSetData) {
+      SetSlot(7, Joined(u.name, u.age, u.city));
+      SetSlot(8, u.score);
+    }
+    auto value = WholeNumber(u.score);
+    if (!value) return;
+    if (coins) Prefs().SetInt("coins", *value);
+  }
+  if (justSetData) return;
+  LeaderBoardDataClass top;
+  if (!DecodeJsonRecord(body, top)) return;
+  for (const LeaderBoardList& e : top.data) {
+    if (e.num < 1 || e.num > 3) continue;
+    size_t label = size_t(e.num - 1) * 2;
+    SetSlot(label + 1, e.score);
+    std::string text = Joined(e.name, e.age, e.city);
+    SetSlot(label, text);
+    if (Text* t = Slot(label)) t->fontSize = TopLabelSize(CharacterCount(text));
+  }
+}
+
+Routine leaderBoardManager::menuManager() {
+  co_await WaitSeconds(1.2);
+  if (GameObject* o = noor.Get()) o->SetActive(true);
+  co_await WaitSeconds(1.5);
+  if (showThisUser)
+    if (GameObject* o = thisUser.Get()) o->SetActive(true);
+  if (Prefs().GetString("city").empty()) {
+    SetSlot(6, "0");
+    SetSlot(8, "0");
+    SetSlot(7, kProfilePrompt);
+    if (GameObject* o = thisUser.Get())
+      if (auto* b = o->GetInChildren<Button>()) b->gameObject()->SetActive(true);
+    Prefs().SetInt("comeFromLeaderBoard", 1);
+  } else if (Text* t = Slot(7)) {
+    t->fontSize = OwnLabelSize(CharacterCount(t->text));
+  }
+  co_await WaitSeconds(1.5);
+  auto play = [&](size_t row, const char* state) {
+    if (row < userLevels.size() && userLevels[row])
+      if (auto* a = userLevels[row]->Get<Animator>()) a->Play(state);
+  };
+  if (showThisUser) play(3, "GoToGreen4");
+  if (mySelfLevel == "1") play(0, "GoToGreen1");
+  if (mySelfLevel == "2") play(1, "GoToGreen2");
+  if (mySelfLevel == "3") play(2, "GoToGreen3");
+  if (showBox)
+    if (GameObject* o = littleBox.Get()) o->SetActive(true);
+  if (showimageBox && giftImage) giftImage->gameObject()->SetActive(true);
+}
+
+void leaderBoardManager::openCoinBox() {
+  score = Prefs().GetInt("coins");
+  scoreTimer = score < 100 ? 0.002f : score < 500 ? 0.0001f : 0.00005f;
+  displayScore = 0;
+  if (scoreUI) scoreUI->SetText("0");
+  if (score >= 1) StartRoutine(ScoreUpdater());
+}
+
+Routine leaderBoardManager::ScoreUpdater() {
+  const int target = score;
+  for (;;) {
+    if (displayScore < target) {
+      ++displayScore;
+      if (scoreUI) scoreUI->SetText(std::to_string(displayScore));
+    }
+    co_await WaitSeconds(scoreTimer);
+  }
+}
+
+void leaderBoardManager::openLeaderBoard() {
+  StartRoutine(checkInternetConnection(engine(), [this](bool online) {
+    engine().LoadScene("leader board");
+    if (!online) toast();
+  }));
+}
+
+void leaderBoardManager::OpenLeaderBoard() {
+  if (Prefs().GetString("city").empty()) {
+    if (LockLevelsManager* menu = LockLevelsManager::instance) menu->Call("userBtn");
+    return;
+  }
+  engine().LoadScene("leader board");
+}
+
+void leaderBoardManager::toast() { _ShowAndroidToastMessage(engine(), kOfflineNotice); }
+
+void leaderBoardManager::again() {
+  if (LockLevelsManager* menu = LockLevelsManager::instance) menu->openLeaderBox();
+}
+
+void leaderBoardManager::getCityName() {
+  static const char* const kKeys[3] = {"childName", "childAge", "city"};
+  for (size_t i = 0; i < 3 && i < info.size(); ++i)
+    if (info[i]) Prefs().SetString(kKeys[i], info[i]->text);
+  if (LockLevelsManager* menu = LockLevelsManager::instance) menu->CloseLeaderBox();
+  StartRoutine(InitUserData());
+}
+
+void leaderBoardManager::SetData() { StartRoutine(InitUserData()); }
+void leaderBoardManager::GoHome() { engine().LoadScene(menuName); }
+
+void leaderBoardManager::OnLoadImage() {
+  Log("image url : " + imageURL);
+  StartRoutine(FetchImage(engine(), imageURL, [this](ImageRef image) {
+    if (!giftImage || !image) return;
+    giftImage->image = image;
+    // The picture's own pixel size: canvas units on the screen layer, 100 pixels a unit in the world.
+    GameObject* o = giftImage->gameObject();
+    if (o->InCanvas()) o->rect.size = {float(image->width), float(image->height)};
+    else giftImage->size = {float(image->width) / 100.f, float(image->height) / 100.f};
+  }));
+}
+
+void leaderBoardManager::OnBlankImageButtonClick() {
+  if (giftImage) giftImage->image = nullptr;
+}
+
+}  // namespace alefba
