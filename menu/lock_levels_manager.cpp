@@ -1,6 +1,7 @@
 #include "menu/lock_levels_manager.h"
 
 #include "engine/physics/physics.h"
+#include "menu/profile_box.h"
 #include "platform/analytics.h"
 
 namespace alefba {
@@ -18,9 +19,16 @@ void LockLevelsManager::Declare(Declarer<LockLevelsManager>& d) {
       .Op("openLeaderBox", &LockLevelsManager::openLeaderBox)
       .Op("CloseLeaderBox", &LockLevelsManager::CloseLeaderBox)
       .Op("gameBtnEvent", &LockLevelsManager::gameBtnEvent)
-      .Op("moreAppBtn", &LockLevelsManager::moreAppBtn);
+      .Op("moreAppBtn", &LockLevelsManager::moreAppBtn)
+      .Op("userBtn", &LockLevelsManager::userBtn)
+      .Op("confirmPhoneNumber", &LockLevelsManager::confirmPhoneNumber)
+      .Op("nextBtnLogin", &LockLevelsManager::nextBtnLogin);
 }
 ALEFBA_COMPONENT(LockLevelsManager, "LockLevelsManager")
+
+void LockLevelsManager::userBtn() { ProfileBox(engine(), UserBox).Open(); }
+void LockLevelsManager::confirmPhoneNumber() { ProfileBox(engine(), UserBox).ConfirmPhoneNumber(); }
+void LockLevelsManager::nextBtnLogin(int a) { ProfileBox(engine(), UserBox).Next(a); }
 
 LockLevelsManager::~LockLevelsManager() {
   if (instance == this) instance = nullptr;

@@ -35,6 +35,10 @@ class LockLevelsManager : public Behaviour {
   void CloseLeaderBox();
   void gameBtnEvent(int a);
   void moreAppBtn();
+  // The child profile box (menu/profile_box.h).
+  void userBtn();
+  void confirmPhoneNumber();
+  void nextBtnLogin(int a);
 
  private:
   Routine StartRoutineBody();
