@@ -68,13 +68,15 @@ TEST(PreferenceStoreCrashTest, SavedValuesSurviveSigkill) {
       WriteUntilKilled(file, fds[1]);
     }
     close(fds[1]);
+    // Every other round waits for a first save, so a loaded machine still kills after saves.
+    int32_t lastSaved = 0, reported = 0;
+    if (round % 2 == 1 && read(fds[0], &reported, sizeof reported) == sizeof reported) lastSaved = reported;
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
 
     // Everything the child reported is in the pipe; the dead child's end is closed.
-    int32_t lastSaved = 0, reported = 0;
     while (read(fds[0], &reported, sizeof reported) == sizeof reported) lastSaved = reported;
     close(fds[0]);
     if (lastSaved > 0) ++roundsWithASave;
