@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -29,9 +30,19 @@ Rect GlyphMask::Bounds() const {
   return {-w / 2, -h / 2, w, h};
 }
 
+namespace {
+std::mutex maskMutex;
+std::map<std::pair<std::string, int>, std::shared_ptr<const GlyphMask>> maskCache;
+}  // namespace
+
+void ClearGlyphMasks() {
+  std::lock_guard lock(maskMutex);
+  maskCache.clear();
+}
+
 std::shared_ptr<const GlyphMask> GetGlyphMask(TextShaper& shaper, const std::string& glyph, float pixelsPerEm) {
-  static std::mutex mutex;
-  static std::map<std::pair<std::string, int>, std::shared_ptr<const GlyphMask>> cache;
+  auto& mutex = maskMutex;
+  auto& cache = maskCache;
   int px = int(std::lround(std::clamp(std::isfinite(pixelsPerEm) ? pixelsPerEm : 8.f, 8.f, 512.f)));
   std::lock_guard lock(mutex);
   auto key = std::make_pair(glyph, px);
@@ -88,14 +99,43 @@ void GlyphSprite::Cut(TextShaper& shaper, float pixelsPerUnit) {
   Affine toLetter = (letter ? letter->WorldMatrix() : Affine{}).Inverse() * gameObject()->WorldMatrix();
   Rect r{-size.x / 2, -size.y / 2, size.x, size.y};
   float inv = 1.f / em;
+  std::memset(s->pixels, 0, size_t(s->pitch) * h);
+  // Row by row: the row is a line in the letter frame; where it crosses the region's edges
+  // bounds the runs inside (even-odd), so only those pixels sample the glyph.
+  Rect ink = mask->Bounds();
+  std::vector<float> cuts;
+  // Runs are widened by a pixel or two and taken at three heights around the row, so two
+  // regions that share an edge leave no seam between their pieces.
   for (int y = 0; y < h; ++y) {
     auto* row = static_cast<uint8_t*>(s->pixels) + size_t(y) * s->pitch;
-    for (int x = 0; x < w; ++x) {
-      Vec2 local{r.x + (x + 0.5f) * r.w / w, r.y + r.h - (y + 0.5f) * r.h / h};
-      Vec2 p = toLetter.Apply(local) * inv;
-      float a = InsidePolygon(p, region) ? mask->Coverage(p) : 0.f;
-      row[x * 4 + 0] = row[x * 4 + 1] = row[x * 4 + 2] = 255;
-      row[x * 4 + 3] = uint8_t(std::lround(a * 255));
+    Vec2 c0 = toLetter.Apply({r.x + 0.5f * r.w / w, r.y + r.h - (y + 0.5f) * r.h / h}) * inv;
+    Vec2 c1 = toLetter.Apply({r.x + (w - 0.5f) * r.w / w, r.y + r.h - (y + 0.5f) * r.h / h}) * inv;
+    Vec2 d = c1 - c0;  // pixel x from 0 to w - 1
+    for (float sub : {-1.2f, 0.f, 1.2f}) {
+      Vec2 p0 = toLetter.Apply({r.x + 0.5f * r.w / w, r.y + r.h - (y + 0.5f + sub) * r.h / h}) * inv;
+      cuts.clear();
+      for (size_t i = 0, j = region.size() - 1; i < region.size(); j = i++) {
+        Vec2 a = region[j], b = region[i], e = b - a;
+        float den = d.x * e.y - d.y * e.x;
+        if (std::fabs(den) < 1e-12f) continue;
+        Vec2 ap = a - p0;
+        float t = (ap.x * e.y - ap.y * e.x) / den;  // along the row
+        float u = (ap.x * d.y - ap.y * d.x) / den;  // along the edge
+        if (u >= 0 && u < 1) cuts.push_back(t * (w - 1));
+      }
+      std::sort(cuts.begin(), cuts.end());
+      for (size_t k = 0; k + 1 < cuts.size(); k += 2) {
+        int x0 = std::max(0, int(std::ceil(cuts[k] - 1.5f))), x1 = std::min(w - 1, int(std::floor(cuts[k + 1] + 1.5f)));
+        for (int x = x0; x <= x1; ++x) {
+          if (row[x * 4 + 3]) continue;
+          Vec2 p = c0 + d * (w > 1 ? float(x) / (w - 1) : 0.f);
+          if (!ink.Contains(p)) continue;
+          float a = mask->Coverage(p);
+          if (a <= 0) continue;
+          row[x * 4 + 0] = row[x * 4 + 1] = row[x * 4 + 2] = 255;
+          row[x * 4 + 3] = uint8_t(std::lround(a * 255));
+        }
+      }
     }
   }
   auto img = std::make_shared<ImageAsset>();

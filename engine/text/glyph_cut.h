@@ -29,6 +29,9 @@ struct GlyphMask {
 // Masks are cached by text and size and shared.
 std::shared_ptr<const GlyphMask> GetGlyphMask(TextShaper& shaper, const std::string& glyph, float pixelsPerEm);
 
+// Drops the cached masks (benchmarks of a first load).
+void ClearGlyphMasks();
+
 // Even-odd point-in-polygon test (any simple polygon, convex or not).
 bool InsidePolygon(Vec2 p, const std::vector<Vec2>& polygon);
 
