@@ -71,7 +71,8 @@ void GlyphSprite::Declare(Declarer<GlyphSprite>& d) {
       .Field("glyph", &GlyphSprite::glyph)
       .Field("em", &GlyphSprite::em)
       .Field("letter", &GlyphSprite::letter)
-      .Field("region", &GlyphSprite::region);
+      .Field("region", &GlyphSprite::region)
+      .Field("exclude", &GlyphSprite::exclude);
 }
 ALEFBA_COMPONENT(GlyphSprite, "GlyphSprite")
 
@@ -130,6 +131,9 @@ void GlyphSprite::Cut(TextShaper& shaper, float pixelsPerUnit) {
           if (row[x * 4 + 3]) continue;
           Vec2 p = c0 + d * (w > 1 ? float(x) / (w - 1) : 0.f);
           if (!ink.Contains(p)) continue;
+          bool other = false;
+          for (auto& poly : exclude) other = other || InsidePolygon(p, poly);
+          if (other) continue;
           float a = mask->Coverage(p);
           if (a <= 0) continue;
           row[x * 4 + 0] = row[x * 4 + 1] = row[x * 4 + 2] = 255;

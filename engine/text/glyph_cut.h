@@ -44,6 +44,8 @@ class GlyphSprite : public Sprite {
   float em = 1;                 // world units of the letter's font size
   GameObject* letter = nullptr; // the object at the letter frame's origin (unscaled, unrotated)
   std::vector<Vec2> region;     // letter-frame polygon, em units
+  // Polygons whose ink belongs to other strokes (the dots inside a body's region).
+  std::vector<std::vector<Vec2>> exclude;
 
   // Cuts the picture now for `pixelsPerUnit` screen pixels a world unit (also the benchmark's
   // and tests' way to cut without drawing).
