@@ -6,6 +6,7 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -15,6 +16,7 @@ namespace alefba::server {
 struct HttpServer::Impl {
   httplib::Server http;
   int socket = -1;
+  std::atomic<bool> serving{false}, stopped{false};
 };
 
 HttpServer::HttpServer(Backend& backend, HttpOptions options)
@@ -48,8 +50,11 @@ HttpServer::HttpServer(Backend& backend, HttpOptions options)
     }
   };
   s.Get(".*", serve);
+  // Not the library's default: it sets SO_REUSEPORT, so a second server on a busy port would
+  // start "fine" and the kernel would share the requests between the two.
   s.set_socket_options([this](socket_t sock) {
-    httplib::default_socket_options(sock);
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     impl_->socket = sock;
   });
 }
@@ -76,10 +81,16 @@ bool HttpServer::Bind(std::string* error) {
 
 void HttpServer::Serve() {
   if (impl_->socket >= 0) ::listen(impl_->socket, 1024);
-  impl_->http.listen_after_bind();
+  impl_->serving = true;
+  if (!impl_->stopped) impl_->http.listen_after_bind();
+  impl_->serving = false;
 }
 void HttpServer::Stop() {
-  if (impl_) impl_->http.stop();
+  if (!impl_) return;
+  impl_->stopped = true;
+  // A stop asked for just as Serve() starts would be lost: the library only stops a running loop.
+  while (impl_->serving && !impl_->http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  impl_->http.stop();
 }
 
 }  // namespace alefba::server

@@ -83,3 +83,25 @@ TEST_F(HttpServerTest, ManyRequestsOnOneKeptAliveConnection) {
 
 }  // namespace
 }  // namespace alefba::server
+
+namespace alefba::server {
+namespace {
+
+TEST(HttpServerPort, ASecondServerOnABusyPortFailsToStart) {
+  auto store = OpenSqliteStore(":memory:");
+  auto ranking = MakeMemoryRanking();
+  Backend backend(*store, *ranking, std::chrono::milliseconds(0));
+  HttpOptions o;
+  o.port = 0;
+  o.accessLog = false;
+  HttpServer first(backend, o);
+  std::string error;
+  ASSERT_TRUE(first.Bind(&error)) << error;
+  o.port = first.Port();
+  HttpServer second(backend, o);
+  EXPECT_FALSE(second.Bind(&error));
+  EXPECT_NE(error.find(std::to_string(o.port)), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace alefba::server
