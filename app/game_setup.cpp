@@ -2,6 +2,7 @@
 
 #include "activities/autoplay.h"
 
+#include "platform/child_stores.h"
 #include "platform/fake_web_client.h"
 
 #include <SDL.h>
@@ -212,9 +213,10 @@ int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err) {
 
   GameServices services;
   std::filesystem::path dataDir = cl.dataDir.empty() ? DefaultDataDir() : cl.dataDir;
-  services.prefs = OpenPreferenceStore(dataDir / "settings.db", [&](const std::string& line) {
-    err << "alefba: " << line << "\n";
-  });
+  auto storeLog = [&](const std::string& line) { err << "alefba: " << line << "\n"; };
+  // Each child's progress in that child's file; one child is just settings.db.
+  services.prefs = std::make_unique<ChildStores>(OpenPreferenceStore(dataDir / "settings.db", storeLog), dataDir,
+                                                 storeLog);
   // A device without network: every request fails as it would there, and nothing leaves.
   if (cl.offline) services.web = std::make_unique<FakeWebClient>();
   else services.web = MakeCurlWebClient();

@@ -1,0 +1,53 @@
+#include "menu/child_picker.h"
+
+#include "platform/child_stores.h"
+
+namespace alefba {
+
+void ChildPicker::Declare(Declarer<ChildPicker>& d) {
+  d.Field("panel", &ChildPicker::panel)
+      .Field("buttons", &ChildPicker::buttons)
+      .Field("names", &ChildPicker::names)
+      .Field("marks", &ChildPicker::marks)
+      .Op("Pick", &ChildPicker::Pick)
+      .Op("AddChild", &ChildPicker::AddChild)
+      .Op("Refresh", &ChildPicker::Refresh);
+}
+ALEFBA_COMPONENT(ChildPicker, "ChildPicker")
+
+namespace {
+ChildStores* Stores(Engine& engine) { return dynamic_cast<ChildStores*>(engine.GetServices().prefs); }
+}  // namespace
+
+void ChildPicker::Start() { Refresh(); }
+
+void ChildPicker::Refresh() {
+  ChildStores* stores = Stores(engine());
+  int count = stores ? stores->Count() : 1;
+  if (GameObject* p = panel.Get()) p->SetActive(count > 1);
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    int n = int(i) + 1;
+    if (buttons[i]) buttons[i]->SetActive(n <= count);
+    if (i < names.size() && names[i] && stores && n <= count) {
+      std::string name = stores->NameOf(n);
+      names[i]->SetText(name.empty() ? "کودک " + std::to_string(n) : name);
+    }
+    if (i < marks.size() && marks[i]) marks[i]->SetActive(stores && stores->Current() == n);
+  }
+}
+
+void ChildPicker::Pick(int n) {
+  ChildStores* stores = Stores(engine());
+  if (!stores || !stores->Switch(n)) return;
+  Log("child " + std::to_string(n) + " is playing");
+  Refresh();
+}
+
+void ChildPicker::AddChild() {
+  ChildStores* stores = Stores(engine());
+  int n = stores ? stores->Add() : 0;
+  if (n == 0) return;
+  Pick(n);
+}
+
+}  // namespace alefba

@@ -1,0 +1,28 @@
+// Who is playing: on "main", when a device has more than one child, their names to pick from.
+// Picking and adding a child go through the parents' gate (the scene wires them behind one).
+#pragma once
+
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/text/text.h"
+
+namespace alefba {
+
+class ChildPicker : public Behaviour {
+ public:
+  static void Declare(Declarer<ChildPicker>& d);
+  ObjectRef panel;                     // shown when there is more than one child
+  std::vector<GameObject*> buttons;    // one per child, in child order (three)
+  std::vector<Text*> names;            // their labels
+  std::vector<GameObject*> marks;      // the mark of the child playing, one per button
+
+  void Start() override;
+  // Makes child n the one playing (stars, coins and profile are that child's from now on).
+  void Pick(int n);
+  // Adds a child with an empty profile and makes it the one playing.
+  void AddChild();
+  void Refresh();
+};
+
+}  // namespace alefba
