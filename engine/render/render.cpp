@@ -45,7 +45,9 @@ SDL_Vertex Vertex(const Affine& m, Vec2 local, Rect r, Color tint, bool flipX) {
   float u = r.w != 0 ? (local.x - r.x) / r.w : 0;
   float v = r.h != 0 ? 1 - (local.y - r.y) / r.h : 0;
   if (flipX) u = 1 - u;
-  return {{s.x, s.y}, {tint.R8(), tint.G8(), tint.B8(), tint.A8()}, {u, v}};
+  // SDL refuses the whole geometry when a texture coordinate strays outside 0..1, and a point
+  // computed on a rect's corner can be off by a rounding error.
+  return {{s.x, s.y}, {tint.R8(), tint.G8(), tint.B8(), tint.A8()}, {Clamp01(u), Clamp01(v)}};
 }
 
 // Where the ray from the rect's centre at `angle` (radians, 0 = +x, counter-clockwise) leaves it.
