@@ -8,6 +8,7 @@
 
 #include "activities/autoplay.h"
 #include "activities/content_check.h"
+#include "activities/draw_manager.h"
 #include "engine/core/scene.h"
 #include "engine/text/text_shaper.h"
 #include "tests/support/game_fixture.h"
@@ -61,6 +62,9 @@ TEST_P(EveryTracingLevel, FinishesUnderTheAutomaticPlayer) {
   GameFixture game;
   ASSERT_TRUE(game.Start(level.scene));
   ASSERT_TRUE(Autoplay(game)) << "level " << level.number << " did not finish";
+  // Every form traced, then the dot-to-dot page joined: its end is what finishes the lesson.
+  EXPECT_TRUE(game.Object("Dots/Done")->ActiveSelf());
+  EXPECT_TRUE(game.Object("Dots/Manager")->Get<DrawManager>()->DotsDone());
   // Played at a child's pace, well inside the three-star time.
   EXPECT_LT(game.engine->SceneTime(), 55);
   for (auto& e : game.EventsOf("error")) ADD_FAILURE() << e.text;
