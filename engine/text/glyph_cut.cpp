@@ -52,6 +52,15 @@ std::shared_ptr<const GlyphMask> GetGlyphMask(TextShaper& shaper, const std::str
   style.pixelSize = float(px);
   mask->bitmap = shaper.Render(glyph, style);
   mask->pixelsPerEm = float(px);
+  {
+    const TextBitmap& b = mask->bitmap;
+    int x0 = b.width, x1 = -1, y0 = b.height, y1 = -1;
+    for (int y = 0; y < b.height; ++y)
+      for (int x = 0; x < b.width; ++x)
+        if (b.alpha[size_t(y) * b.width + x]) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    float k = 1.f / px;
+    mask->ink = x1 < 0 ? Rect{} : Rect{(x0 - 1 - b.width / 2.f) * k, (b.height / 2.f - y1 - 2) * k, (x1 - x0 + 3) * k, (y1 - y0 + 3) * k};
+  }
   if (cache.size() > 64) cache.clear();  // a lesson uses a handful; a reset is cheap
   cache[key] = mask;
   return mask;
@@ -103,15 +112,33 @@ void GlyphSprite::Cut(TextShaper& shaper, float pixelsPerUnit) {
   std::memset(s->pixels, 0, size_t(s->pitch) * h);
   // Row by row: the row is a line in the letter frame; where it crosses the region's edges
   // bounds the runs inside (even-odd), so only those pixels sample the glyph.
-  Rect ink = mask->Bounds();
   std::vector<float> cuts;
   // Runs are widened by a pixel or two and taken at three heights around the row, so two
-  // regions that share an edge leave no seam between their pieces.
+  // regions that share an edge leave no seam between their pieces; each pixel is sampled once.
+  Rect ink = mask->ink;
+  std::vector<std::pair<int, int>> runs;
   for (int y = 0; y < h; ++y) {
     auto* row = static_cast<uint8_t*>(s->pixels) + size_t(y) * s->pitch;
     Vec2 c0 = toLetter.Apply({r.x + 0.5f * r.w / w, r.y + r.h - (y + 0.5f) * r.h / h}) * inv;
     Vec2 c1 = toLetter.Apply({r.x + (w - 0.5f) * r.w / w, r.y + r.h - (y + 0.5f) * r.h / h}) * inv;
     Vec2 d = c1 - c0;  // pixel x from 0 to w - 1
+    // The part of the row over the ink's box (Liang-Barsky), in pixels.
+    float lo = 0, hi = float(std::max(1, w - 1));
+    bool over = true;
+    for (int axis = 0; axis < 2 && over; ++axis) {
+      float p0 = axis ? c0.y : c0.x, dp = (axis ? d.y : d.x) / hi;
+      float a = axis ? ink.y : ink.x, b = a + (axis ? ink.h : ink.w);
+      if (std::fabs(dp) < 1e-12f) {
+        over = p0 >= a && p0 <= b;
+      } else {
+        float t0 = (a - p0) / dp, t1 = (b - p0) / dp;
+        if (t0 > t1) std::swap(t0, t1);
+        lo = std::max(lo, t0), hi = std::min(hi, t1);
+        over = lo <= hi;
+      }
+    }
+    if (!over) continue;
+    runs.clear();
     for (float sub : {-1.2f, 0.f, 1.2f}) {
       Vec2 p0 = toLetter.Apply({r.x + 0.5f * r.w / w, r.y + r.h - (y + 0.5f + sub) * r.h / h}) * inv;
       cuts.clear();
@@ -126,20 +153,25 @@ void GlyphSprite::Cut(TextShaper& shaper, float pixelsPerUnit) {
       }
       std::sort(cuts.begin(), cuts.end());
       for (size_t k = 0; k + 1 < cuts.size(); k += 2) {
-        int x0 = std::max(0, int(std::ceil(cuts[k] - 1.5f))), x1 = std::min(w - 1, int(std::floor(cuts[k + 1] + 1.5f)));
-        for (int x = x0; x <= x1; ++x) {
-          if (row[x * 4 + 3]) continue;
-          Vec2 p = c0 + d * (w > 1 ? float(x) / (w - 1) : 0.f);
-          if (!ink.Contains(p)) continue;
-          bool other = false;
-          for (auto& poly : exclude) other = other || InsidePolygon(p, poly);
-          if (other) continue;
-          float a = mask->Coverage(p);
-          if (a <= 0) continue;
-          row[x * 4 + 0] = row[x * 4 + 1] = row[x * 4 + 2] = 255;
-          row[x * 4 + 3] = uint8_t(std::lround(a * 255));
-        }
+        int x0 = std::max(int(std::ceil(lo)), int(std::ceil(cuts[k] - 1.5f)));
+        int x1 = std::min(int(std::floor(hi)), int(std::floor(cuts[k + 1] + 1.5f)));
+        if (x0 <= x1) runs.push_back({x0, x1});
       }
+    }
+    std::sort(runs.begin(), runs.end());
+    int next = 0;  // first pixel not yet sampled in this row
+    for (auto [x0, x1] : runs) {
+      for (int x = std::max(x0, next); x <= x1 && x < w; ++x) {
+        Vec2 p = c0 + d * (w > 1 ? float(x) / (w - 1) : 0.f);
+        bool other = false;
+        for (auto& poly : exclude) other = other || InsidePolygon(p, poly);
+        if (other) continue;
+        float a = mask->Coverage(p);
+        if (a <= 0) continue;
+        row[x * 4 + 0] = row[x * 4 + 1] = row[x * 4 + 2] = 255;
+        row[x * 4 + 3] = uint8_t(std::lround(a * 255));
+      }
+      next = std::max(next, x1 + 1);
     }
   }
   auto img = std::make_shared<ImageAsset>();

@@ -23,6 +23,8 @@ struct GlyphMask {
   float Coverage(Vec2 em) const;
   // The letter-frame box of the bitmap.
   Rect Bounds() const;
+  // The letter-frame box of the ink (a little wider, for the bilinear edge).
+  Rect ink;
 };
 
 // Rasterises `glyph` (shaped text, e.g. "ب" or "بـ") at `pixelsPerEm` (clamped to 8..512).
