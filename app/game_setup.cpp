@@ -3,6 +3,7 @@
 #include "activities/autoplay.h"
 
 #include "platform/child_stores.h"
+#include "platform/queued_analytics.h"
 #include "platform/fake_web_client.h"
 
 #include <SDL.h>
@@ -223,6 +224,18 @@ int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   services.device = MakeDesktopDevice({cl.offline, cl.online, cl.hour, cl.os});
   services.os = std::make_unique<DesktopOsActions>(!cl.headless);
   services.analytics = std::make_unique<RecordingAnalytics>();
+  {
+    // Events wait on disk for the collector; nothing leaves an offline run.
+    AnalyticsQueueOptions queue;
+    queue.file = dataDir / "analytics.db";
+    std::string host = settings.count("service_host") ? settings.at("service_host") : "";
+    queue.collectorUrl = cl.offline || host.empty() ? "" : host + "/analytics/batch";
+    if (settings.count("analytics_collector") && !settings.at("analytics_collector").empty())
+      queue.collectorUrl = cl.offline ? "" : settings.at("analytics_collector");
+    queue.install = services.device->DeviceId();
+    services.queuedAnalytics = std::make_unique<QueuedAnalytics>(queue);
+    services.analytics->next = services.queuedAnalytics.get();
+  }
   std::unique_ptr<TextShaper> shaper = TextShaper::Create(content / "fonts.json", root, &error);
   std::string fontError = shaper ? "" : error;
   // Declared after the display and before the engine: both hold textures of its renderer.

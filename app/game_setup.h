@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "engine/core/engine.h"
 #include "platform/analytics.h"
+#include "platform/queued_analytics.h"
 #include "platform/desktop_os_actions.h"
 #include "platform/device.h"
 #include "platform/preference_store.h"
@@ -34,6 +35,7 @@ struct GameServices {
   std::unique_ptr<DeviceFacts> device;
   std::unique_ptr<DesktopOsActions> os;
   std::unique_ptr<RecordingAnalytics> analytics;
+  std::unique_ptr<QueuedAnalytics> queuedAnalytics;
 };
 
 int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err);

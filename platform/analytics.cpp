@@ -4,6 +4,7 @@ namespace alefba {
 
 void RecordingAnalytics::LogEvent(const std::string& name, const AnalyticsParams& params) {
   events.push_back({name, params});
+  if (next) next->LogEvent(name, params);
   if (!sink) return;
   std::string line = "analytics " + name;
   for (auto& [k, v] : params) {

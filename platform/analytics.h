@@ -28,6 +28,7 @@ class RecordingAnalytics : public Analytics {
   };
   std::vector<Event> events;
   std::function<void(const std::string&)> sink;
+  Analytics* next = nullptr;  // also handed to this one (the durable queue)
   void LogEvent(const std::string& name, const AnalyticsParams& params) override;
 };
 

@@ -84,6 +84,31 @@ Answer Backend::Handle(const std::string& path, const Query& q) {
   return Text(404, "no such endpoint\n");
 }
 
+Answer Backend::HandlePost(const std::string& path, const std::string& body) {
+  if (path != "/analytics/batch") return Text(404, "no such endpoint\n");
+  json j = json::parse(body, nullptr, false);
+  if (!j.is_object() || !j.contains("install") || !j["install"].is_string() || !j.contains("events") ||
+      !j["events"].is_array())
+    return Text(400, "expected {\"install\": text, \"events\": [...]}\n");
+  std::string install = j["install"].get<std::string>();
+  if (install.empty() || install.size() > 128 || !CleanText(install)) return Text(400, "install: 1 to 128 clean bytes\n");
+  if (j["events"].size() > 1000) return Text(400, "at most 1000 events a batch\n");
+  std::vector<Store::AnalyticsEvent> events;
+  for (const json& e : j["events"]) {
+    if (!e.is_object() || !e.contains("seq") || !e["seq"].is_number_integer() || e["seq"].get<int64_t>() < 1 ||
+        !e.contains("name") || !e["name"].is_string() || e["name"].get<std::string>().size() > 64 ||
+        !CleanText(e["name"].get<std::string>()) || (e.contains("params") && !e["params"].is_object()) ||
+        (e.contains("at") && !e["at"].is_number_integer()))
+      return Text(400, "each event is {\"seq\": whole number > 0, \"name\": text, \"params\": {...}, \"at\": ms}\n");
+    std::string params = e.contains("params") ? e["params"].dump() : "{}";
+    if (params.size() > 1024) return Text(400, "params over 1 KB\n");
+    events.push_back({e["seq"].get<int64_t>(), e["name"].get<std::string>(), params,
+                      e.contains("at") ? e["at"].get<int64_t>() : 0});
+  }
+  int added = store_.AddAnalytics(install, events);
+  return Json({{"taken", int(events.size())}, {"new", added}});
+}
+
 Answer Backend::Init(const Query& q) {
   std::string bad;
   std::vector<std::string> values;

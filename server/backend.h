@@ -32,6 +32,8 @@ class Backend {
   Backend(Store& store, Ranking& ranking, std::chrono::milliseconds cacheFor = std::chrono::seconds(1));
 
   Answer Handle(const std::string& path, const Query& query);
+  // POST endpoints: the analytics collector, /analytics/batch.
+  Answer HandlePost(const std::string& path, const std::string& body);
 
   // Today's date in the Persian solar calendar, "YYYY-MM-DD" (the default message date).
   static std::string PersianDate(int gregorianYear, int month, int day);

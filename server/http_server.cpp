@@ -50,6 +50,18 @@ HttpServer::HttpServer(Backend& backend, HttpOptions options)
     }
   };
   s.Get(".*", serve);
+  s.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+    Answer a;
+    try {
+      a = backend_.HandlePost(req.path, req.body);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "error %s: %s\n", req.path.c_str(), e.what());
+      a = Answer{500, "text/plain; charset=utf-8", "server error\n"};
+    }
+    res.status = a.status;
+    res.set_content(std::move(a.body), a.contentType.c_str());
+    if (options_.accessLog) std::fprintf(stderr, "POST %s %d\n", req.path.c_str(), a.status);
+  });
   // Not the library's default: it sets SO_REUSEPORT, so a second server on a busy port would
   // start "fine" and the kernel would share the requests between the two.
   s.set_socket_options([this](socket_t sock) {

@@ -59,7 +59,9 @@ class PostgresStore final : public Store {
         "CREATE TABLE IF NOT EXISTS installs (id BIGSERIAL PRIMARY KEY, at TIMESTAMP NOT NULL DEFAULT "
         "(now() at time zone 'utc'), a TEXT, b TEXT, c TEXT, d TEXT);"
         "CREATE TABLE IF NOT EXISTS results (id BIGSERIAL PRIMARY KEY, at TIMESTAMP NOT NULL DEFAULT "
-        "(now() at time zone 'utc'), a TEXT, b TEXT, c TEXT);",
+        "(now() at time zone 'utc'), a TEXT, b TEXT, c TEXT);"
+        "CREATE TABLE IF NOT EXISTS analytics (install TEXT NOT NULL, seq BIGINT NOT NULL, name TEXT NOT NULL, "
+        "params TEXT NOT NULL, at BIGINT NOT NULL, PRIMARY KEY (install, seq));",
         {});
   }
   ~PostgresStore() override {
@@ -139,6 +141,21 @@ class PostgresStore final : public Store {
     }
     Exec(std::string("INSERT INTO ") + ReportTable(kind) + " (" + cols + ") VALUES (" + marks + ")", v);
   }
+  int AddAnalytics(const std::string& install, const std::vector<AnalyticsEvent>& events) override {
+    int added = 0;
+    for (const auto& e : events) {
+      Result r = Exec("INSERT INTO analytics (install, seq, name, params, at) VALUES ($1, $2::bigint, $3, $4, $5::bigint) "
+                      "ON CONFLICT DO NOTHING RETURNING seq",
+                      {install, std::to_string(e.seq), e.name, e.params, std::to_string(e.at)});
+      added += r.Rows();
+    }
+    return added;
+  }
+  int64_t CountAnalytics(const std::string& install) override {
+    Result r = Exec("SELECT count(*) FROM analytics WHERE install = $1 OR $1 = ''", {install});
+    return r.Rows() ? std::stoll(r.Text(0, 0)) : 0;
+  }
+
   std::vector<ReportRow> Reports(ReportKind kind, int limit) override {
     int n = ReportColumns(kind);
     std::string cols;

@@ -85,7 +85,9 @@ class SqliteStore final : public Store {
         "CREATE TABLE IF NOT EXISTS pictures (name TEXT PRIMARY KEY, type TEXT NOT NULL, bytes BLOB NOT NULL);"
         "CREATE TABLE IF NOT EXISTS registrations (at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, a TEXT, b TEXT, c TEXT, d TEXT, e TEXT);"
         "CREATE TABLE IF NOT EXISTS installs (at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, a TEXT, b TEXT, c TEXT, d TEXT);"
-        "CREATE TABLE IF NOT EXISTS results (at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, a TEXT, b TEXT, c TEXT);");
+        "CREATE TABLE IF NOT EXISTS results (at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, a TEXT, b TEXT, c TEXT);"
+        "CREATE TABLE IF NOT EXISTS analytics (install TEXT NOT NULL, seq INTEGER NOT NULL, name TEXT NOT NULL, "
+        "params TEXT NOT NULL, at INTEGER NOT NULL, PRIMARY KEY (install, seq));");
   }
   ~SqliteStore() override {
     for (auto& [sql, st] : cache_) sqlite3_finalize(st);
@@ -204,6 +206,35 @@ class SqliteStore final : public Store {
     for (int i = 0; i < n; ++i) s.Bind(i + 1, i < int(values.size()) ? values[size_t(i)] : std::string());
     s.Step();
   }
+  int AddAnalytics(const std::string& install, const std::vector<AnalyticsEvent>& events) override {
+    std::lock_guard lock(mu_);
+    Exec("BEGIN");
+    int added = 0;
+    try {
+      for (const auto& e : events) {
+        Prep("INSERT OR IGNORE INTO analytics (install, seq, name, params, at) VALUES (?1, ?2, ?3, ?4, ?5)")
+            .Bind(1, install)
+            .Bind(2, e.seq)
+            .Bind(3, e.name)
+            .Bind(4, e.params)
+            .Bind(5, e.at)
+            .Step();
+        added += sqlite3_changes(db_);
+      }
+    } catch (...) {
+      Exec("ROLLBACK");
+      throw;
+    }
+    Exec("COMMIT");
+    return added;
+  }
+  int64_t CountAnalytics(const std::string& install) override {
+    std::lock_guard lock(mu_);
+    Stmt s = Prep("SELECT count(*) FROM analytics WHERE install = ?1 OR ?1 = ''");
+    s.Bind(1, install);
+    return s.Step() ? s.Int(0) : 0;
+  }
+
   std::vector<ReportRow> Reports(ReportKind kind, int limit) override {
     std::lock_guard lock(mu_);
     int n = ReportColumns(kind);

@@ -59,6 +59,16 @@ class Store {
   virtual std::optional<std::pair<std::string, std::string>> Picture(const std::string& name) = 0;
 
   virtual void AddReport(ReportKind kind, const std::vector<std::string>& values) = 0;
+
+  // Analytics events from the game's queue; a repeat of (install, seq) is dropped. Returns how
+  // many were new.
+  struct AnalyticsEvent {
+    int64_t seq = 0;
+    std::string name, params;
+    int64_t at = 0;
+  };
+  virtual int AddAnalytics(const std::string& install, const std::vector<AnalyticsEvent>& events) = 0;
+  virtual int64_t CountAnalytics(const std::string& install) = 0;
   virtual std::vector<ReportRow> Reports(ReportKind kind, int limit) = 0;
 };
 
