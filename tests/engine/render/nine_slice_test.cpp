@@ -69,7 +69,8 @@ TEST(CoverPiece, CutsTheLongerSideEvenly) {
 class FitDrawing : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::create_directories(content.Dir() / "art");
+    // A folder of the test's own: "art" links to the game's pictures.
+    std::filesystem::create_directories(content.Dir() / "pictures");
     // A frame: red 10-pixel border, blue middle.
     Write("frame.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100">
       <rect width="100" height="100" fill="#ff0000"/><rect x="10" y="10" width="80" height="80" fill="#0000ff"/></svg>)");
@@ -78,7 +79,7 @@ class FitDrawing : public ::testing::Test {
       <rect width="100" height="100" fill="#ff0000"/><rect x="100" width="100" height="100" fill="#00ff00"/>
       <rect x="200" width="100" height="100" fill="#0000ff"/></svg>)");
   }
-  void Write(const std::string& name, const std::string& svg) { std::ofstream(content.Dir() / "art" / name) << svg; }
+  void Write(const std::string& name, const std::string& svg) { std::ofstream(content.Dir() / "pictures" / name) << svg; }
   // Starts a scene of a white camera, a canvas holding `ui` and the world objects `world`.
   void Show(const std::string& ui, const std::string& world = "") {
     content.WriteScene("s", R"({"objects": [
@@ -108,9 +109,9 @@ class FitDrawing : public ::testing::Test {
 TEST_F(FitDrawing, ANineSlicedPanelKeepsItsBorderThinWhenStretched) {
   // 400 x 100 from x 440 to 840 and y 310 to 410 on screen.
   Show(R"({"name": "Panel", "rect": {"anchor": [0.5, 0.5], "size": [400, 100]},
-           "components": [{"type": "Sprite", "image": "art/frame.svg", "border": [10, 10, 10, 10]}]},
+           "components": [{"type": "Sprite", "image": "pictures/frame.svg", "border": [10, 10, 10, 10]}]},
           {"name": "Stretched", "rect": {"anchor": [0.5, 0.2], "size": [400, 100]},
-           "components": [{"type": "Sprite", "image": "art/frame.svg"}]})");
+           "components": [{"type": "Sprite", "image": "pictures/frame.svg"}]})");
   EXPECT_EQ(ColourAt(445, 360), 'r');
   EXPECT_EQ(ColourAt(460, 360), 'b') << "the border stays 10 wide, not 40";
   EXPECT_EQ(ColourAt(835, 360), 'r');
@@ -126,11 +127,11 @@ TEST_F(FitDrawing, CoverCropsContainFitsAndBothWorkInTheWorldToo) {
   // Canvas: 200 x 200 boxes at x 100..300 (cover) and 500..700 (contain), y 260..460.
   // World (100 pixels a unit at orthographic size 3.6 on 720 rows): a 2 x 2 box at the right.
   Show(R"({"name": "Cover", "rect": {"anchor": [0, 0.5], "pivot": [0, 0.5], "offset": [100, 0], "size": [200, 200]},
-           "components": [{"type": "Sprite", "image": "art/bands.svg", "cover": true}]},
+           "components": [{"type": "Sprite", "image": "pictures/bands.svg", "cover": true}]},
           {"name": "Contain", "rect": {"anchor": [0, 0.5], "pivot": [0, 0.5], "offset": [500, 0], "size": [200, 200]},
-           "components": [{"type": "Sprite", "image": "art/bands.svg", "preserveAspect": true}]})",
+           "components": [{"type": "Sprite", "image": "pictures/bands.svg", "preserveAspect": true}]})",
        R"({"name": "WorldCover", "position": [4, 0], "components": [
-             {"type": "Sprite", "image": "art/bands.svg", "size": [2, 2], "cover": true}]},)");
+             {"type": "Sprite", "image": "pictures/bands.svg", "size": [2, 2], "cover": true}]},)");
   // Cover shows the middle third only, over the whole box.
   EXPECT_EQ(ColourAt(105, 360), 'g');
   EXPECT_EQ(ColourAt(295, 360), 'g');
@@ -149,7 +150,7 @@ TEST_F(FitDrawing, CoverCropsContainFitsAndBothWorkInTheWorldToo) {
 
 TEST_F(FitDrawing, AFlippedNineSliceMirrorsTheWholePicture) {
   Show(R"({"name": "Bands", "rect": {"anchor": [0.5, 0.5], "size": [600, 100]},
-           "components": [{"type": "Sprite", "image": "art/bands.svg", "border": [100, 0, 100, 0], "flipX": true}]})");
+           "components": [{"type": "Sprite", "image": "pictures/bands.svg", "border": [100, 0, 100, 0], "flipX": true}]})");
   // 600 wide from x 340: the blue end now on the left, 100 wide, the red end on the right.
   EXPECT_EQ(ColourAt(345, 360), 'b');
   EXPECT_EQ(ColourAt(435, 360), 'b');
