@@ -1,5 +1,7 @@
 #include "shell/guide_control.h"
 
+#include "shell/level_gate.h"
+
 namespace alefba {
 
 namespace {
@@ -9,6 +11,8 @@ const char* const kLevelKeys[] = {"GuideDakheli_part1", "GuideDakheli_part2", "G
 
 void GuideControl::Declare(Declarer<GuideControl>& d) {
   d.Field("hand", &GuideControl::hand)
+      .Field("targets", &GuideControl::targets)
+      .Field("handOffset", &GuideControl::handOffset)
       .Field("isMain", &GuideControl::isMain)
       .Field("Level1", &GuideControl::Level1)
       .Field("Level2", &GuideControl::Level2)
@@ -41,7 +45,7 @@ void GuideControl::Start() {
 
   // A role whose hint was seen falls through to the next role it also has.
   if (Level1 && !Prefs().HasKey(kLevelKeys[0])) {
-    hand->SetActive(true);
+    ShowHand();
     return;
   }
   struct Row {
@@ -77,12 +81,39 @@ void GuideControl::OnPointerDown() {
 }
 
 void GuideControl::handindakheli() {
-  hand->SetActive(true);
+  ShowHand();
   Prefs().SetString("guidedakheli", "done");
 }
 
-void GuideControl::handinmain() { hand->SetActive(true); }
+void GuideControl::handinmain() { ShowHand(); }
 
-void GuideControl::showhands() { hand->SetActive(true); }
+void GuideControl::showhands() { ShowHand(); }
+
+namespace {
+// Whether a level gate on `target` or below it shuts `target`.
+bool Locked(const GameObject& target, const GameObject& at) {
+  if (const LevelGate* gate = at.Get<LevelGate>(); gate && gate->Lock == &target && !gate->IsOpen()) return true;
+  for (auto& child : at.Children())
+    if (Locked(target, *child)) return true;
+  return false;
+}
+}  // namespace
+
+GameObject* GuideControl::OpenTarget() const {
+  for (GameObject* t : targets)
+    if (t && t->ActiveInHierarchy() && !Locked(*t, *t)) return t;
+  return nullptr;
+}
+
+bool GuideControl::ShowHand() {
+  if (targets.empty()) {
+    hand->SetActive(true);
+    return true;
+  }
+  GameObject* target = OpenTarget();
+  if (target) hand->SetWorldPosition(target->WorldPosition() + handOffset);
+  hand->SetActive(target != nullptr);
+  return target != nullptr;
+}
 
 }  // namespace alefba

@@ -7,9 +7,14 @@
 //
 // One role flag per hint: "isMain", "Level1" to "Level4" or "isdakheli". When several are set,
 // Level1..Level4 come first, then isdakheli.
+//
+// With `targets` (buttons in order of preference) the hand is put on the first one whose level
+// gate is open, `handOffset` away from it, each time it is shown; when every target is locked
+// the hand stays hidden, so it never points at a button that does not open.
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "engine/core/behaviour.h"
 
@@ -20,6 +25,8 @@ class GuideControl : public Behaviour {
   static void Declare(Declarer<GuideControl>& d);
 
   GameObject* hand = nullptr;
+  std::vector<GameObject*> targets;
+  Vec2 handOffset;  // world units from the chosen target
   bool isMain = false, Level1 = false, Level2 = false, Level3 = false, Level4 = false,
        isdakheli = false;
   // The stored hint keys as read at start.
@@ -33,6 +40,12 @@ class GuideControl : public Behaviour {
   void handindakheli();
   void handinmain();
   void showhands();
+  // The first target that opens, or null (also when there are no targets).
+  GameObject* OpenTarget() const;
+
+ private:
+  // Shows the hand on the open target; false (hand hidden) when every target is locked.
+  bool ShowHand();
 };
 
 }  // namespace alefba

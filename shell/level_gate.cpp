@@ -7,11 +7,15 @@ namespace alefba {
 
 namespace {
 const Color kOpen{1, 1, 1, 1};
-const Color kShut{0.55f, 0.55f, 0.55f, 1};
 }  // namespace
 
 void LevelGate::Declare(Declarer<LevelGate>& d) {
-  d.Field("Lock", &LevelGate::Lock).Field("LockName", &LevelGate::LockName).Field("LockNumber", &LevelGate::LockNumber);
+  d.Field("Lock", &LevelGate::Lock)
+      .Field("LockName", &LevelGate::LockName)
+      .Field("LockNumber", &LevelGate::LockNumber)
+      .Field("shutColor", &LevelGate::shutColor)
+      .Field("lockedLook", &LevelGate::lockedLook)
+      .Field("onLockedPress", &LevelGate::onLockedPress);
 }
 ALEFBA_COMPONENT(LevelGate, "LevelGate")
 
@@ -20,6 +24,8 @@ std::string LevelGate::CheckFields() const {
   if (!Lock->Get<Collider>()) return "the \"Lock\" object \"" + Lock->Path() + "\" needs a Collider to open and shut";
   if (!gameObject()->Get<Sprite>()) return "a gate shows its state in its own Sprite's colour; add a Sprite to this object";
   if (LockName.empty() && LockNumber != 1) return "set \"LockName\" to the stored key that holds the level's gate number";
+  if (!onLockedPress.empty() && (Lock == gameObject() || !gameObject()->Get<Collider>()))
+    return "\"onLockedPress\" needs a Collider on the gate's own object, apart from the \"Lock\" button";
   return "";
 }
 
@@ -28,7 +34,14 @@ bool LevelGate::IsOpen() const { return LockNumber == 1 || Prefs().GetInt(LockNa
 void LevelGate::Update() {
   bool open = IsOpen();
   Lock->Get<Collider>()->SetEnabled(open);
-  gameObject()->Get<Sprite>()->SetColor(open ? kOpen : kShut);
+  gameObject()->Get<Sprite>()->SetColor(open ? kOpen : shutColor);
+  if (lockedLook) lockedLook->SetActive(!open);
+  if (!onLockedPress.empty() && Lock != gameObject())
+    if (Collider* own = gameObject()->Get<Collider>()) own->SetEnabled(!open);
+}
+
+void LevelGate::OnPointerDown() {
+  if (!IsOpen()) onLockedPress.Run(engine());
 }
 
 }  // namespace alefba

@@ -8,6 +8,7 @@
 #include "engine/anim/skeleton.h"
 #include "shell/go_anim_layout_main.h"
 #include "shell/guide_control.h"
+#include "shell/level_gate.h"
 #include "tests/support/game_fixture.h"
 
 namespace alefba {
@@ -184,6 +185,53 @@ TEST_F(Hints, TheInLessonStepShowsTheHandAndRetiresTheInLessonAndMainHands) {
   EXPECT_EQ(HandTimeline(), (std::vector<std::pair<double, bool>>{{0, false}}));
   Open(R"("isMain": true)", true);
   EXPECT_EQ(HandTimeline(), (std::vector<std::pair<double, bool>>{{0, false}}));
+}
+
+// Three lesson buttons under gates: L1 and L2 shut unless "gate1"/"gate2" hold 1, L3 always open.
+const char* kTargets = R"({"objects": [
+  {"name": "Camera", "components": [{"type": "Camera", "orthographicSize": 5}]},
+  {"name": "Hand", "active": false},
+  $lessons
+  {"name": "Guide", "components": [{"type": "GuideControl", "hand": "Hand", "isMain": true,
+    "targets": ["L1", "L2", "L3"], "handOffset": [0.5, -1]}]}]})";
+
+std::string Lesson(int n, double x, bool alwaysOpen) {
+  return Substitute(R"({"name": "L$n", "position": [$x, 2], "components": [{"type": "Collider", "size": [1, 1]}],
+    "children": [{"name": "Body", "components": [{"type": "Sprite"},
+      {"type": "LevelGate", "Lock": "L$n", "LockName": "gate$n", "LockNumber": $gateNumber}]}]},)",
+                    {{"$gateNumber", alwaysOpen ? "1" : "2"}, {"$n", std::to_string(n)}, {"$x", std::to_string(x)}});
+}
+
+TEST(HintTargets, TheHandPointsAtTheFirstOpenLessonAndNeverAtALockedOne) {
+  struct Case {
+    const char* what;
+    bool open1, open2;
+    const char* pointsAt;  // "" keeps the hand hidden
+  };
+  TempContent content;
+  for (Case c : {Case{"first open", true, true, "L1"}, Case{"first locked", false, true, "L2"},
+                 Case{"two locked", false, false, "L3"}}) {
+    SCOPED_TRACE(c.what);
+    content.WriteScene("menu", Substitute(kTargets, {{"$lessons", Lesson(1, -3, false) + Lesson(2, 0, false) +
+                                                                         Lesson(3, 3, true)}}));
+    GameFixture game(content.Dir());
+    game.prefs->SetInt("gate1", c.open1 ? 2 : 0);
+    game.prefs->SetInt("gate2", c.open2 ? 2 : 0);
+    ASSERT_TRUE(game.Start("menu"));
+    game.RunFor(2.6);
+    GameObject* hand = game.Object("Hand");
+    ASSERT_TRUE(hand->ActiveSelf());
+    Vec2 expected = game.Object(c.pointsAt)->WorldPosition() + Vec2{0.5f, -1};
+    EXPECT_NEAR(hand->WorldPosition().x, expected.x, 1e-4);
+    EXPECT_NEAR(hand->WorldPosition().y, expected.y, 1e-4);
+  }
+  // Every lesson locked: no hand at all.
+  content.WriteScene("menu", Substitute(kTargets, {{"$lessons", Lesson(1, -3, false) + Lesson(2, 0, false) +
+                                                                       Lesson(3, 3, false)}}));
+  GameFixture game(content.Dir());
+  ASSERT_TRUE(game.Start("menu"));
+  game.RunFor(3);
+  EXPECT_FALSE(game.Object("Hand")->ActiveSelf());
 }
 
 // ---------------------------------------------------------------- layout buttons

@@ -441,6 +441,52 @@ TEST(LevelGateTest, SceneMistakesAreNamed) {
   }
 }
 
+// A button (an OnPress reaction that plays "Opened") under a gate that answers a tap while shut
+// (plays "Locked") and shows a padlock.
+std::string AnsweringGateScene() {
+  return R"({"objects": [{"name": "Camera", "components": [{"type": "Camera", "orthographicSize": 5}]},
+    {"name": "Opened", "components": [{"type": "AudioSource", "clip": "sounds/click.wav"}]},
+    {"name": "Button", "components": [{"type": "Collider", "size": [2, 2]},
+      {"type": "OnPress", "reactions": [{"target": "Opened", "call": "Play"}]}],
+     "children": [{"name": "Body", "components": [{"type": "Sprite", "size": [2, 2]},
+        {"type": "Collider", "size": [2, 2]}, {"type": "AudioSource", "clip": "sounds/pop.wav"},
+        {"type": "LevelGate", "Lock": "Button", "LockName": "lock3", "LockNumber": 3, "shutColor": "#ffeedd",
+         "lockedLook": "Button/Body/Padlock", "onLockedPress": [{"target": "Button/Body", "call": "Play"}]}],
+       "children": [{"name": "Padlock", "active": false}]}]}]})";
+}
+
+TEST(LevelGateTest, AShutGateAnswersATapWithItsReactionsAndShowsItsLockedLook) {
+  OneScene scene(AnsweringGateScene());
+  ASSERT_TRUE(scene.ok) << scene.FirstError();
+  GameFixture& game = *scene.game;
+  Vec2 middle = game.ScreenOf({0, 0});
+  EXPECT_TRUE(scene.Object("Button/Body/Padlock")->ActiveSelf());
+  EXPECT_EQ(scene.Object("Button/Body")->Get<Sprite>()->color, (Color{1, 0xee / 255.f, 0xdd / 255.f, 1}))
+      << "the shut colour of the scene";
+  game.Tap(middle);
+  game.Frame();
+  EXPECT_NE(game.FirstEvent("sound", "sounds/pop.wav"), nullptr) << "the locked answer";
+  EXPECT_EQ(game.FirstEvent("sound", "sounds/click.wav"), nullptr) << "the button stays shut";
+
+  // Opened: the press goes to the button; the gate neither answers nor shows its padlock.
+  game.events.clear();
+  game.prefs->SetInt("lock3", 3);
+  game.Frame();
+  EXPECT_FALSE(scene.Object("Button/Body/Padlock")->ActiveSelf());
+  EXPECT_FALSE(scene.Object("Button/Body")->Get<Collider>()->enabled());
+  game.Tap(middle);
+  game.Frame();
+  EXPECT_NE(game.FirstEvent("sound", "sounds/click.wav"), nullptr);
+  EXPECT_EQ(game.FirstEvent("sound", "sounds/pop.wav"), nullptr);
+}
+
+TEST(LevelGateTest, ALockedAnswerNeedsAColliderOfItsOwn) {
+  std::string error = LoadError(R"({"objects": [{"name": "B", "components": [{"type": "Collider"}]},
+    {"name": "G", "components": [{"type": "Sprite"}, {"type": "LevelGate", "Lock": "B", "LockNumber": 1,
+      "onLockedPress": [{"target": "G", "call": "Disable"}]}]}]})");
+  EXPECT_NE(error.find("onLockedPress"), std::string::npos) << error;
+}
+
 // ---------------------------------------------------------------- animatorcontroller
 
 std::string RowScene(size_t listed, bool withAnimators = true) {
