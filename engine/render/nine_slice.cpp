@@ -89,6 +89,12 @@ void DrawPieces(Renderer& renderer, const Affine& toScreen, Rect box, const std:
     int y0 = int(std::lround(piece.uv.y * th)), y1 = int(std::lround((piece.uv.y + piece.uv.h) * th));
     SDL_Rect src{x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
     SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
+    if (std::fabs(angle) < 0.01 || std::fabs(std::fabs(angle) - 180) < 0.01) {
+      // Whole-pixel edges: neighbouring parts then share their edge instead of leaving a seam.
+      float x0s = std::round(dst.x), y0s = std::round(dst.y);
+      dst = {x0s, y0s, std::round(dst.x + dst.w) - x0s, std::round(dst.y + dst.h) - y0s};
+      if (dst.w < 1 || dst.h < 1) continue;
+    }
     int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (mirrored ? SDL_FLIP_VERTICAL : 0);
     SDL_RenderCopyExF(sdl, tex, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
   }
