@@ -60,6 +60,8 @@ struct Screen {
   int width = 640, height = 360;
 };
 
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.what; }
+
 class TextContrast : public ::testing::TestWithParam<Screen> {};
 
 TEST_P(TextContrast, EveryTextStandsOutFromWhatIsBehindIt) {
