@@ -9,7 +9,7 @@ std::string UsageText() {
   return R"(alefba - a Persian alphabet game for young children
 
 Usage:
-  alefba [--data DIR] [--scene NAME] [--set KEY=VALUE]...          play in a window (1280x720)
+  alefba [--data DIR] [--scene NAME] [--set KEY=VALUE]... [--fullscreen]   play in a window (1280x720)
   alefba --headless --seconds S [--data DIR] [--scene NAME] [--set KEY=VALUE]...
          [--size WxH] [--offline | --online] [--hour H] [--os TEXT] [--input FILE] [--screenshot T:FILE]...
   alefba prefs [--data DIR] dump | get KEY | set KEY int|float|string VALUE | delete KEY
@@ -24,12 +24,14 @@ Options:
                       (kinds: scene, log, error, open, toast, quit, sound)
   --seconds S         game seconds to run (window mode too)
   --size WxH          screen size in pixels (default 1280x720)
+  --fullscreen        the window fills the screen (F11 switches)
   --offline           the device reports no network (and no request leaves)
   --online            the device reports a network whatever its interfaces say
   --hour H            the local hour (0-23)
   --os TEXT           the operating-system description
   --input FILE        scripted input, one event a line: "T down X Y", "T move X Y", "T up X Y",
-                      "T key back", "T key space", "T text WORDS" (screen pixels, T seconds)
+                      "T key back", "T key space", "T text WORDS" (screen pixels, T seconds);
+                      in a window also "T window W H" (resize) and "T key f11"
   --screenshot T:FILE save the frame drawn at game time T as a PNG (repeatable)
   --autoplay          play the lesson on screen as a child would, from its stroke data
   --help              this text
@@ -88,6 +90,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       out.autoplay = true;
     } else if (a == "--headless") {
       out.headless = true;
+    } else if (a == "--fullscreen") {
+      out.fullscreen = true;
     } else if (a == "--offline") {
       out.offline = true;
     } else if (a == "--online") {

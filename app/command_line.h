@@ -22,6 +22,7 @@ struct CommandLine {
   std::string scene;              // empty: the build's start-up scene
   std::vector<std::pair<std::string, std::string>> settings;  // --set KEY=VALUE
   int width = 1280, height = 720;
+  bool fullscreen = false;
   bool offline = false;
   bool online = false;  // reachability forced on (tests against a local server)
   std::optional<int> hour;

@@ -22,7 +22,7 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
       return false;
     };
     if (!(words >> e.time) || e.time < 0) return bad("starts with the time in seconds");
-    if (!(words >> kind)) return bad("needs an event: down, move, up, key or text");
+    if (!(words >> kind)) return bad("needs an event: down, move, up, key, text or window");
     if (kind == "down" || kind == "move" || kind == "up") {
       if (!(words >> e.position.x >> e.position.y)) return bad("needs X Y in screen pixels");
       e.kind = kind == "down" ? ScriptedEvent::Kind::Down
@@ -33,13 +33,18 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
       words >> key;
       if (key == "back") e.kind = ScriptedEvent::Kind::Back;
       else if (key == "space") e.kind = ScriptedEvent::Kind::Space;
-      else return bad("keys are \"back\" and \"space\"");
+      else if (key == "f11") e.kind = ScriptedEvent::Kind::Fullscreen;
+      else return bad("keys are \"back\", \"space\" and \"f11\"");
+    } else if (kind == "window") {
+      if (!(words >> e.width >> e.height) || e.width < 16 || e.height < 16 || e.width > 8192 || e.height > 8192)
+        return bad("needs W H in window points, 16 to 8192");
+      e.kind = ScriptedEvent::Kind::WindowSize;
     } else if (kind == "text") {
       e.kind = ScriptedEvent::Kind::Text;
       std::getline(words, e.text);
       if (!e.text.empty() && e.text[0] == ' ') e.text.erase(0, 1);
     } else {
-      return bad("unknown event \"" + kind + "\"; use down, move, up, key or text");
+      return bad("unknown event \"" + kind + "\"; use down, move, up, key, text or window");
     }
     out.push_back(std::move(e));
   }
@@ -58,6 +63,8 @@ void ApplyEvent(const ScriptedEvent& e, Input& input) {
       input.KeySpace(false);
       break;
     case ScriptedEvent::Kind::Text: input.Type(e.text); break;
+    case ScriptedEvent::Kind::WindowSize:
+    case ScriptedEvent::Kind::Fullscreen: break;
   }
 }
 

@@ -33,6 +33,7 @@ void BM_LaunchRoadToTheMenu(benchmark::State& state) {
     s.prefs = prefs.get();
     s.web = &web;
     s.device = &device;
+    s.clock = &SteadyClock();
     LoadSettings(content / "settings.json", {}, s.settings, nullptr);
     Engine engine(o, s);
     engine.StartScene("startup");

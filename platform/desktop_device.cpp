@@ -12,6 +12,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "platform/device.h"
 
@@ -98,6 +99,19 @@ class DesktopDevice : public DeviceFacts {
   DeviceOverrides overrides_;
 };
 }  // namespace
+
+WallClock& SteadyClock() {
+  struct Steady : WallClock {
+    double Seconds() const override {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+    void Sleep(double seconds) override {
+      if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    }
+  };
+  static Steady clock;
+  return clock;
+}
 
 std::unique_ptr<DeviceFacts> MakeDesktopDevice(DeviceOverrides overrides) {
   return std::make_unique<DesktopDevice>(std::move(overrides));

@@ -25,6 +25,31 @@ class DeviceFacts {
   virtual std::string LocalIPv4Address() const = 0;
 };
 
+// The real, monotonic clock. Game time is simulated and never reads it; only pacing does (a
+// headless frame waiting for a load, the window holding its frame rate).
+class WallClock {
+ public:
+  virtual ~WallClock() = default;
+  virtual double Seconds() const = 0;  // from an arbitrary start
+  virtual void Sleep(double seconds) = 0;
+};
+
+// The machine's monotonic clock.
+WallClock& SteadyClock();
+
+// A clock that moves only when slept on.
+class FakeClock : public WallClock {
+ public:
+  double now = 0;
+  double slept = 0;  // sum of all sleeps
+  double Seconds() const override { return now; }
+  void Sleep(double seconds) override {
+    if (seconds <= 0) return;
+    now += seconds;
+    slept += seconds;
+  }
+};
+
 struct DeviceOverrides {
   bool offline = false;
   bool online = false;  // reports a local network whatever the interfaces say

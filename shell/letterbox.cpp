@@ -16,10 +16,8 @@ std::string DifferentAspectRatio::CheckFields() const {
   return "";
 }
 
-void DifferentAspectRatio::Start() {
-  float a = (float(engine().ScreenWidth()) / float(engine().ScreenHeight())) / kWideAspect;
-  if (a >= 1) return;
-  gameObject()->Get<Camera>()->viewport = {0, (1 - a) / 2, 1, a};
+void DifferentAspectRatio::Awake() {
+  if (auto* camera = gameObject()->Get<Camera>()) camera->letterboxAspect = kWideAspect;
 }
 
 }  // namespace alefba

@@ -12,6 +12,7 @@
 #include "engine/render/render.h"
 #include "engine/core/scene.h"
 #include "engine/scenes/scene_file.h"
+#include "platform/device.h"
 #include "platform/preference_store.h"
 #include "platform/web_client.h"
 
@@ -590,22 +591,20 @@ void Engine::FlushDestroyed() {
 
 void Engine::Frame(Renderer* renderer) {
   if (services_.web) services_.web->Poll();
-  if (options_.paceRequests && services_.web && services_.web->Pending() > 0) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(options_.frameSeconds);
+  // Holds the frame up to one real frame while `waiting()` says so.
+  auto hold = [&](const std::function<bool()>& waiting) {
+    double until = services_.clock->Seconds() + options_.frameSeconds;
+    while (waiting() && services_.clock->Seconds() < until) services_.clock->Sleep(0.0002);
+  };
+  if (services_.clock && options_.paceRequests && services_.web && services_.web->Pending() > 0) {
     size_t before = services_.web->Pending();
-    while (services_.web->Pending() >= before && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    hold([&] {
       services_.web->Poll();
-    }
+      return services_.web->Pending() >= before;
+    });
   }
-  if (options_.paceLoads && !loads_.empty()) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(options_.frameSeconds);
-    auto pending = [&] {
-      return std::any_of(loads_.begin(), loads_.end(), [](auto& l) { return !l->loaded_; });
-    };
-    while (pending() && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
+  if (services_.clock && options_.paceLoads && !loads_.empty())
+    hold([&] { return std::any_of(loads_.begin(), loads_.end(), [](auto& l) { return !l->loaded_; }); });
   for (auto& l : loads_) {
     l->ready_ = l->loaded_;
     l->seen_ = l->progress_;

@@ -37,6 +37,7 @@ namespace alefba {
 class PreferenceStore;
 class WebClient;
 class DeviceFacts;
+class WallClock;
 class OsActions;
 class Analytics;
 class PhysicsWorld;
@@ -53,6 +54,7 @@ struct Services {
   DeviceFacts* device = nullptr;
   OsActions* os = nullptr;
   Analytics* analytics = nullptr;
+  WallClock* clock = nullptr;  // for the pacing options; without it frames never wait
   // Where settings.json values live (backend hosts, probe address, ...).
   std::map<std::string, std::string> settings;
   std::string Setting(const std::string& key) const;

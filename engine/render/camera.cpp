@@ -11,6 +11,7 @@ void Camera::Declare(Declarer<Camera>& d) {
       .Field("background", &Camera::background)
       .Field("depth", &Camera::depth)
       .Field("viewport", &Camera::viewport)
+      .Field("letterboxAspect", &Camera::letterboxAspect)
       .Field("only", &Camera::only)
       .Field("skip", &Camera::skip);
 }
@@ -27,23 +28,28 @@ bool Camera::Sees(const GameObject& o) const {
 }
 ALEFBA_COMPONENT(Camera, "Camera")
 
+PixelRect Camera::ScreenArea() const {
+  PixelRect band = Letterbox(StageOf(engine().ScreenWidth(), engine().ScreenHeight()), letterboxAspect);
+  return {band.x + viewport.x * band.w, band.y + (1 - viewport.y - viewport.h) * band.h, viewport.w * band.w,
+          viewport.h * band.h};
+}
+
 float Camera::PixelsPerUnit() const {
-  float h = engine().ScreenHeight() * viewport.h;
-  return orthographicSize > 0 ? h / (2 * orthographicSize) : 1;
+  float h = ScreenArea().h;
+  return orthographicSize > 0 && h > 0 ? h / (2 * orthographicSize) : 1;
 }
 
 Vec2 Camera::WorldSize() const {
   float ppu = PixelsPerUnit();
-  return {engine().ScreenWidth() * viewport.w / ppu, engine().ScreenHeight() * viewport.h / ppu};
+  PixelRect area = ScreenArea();
+  return {area.w / ppu, area.h / ppu};
 }
 
 Affine Camera::WorldToScreen() const {
   float ppu = PixelsPerUnit();
-  float sw = float(engine().ScreenWidth()), sh = float(engine().ScreenHeight());
+  PixelRect area = ScreenArea();
   Vec2 cam = gameObject()->WorldPosition();
-  // Centre of the viewport in screen pixels (y down).
-  float cx = (viewport.x + viewport.w * 0.5f) * sw;
-  float cy = sh - (viewport.y + viewport.h * 0.5f) * sh;
+  float cx = area.x + area.w * 0.5f, cy = area.y + area.h * 0.5f;
   return {ppu, 0, 0, -ppu, cx - cam.x * ppu, cy + cam.y * ppu};
 }
 
@@ -51,15 +57,15 @@ Vec2 Camera::ScreenToWorldPoint(Vec2 screen) const { return WorldToScreen().Inve
 Vec2 Camera::WorldToScreenPoint(Vec2 world) const { return WorldToScreen().Apply(world); }
 
 Vec2 Camera::ViewportToWorldPoint(Vec2 v) const {
-  float sw = float(engine().ScreenWidth()), sh = float(engine().ScreenHeight());
-  Vec2 screen{(viewport.x + v.x * viewport.w) * sw, sh - (viewport.y + v.y * viewport.h) * sh};
-  return ScreenToWorldPoint(screen);
+  PixelRect area = ScreenArea();
+  return ScreenToWorldPoint({area.x + v.x * area.w, area.y + (1 - v.y) * area.h});
 }
 
 Vec2 Camera::WorldToViewportPoint(Vec2 world) const {
-  float sw = float(engine().ScreenWidth()), sh = float(engine().ScreenHeight());
+  PixelRect area = ScreenArea();
   Vec2 s = WorldToScreenPoint(world);
-  return {(s.x / sw - viewport.x) / viewport.w, ((sh - s.y) / sh - viewport.y) / viewport.h};
+  if (area.w <= 0 || area.h <= 0) return {0, 0};
+  return {(s.x - area.x) / area.w, 1 - (s.y - area.y) / area.h};
 }
 
 Ray2D Camera::ScreenPointToRay(Vec2 screen) const { return {ScreenToWorldPoint(screen), {0, 0}}; }

@@ -1,6 +1,8 @@
-// An orthographic camera: what part of the world is drawn where on the screen.
+// An orthographic camera: what part of the world is drawn where on the screen. Where is worked
+// out from the screen size whenever asked, so a resized window shows the same view at once.
 #pragma once
 
+#include "engine/render/stage.h"
 #include "engine/scenes/declare.h"
 
 namespace alefba {
@@ -14,7 +16,10 @@ class Camera : public Component {
  public:
   static void Declare(Declarer<Camera>& d);
   float orthographicSize = 5;  // half the visible height, world units
-  Rect viewport{0, 0, 1, 1};   // part of the screen, 0..1, origin bottom-left
+  // Above 0: on a stage narrower than this width / height the camera keeps its width and draws
+  // into a band of this shape across the stage's middle (bars above and below).
+  float letterboxAspect = 0;
+  Rect viewport{0, 0, 1, 1};  // part of the stage (or of the band), 0..1, origin bottom-left
   Color background{0.53f, 0.81f, 0.92f, 1};
   int depth = 0;  // cameras draw by depth
   // What it draws: the subtrees of `only` when set (else the whole world), minus those of
@@ -32,6 +37,8 @@ class Camera : public Component {
   Vec2 WorldToViewportPoint(Vec2 world) const;
   Ray2D ScreenPointToRay(Vec2 screen) const;
   Affine WorldToScreen() const;
+  // The pixels it draws into: its viewport of the stage or of the band.
+  PixelRect ScreenArea() const;
   float PixelsPerUnit() const;
   // Visible world size.
   Vec2 WorldSize() const;

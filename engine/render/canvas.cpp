@@ -10,20 +10,21 @@ void Canvas::Declare(Declarer<Canvas>& d) {
 }
 ALEFBA_COMPONENT(Canvas, "Canvas")
 
-float Canvas::Scale() const {
-  int h = scene() ? engine().ScreenHeight() : int(referenceSize.y);
-  return referenceSize.y > 0 ? h / referenceSize.y : 1.f;
+PixelRect Canvas::ScreenArea() const {
+  if (!scene()) return {0, 0, referenceSize.x, referenceSize.y};
+  return StageOf(engine().ScreenWidth(), engine().ScreenHeight());
 }
 
-Vec2 Canvas::Size() const {
-  int w = scene() ? engine().ScreenWidth() : int(referenceSize.x);
-  return {w / Scale(), referenceSize.y};
+float Canvas::Scale() const {
+  return referenceSize.y > 0 ? ScreenArea().h / referenceSize.y : 1.f;
 }
+
+Vec2 Canvas::Size() const { return {ScreenArea().w / Scale(), referenceSize.y}; }
 
 Affine Canvas::ToScreen() const {
   float s = Scale();
-  int h = scene() ? engine().ScreenHeight() : int(referenceSize.y);
-  return {s, 0, 0, -s, 0, float(h)};
+  PixelRect area = ScreenArea();
+  return {s, 0, 0, -s, area.x, area.y + area.h};
 }
 
 }  // namespace alefba

@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/camera.h"
 #include "engine/render/canvas.h"
@@ -86,9 +87,9 @@ void Engine::Draw(Renderer& renderer) {
     return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
   });
   for (Camera* cam : cameras) {
-    SDL_Rect clip{int(cam->viewport.x * ScreenWidth()),
-                  int((1 - cam->viewport.y - cam->viewport.h) * ScreenHeight()),
-                  int(cam->viewport.w * ScreenWidth()), int(cam->viewport.h * ScreenHeight())};
+    PixelRect area = cam->ScreenArea();
+    SDL_Rect clip{int(std::lround(area.x)), int(std::lround(area.y)), int(std::lround(area.w)),
+                  int(std::lround(area.h))};
     SDL_RenderSetClipRect(sdl, &clip);
     RenderContext ctx{renderer, cam->WorldToScreen(), cam->PixelsPerUnit()};
     for (auto& d : world)
@@ -100,7 +101,7 @@ void Engine::Draw(Renderer& renderer) {
 
   // Toasts: a dark rounded strip near the bottom, as a phone shows them.
   if (!toasts_.empty()) {
-    float s = ScreenHeight() / 720.f;
+    float s = StageOf(ScreenWidth(), ScreenHeight()).h / 720.f;  // as the canvases scale
     TextStyle style;
     style.pixelSize = 30 * s;
     const std::string& text = toasts_.back().text;

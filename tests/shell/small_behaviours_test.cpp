@@ -270,23 +270,24 @@ TEST(DifferentAspectRatioTest, NarrowScreensGetEqualBarsAboveAndBelow) {
   struct Case {
     int w, h;
     std::string viewport;  // as the scene sets it
-    Rect expect;
+    PixelRect expect;      // where the camera draws, screen pixels
   };
-  const float portrait = (720.f / 1280.f) / 1.7777778f;
-  for (const Case& c : {Case{1024, 768, "[0, 0, 1, 1]", {0, 0.125f, 1, 0.75f}},
-                        Case{720, 1280, "[0, 0, 1, 1]", {0, (1 - portrait) / 2, 1, portrait}},
-                        Case{1280, 720, "[0, 0, 1, 1]", {0, 0, 1, 1}},
-                        Case{1440, 720, "[0.1, 0, 0.8, 1]", {0.1f, 0, 0.8f, 1}}}) {
-    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+  // A portrait screen's stage is a 720x540 band; the camera's 16:9 band lies in its middle.
+  for (const Case& c : {Case{1024, 768, "[0, 0, 1, 1]", {0, 96, 1024, 576}},
+                        Case{720, 1280, "[0, 0, 1, 1]", {0, 437.5f, 720, 405}},
+                        Case{1280, 720, "[0, 0, 1, 1]", {0, 0, 1280, 720}},
+                        Case{1440, 720, "[0.1, 0, 0.8, 1]", {144, 0, 1152, 720}},
+                        Case{1024, 768, "[0, 0, 0.5, 1]", {0, 96, 512, 576}}}) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " " + c.viewport);
     OneScene scene(R"({"objects": [{"name": "Camera", "components": [{"type": "Camera", "viewport": )" + c.viewport +
                        R"(}, {"type": "DifferentAspectRatio"}]}]})",
                    c.w, c.h);
     ASSERT_TRUE(scene.ok) << scene.FirstError();
-    Rect v = scene.Object("Camera")->Get<Camera>()->viewport;
-    EXPECT_NEAR(v.x, c.expect.x, 1e-5f);
-    EXPECT_NEAR(v.y, c.expect.y, 1e-5f);
-    EXPECT_NEAR(v.w, c.expect.w, 1e-5f);
-    EXPECT_NEAR(v.h, c.expect.h, 1e-5f);
+    PixelRect v = scene.Object("Camera")->Get<Camera>()->ScreenArea();
+    EXPECT_NEAR(v.x, c.expect.x, 1e-3f);
+    EXPECT_NEAR(v.y, c.expect.y, 1e-3f);
+    EXPECT_NEAR(v.w, c.expect.w, 1e-3f);
+    EXPECT_NEAR(v.h, c.expect.h, 1e-3f);
   }
   std::string error = LoadError(R"({"objects": [{"name": "C", "components": [{"type": "DifferentAspectRatio"}]}]})");
   EXPECT_NE(error.find("Camera"), std::string::npos) << error;

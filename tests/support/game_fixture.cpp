@@ -54,6 +54,7 @@ GameFixture::GameFixture(std::filesystem::path contentDir, std::unique_ptr<Prefe
   s.device = &device;
   s.os = &os;
   s.analytics = &analytics;
+  s.clock = &SteadyClock();  // loads run on real threads
   // The game's build settings, with every host pointing at nowhere real.
   std::string error;
   if (std::filesystem::exists(GameContentDir() / "settings.json") &&

@@ -1,0 +1,235 @@
+#include "platform/sdl_window.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_mixer.h>
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+
+#include "engine/core/input.h"
+#include "platform/device.h"
+
+namespace alefba {
+
+namespace {
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound card ALSA prints its own lines on stderr while SDL probes it; the game says
+// "no sound" once instead. ALSA is loaded here only if it is installed, as SDL loads it.
+void QuietAlsa() {
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (!alsa) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(IgnoreAlsaMessage);
+  // Kept loaded: the handler lives in it for the run.
+}
+
+bool HasDisplayVariable() {
+  for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* v = std::getenv(name); v && *v) return true;
+  return false;
+}
+}  // namespace
+
+SdlDisplay::~SdlDisplay() {
+  if (audio_) Mix_CloseAudio();
+  if (sdl_) SDL_DestroyRenderer(sdl_);
+  if (offscreen_) SDL_FreeSurface(offscreen_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (sdlStarted_) SDL_Quit();
+}
+
+bool SdlDisplay::OpenWindow(const WindowSpec& spec, std::ostream& err) {
+  // SDL would fall back to an invisible off-screen driver; a player needs a real screen.
+  if (!HasDisplayVariable()) {
+    err << "alefba: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+           "run with --headless --seconds S to play without one\n";
+    return false;
+  }
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    err << "alefba: no display to open a window on (" << SDL_GetError()
+        << "); run with --headless --seconds S to play without one\n";
+    return false;
+  }
+  sdlStarted_ = true;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (spec.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(spec.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, spec.width,
+                             spec.height, flags);
+  if (!window_) {
+    err << "alefba: no display to open a window on (" << SDL_GetError() << ")\n";
+    return false;
+  }
+  sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
+  if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!sdl_) {
+    err << "alefba: cannot draw in the window (" << SDL_GetError() << ")\n";
+    return false;
+  }
+  SDL_RendererInfo info{};
+  vsync_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+  QuietAlsa();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    err << "alefba: no sound (" << SDL_GetError() << ")\n";
+  } else if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    err << "alefba: no sound (" << Mix_GetError() << ")\n";
+  } else {
+    audio_ = true;
+    Mix_AllocateChannels(16);
+  }
+  return true;
+}
+
+void SdlDisplay::OpenOffscreen(int width, int height) {
+  offscreen_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+  sdl_ = offscreen_ ? SDL_CreateSoftwareRenderer(offscreen_) : nullptr;
+}
+
+PixelSize SdlDisplay::DrawnSize() const {
+  PixelSize s;
+  if (sdl_) SDL_GetRendererOutputSize(sdl_, &s.width, &s.height);
+  return s;
+}
+
+bool SdlDisplay::SavePng(const std::string& file, std::ostream& err) const {
+  PixelSize size = DrawnSize();
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, size.width, size.height, 32, SDL_PIXELFORMAT_RGBA32);
+  bool ok = s && SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) == 0 &&
+            IMG_SavePNG(s, file.c_str()) == 0;
+  if (!ok) err << "alefba: could not save screenshot " << file << ": " << SDL_GetError() << "\n";
+  if (s) SDL_FreeSurface(s);
+  return ok;
+}
+
+WindowEvents SdlDisplay::PumpEvents(Input& in) {
+  WindowEvents result;
+  if (!window_) return result;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  PixelSize drawn = DrawnSize();
+  // Events come in window points; the engine works in drawn pixels (they differ on HiDPI).
+  float sx = w > 0 ? float(drawn.width) / w : 1, sy = h > 0 ? float(drawn.height) / h : 1;
+  float ow = float(drawn.width), oh = float(drawn.height);
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT: result.closed = true; break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_DISPLAY_CHANGED: result.redraw = true; break;
+          default: break;
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT) in.PointerDown({e.button.x * sx, e.button.y * sy});
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT) in.PointerUp({e.button.x * sx, e.button.y * sy});
+        break;
+      case SDL_MOUSEMOTION: in.PointerMove({e.motion.x * sx, e.motion.y * sy}); break;
+      case SDL_FINGERDOWN: in.PointerDown({e.tfinger.x * ow, e.tfinger.y * oh}); break;
+      case SDL_FINGERMOTION: in.PointerMove({e.tfinger.x * ow, e.tfinger.y * oh}); break;
+      case SDL_FINGERUP: in.PointerUp({e.tfinger.x * ow, e.tfinger.y * oh}); break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) in.KeyBack();
+        if (e.key.keysym.sym == SDLK_SPACE && !e.key.repeat) in.KeySpace(true);
+        if (e.key.keysym.sym == SDLK_BACKSPACE) in.Backspace();
+        if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+          ToggleFullscreen();
+          result.redraw = true;
+        }
+        break;
+      case SDL_KEYUP:
+        if (e.key.keysym.sym == SDLK_SPACE) in.KeySpace(false);
+        break;
+      case SDL_TEXTINPUT: in.Type(e.text.text); break;
+      default: break;
+    }
+  }
+  return result;
+}
+
+bool SdlDisplay::Fullscreen() const {
+  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void SdlDisplay::ToggleFullscreen() {
+  if (window_) SDL_SetWindowFullscreen(window_, Fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void SdlDisplay::RequestWindowSize(int width, int height) {
+  if (!window_) return;
+  if (Fullscreen()) SDL_SetWindowFullscreen(window_, 0);
+  SDL_SetWindowSize(window_, width, height);
+}
+
+void SdlDisplay::PressKey(int keycode) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.windowID = window_ ? SDL_GetWindowID(window_) : 0;
+  e.key.keysym.sym = SDL_Keycode(keycode);
+  e.key.keysym.scancode = SDL_GetScancodeFromKey(SDL_Keycode(keycode));
+  SDL_PushEvent(&e);
+  e.type = SDL_KEYUP;
+  e.key.state = SDL_RELEASED;
+  SDL_PushEvent(&e);
+}
+
+void SdlDisplay::FollowWindowSize() {
+  // SDL moves its drawing area when it sees the window change, but a fullscreen switch it made
+  // itself can reach it without that event (X11 without a window manager): the GL renderer then
+  // keeps drawing into the old corner.
+  if (sdl_) SDL_RenderSetViewport(sdl_, nullptr);
+}
+
+void SdlDisplay::Present() {
+  if (sdl_ && window_) SDL_RenderPresent(sdl_);
+}
+
+double FrameWait(double now, double* next, double frameSeconds) {
+  *next += frameSeconds;
+  if (*next > now) return *next - now;
+  if (now - *next > 0.25) *next = now;  // fell far behind: do not rush to catch up
+  return 0;
+}
+
+void RunWindowLoop(SdlDisplay& display, Input& input, WallClock& clock, double frameSeconds,
+                   const WindowFrame& steps) {
+  PixelSize size = display.DrawnSize();
+  double next = clock.Seconds();
+  while (steps.running()) {
+    WindowEvents events = display.PumpEvents(input);
+    if (events.closed) break;
+    PixelSize now = display.DrawnSize();
+    bool resized = !(now == size);
+    if (resized) {
+      size = now;
+      display.FollowWindowSize();
+      steps.resized(size);
+    }
+    steps.beforeFrame();
+    // Where nothing changed, the last picture is still on the screen.
+    bool draw = resized || events.redraw || steps.needsDrawing();
+    steps.frame(draw);
+    if (draw) {
+      steps.afterDrawing();
+      display.Present();
+    }
+    // Presenting waited for the screen's refresh where vsync works; this caps the rest at the
+    // frame rate, asleep.
+    clock.Sleep(FrameWait(clock.Seconds(), &next, frameSeconds));
+  }
+}
+
+}  // namespace alefba

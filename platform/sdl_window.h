@@ -1,0 +1,99 @@
+// The SDL side of a run: a window with its renderer, sound and events, or an off-screen surface
+// for headless screenshots; and the window's frame loop.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Surface;
+
+namespace alefba {
+
+class Input;
+class WallClock;
+
+struct WindowSpec {
+  int width = 1280, height = 720;  // window points
+  bool fullscreen = false;         // the desktop's size, without borders
+  std::string title = "الفبا - alefba";
+};
+
+struct PixelSize {
+  int width = 0, height = 0;
+  bool operator==(const PixelSize&) const = default;
+};
+
+// What the events since the last pump asked for.
+struct WindowEvents {
+  bool closed = false;
+  bool redraw = false;  // shown again, resized or moved to another screen: the old picture is stale
+};
+
+// Owns the SDL objects; it outlives everything that holds textures of its renderer.
+class SdlDisplay {
+ public:
+  SdlDisplay() = default;
+  ~SdlDisplay();
+  SdlDisplay(const SdlDisplay&) = delete;
+  SdlDisplay& operator=(const SdlDisplay&) = delete;
+
+  // False with one line on `err` when there is no display to open a window on. Without a sound
+  // device the window opens all the same, after one line "no sound".
+  bool OpenWindow(const WindowSpec& spec, std::ostream& err);
+  // A software surface of that size, for screenshots without a window.
+  void OpenOffscreen(int width, int height);
+
+  SDL_Renderer* Renderer() const { return sdl_; }
+  bool HasWindow() const { return window_ != nullptr; }
+  bool HasSound() const { return audio_; }
+  // Whether presenting waits for the screen's refresh.
+  bool Vsync() const { return vsync_; }
+  // The size drawn into, in pixels (more than the window's points on HiDPI screens).
+  PixelSize DrawnSize() const;
+  bool SavePng(const std::string& file, std::ostream& err) const;
+
+  // Feeds the events that arrived to `input` (pointer in drawn pixels); F11 toggles fullscreen.
+  WindowEvents PumpEvents(Input& input);
+  void ToggleFullscreen();
+  bool Fullscreen() const;
+  // Asks the window system for a new window size in points, as a person dragging its edge does.
+  void RequestWindowSize(int width, int height);
+  // Puts a key press into the event queue, as the keyboard would (scripted runs).
+  void PressKey(int sdlKeycode);
+  // Draws over the whole window again after its size changed.
+  void FollowWindowSize();
+  void Present();
+
+ private:
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* sdl_ = nullptr;
+  SDL_Surface* offscreen_ = nullptr;
+  bool audio_ = false;
+  bool vsync_ = false;
+  bool sdlStarted_ = false;
+};
+
+// One frame of the game as the window loop runs it.
+struct WindowFrame {
+  std::function<bool()> running;                  // false ends the loop (quit, time up)
+  std::function<void(PixelSize)> resized;         // before the frame, when the drawn size changed
+  std::function<void()> beforeFrame;              // scripted input and the like
+  std::function<bool()> needsDrawing;             // false: nothing on screen changed
+  std::function<void(bool draw)> frame;           // runs one frame; draws only when asked
+  std::function<void()> afterDrawing;             // screenshots of the picture just drawn
+};
+
+// Runs frames `frameSeconds` apart on `clock` until the window closes or `running` says no.
+// A frame that needs no drawing is neither drawn nor presented; a resize or an uncovered
+// window always is. The time left of a frame is slept, never spun.
+void RunWindowLoop(SdlDisplay& display, Input& input, WallClock& clock, double frameSeconds,
+                   const WindowFrame& steps);
+
+// How long to sleep after a frame that ended at `now` when the next is due at `*next`; moves
+// `*next` on. After a long stall the schedule restarts from now instead of rushing to catch up.
+double FrameWait(double now, double* next, double frameSeconds);
+
+}  // namespace alefba
