@@ -260,7 +260,10 @@ int RunWindow(const CommandLine& cl, Game& game, RunScript& script, std::ostream
     if (game.autoplayer) game.autoplayer->BeforeFrame();
     e.GetInput().BeginFrame();
   };
-  steps.needsDrawing = [] { return true; };
+  steps.needsDrawing = [&] {
+    bool changed = true;  // until the engine can tell that nothing on screen changed
+    return changed || script.ScreenshotDue(e.Time());
+  };
   steps.frame = [&](bool draw) {
     frameTime = e.Time();
     e.Frame(draw ? game.renderer.get() : nullptr);

@@ -186,13 +186,6 @@ void SdlDisplay::PressKey(int keycode) {
   SDL_PushEvent(&e);
 }
 
-void SdlDisplay::FollowWindowSize() {
-  // SDL moves its drawing area when it sees the window change, but a fullscreen switch it made
-  // itself can reach it without that event (X11 without a window manager): the GL renderer then
-  // keeps drawing into the old corner.
-  if (sdl_) SDL_RenderSetViewport(sdl_, nullptr);
-}
-
 void SdlDisplay::Present() {
   if (sdl_ && window_) SDL_RenderPresent(sdl_);
 }
@@ -215,7 +208,6 @@ void RunWindowLoop(SdlDisplay& display, Input& input, WallClock& clock, double f
     bool resized = !(now == size);
     if (resized) {
       size = now;
-      display.FollowWindowSize();
       steps.resized(size);
     }
     steps.beforeFrame();

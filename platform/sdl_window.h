@@ -63,8 +63,6 @@ class SdlDisplay {
   void RequestWindowSize(int width, int height);
   // Puts a key press into the event queue, as the keyboard would (scripted runs).
   void PressKey(int sdlKeycode);
-  // Draws over the whole window again after its size changed.
-  void FollowWindowSize();
   void Present();
 
  private:
