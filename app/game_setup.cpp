@@ -4,10 +4,13 @@
 
 #include "platform/child_stores.h"
 #include "platform/queued_analytics.h"
+#include "platform/reminders.h"
+#include "app/reminders_command.h"
 #include "platform/fake_web_client.h"
 
 #include <SDL_keycode.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -114,6 +117,13 @@ void OpenServices(const CommandLine& cl, const std::map<std::string, std::string
   services.device = MakeDesktopDevice({cl.offline, cl.online, cl.hour, cl.os});
   services.os = std::make_unique<DesktopOsActions>(!cl.headless);
   services.analytics = std::make_unique<RecordingAnalytics>();
+  services.reminders = std::make_unique<FileReminders>(dataDir / "reminders.json", [] {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  });
+  // A window on the player's own data is a real player: make sure the agent that shows the
+  // reminders is there (runs with --data, tests among them, leave the user's systemd alone).
+  if (!cl.headless && cl.dataDir.empty()) EnsureReminderAgent(dataDir, std::filesystem::canonical("/proc/self/exe"));
   {
     // Events wait on disk for the collector; nothing leaves an offline run.
     AnalyticsQueueOptions queue;
@@ -150,6 +160,7 @@ std::unique_ptr<Engine> MakeEngine(const CommandLine& cl, const std::filesystem:
   s.os = services.os.get();
   s.analytics = services.analytics.get();
   s.clock = &SteadyClock();
+  s.reminders = services.reminders.get();
   s.settings = std::move(settings);
   auto engine = std::make_unique<Engine>(options, s);
   Engine& e = *engine;

@@ -12,6 +12,7 @@
 #include "engine/core/engine.h"
 #include "platform/analytics.h"
 #include "platform/queued_analytics.h"
+#include "platform/reminders.h"
 #include "platform/desktop_os_actions.h"
 #include "platform/device.h"
 #include "platform/preference_store.h"
@@ -36,6 +37,7 @@ struct GameServices {
   std::unique_ptr<DesktopOsActions> os;
   std::unique_ptr<RecordingAnalytics> analytics;
   std::unique_ptr<QueuedAnalytics> queuedAnalytics;
+  std::unique_ptr<FileReminders> reminders;
 };
 
 int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err);

@@ -5,10 +5,20 @@
 #include "app/command_line.h"
 #include "app/game_setup.h"
 #include "app/prefs_command.h"
+#include "app/reminders_command.h"
 #include "activities/content_check.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "reminders") {
+    std::vector<std::string> words(args.begin() + 1, args.end());
+    std::filesystem::path dir = alefba::DefaultDataDir();
+    if (words.size() >= 2 && words[0] == "--data") {
+      dir = words[1];
+      words.erase(words.begin(), words.begin() + 2);
+    }
+    return alefba::RunRemindersCommand(words, dir, std::filesystem::canonical("/proc/self/exe"), std::cout, std::cerr);
+  }
   alefba::CommandLine cl;
   std::string error;
   if (!alefba::ParseCommandLine(args, cl, &error)) {

@@ -40,6 +40,7 @@ class DeviceFacts;
 class WallClock;
 class OsActions;
 class Analytics;
+class Reminders;
 class PhysicsWorld;
 class Renderer;
 class TextShaper;
@@ -55,6 +56,7 @@ struct Services {
   OsActions* os = nullptr;
   Analytics* analytics = nullptr;
   WallClock* clock = nullptr;  // for the pacing options; without it frames never wait
+  Reminders* reminders = nullptr;  // local notifications; none in tests that do not ask
   // Where settings.json values live (backend hosts, probe address, ...).
   std::map<std::string, std::string> settings;
   std::string Setting(const std::string& key) const;
