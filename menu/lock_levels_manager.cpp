@@ -36,11 +36,11 @@ LockLevelsManager::~LockLevelsManager() {
 
 std::string LockLevelsManager::CheckFields() const {
   if (storsBtn.size() != 3) return "\"storsBtn\" lists 3 objects: the Google Play, Bazaar and Myket buttons";
-  for (GameObject* o : storsBtn)
+  for (const ObjectRef& o : storsBtn)
     if (!o) return "every entry of \"storsBtn\" names an object";
   if (!gifts) return "set \"gifts\" to the menu's gift line (a Text)";
   for (const auto* list : {&levels, &objectInMain})
-    for (GameObject* o : *list)
+    for (const ObjectRef& o : *list)
       if (o && !o->Get<Collider>()) return "\"" + o->Path() + "\" takes touches, so it needs a Collider";
   return "";
 }
@@ -58,7 +58,8 @@ void LockLevelsManager::Start() {
 Routine LockLevelsManager::StartRoutineBody() {
   co_await WaitSeconds(0.5);
   co_await WaitSeconds(1);
-  for (GameObject* b : storsBtn) b->SetActive(false);
+  for (const ObjectRef& b : storsBtn)
+    if (b) b->SetActive(false);
   int store = Prefs().GetInt("store");
   if (store >= 1 && store <= 3) storsBtn[size_t(store - 1)]->SetActive(true);
   co_await WaitSeconds(1);
@@ -72,7 +73,7 @@ Routine LockLevelsManager::StartRoutineBody() {
 
 void LockLevelsManager::SetTouchAreas(bool on) {
   for (const auto* list : {&levels, &objectInMain})
-    for (GameObject* o : *list)
+    for (const ObjectRef& o : *list)
       if (o)
         if (Collider* c = o->Get<Collider>()) c->SetEnabled(on);
 }

@@ -16,13 +16,13 @@ class LockLevelsManager : public Behaviour {
   static void Declare(Declarer<LockLevelsManager>& d);
   ~LockLevelsManager() override;
 
-  std::vector<GameObject*> levels;        // the lesson buttons, each with a box collider
-  std::vector<GameObject*> objectInMain;  // the menu's other touchable objects
-  std::vector<GameObject*> storsBtn;      // [0] Google Play, [1] Bazaar, [2] Myket
-  Text* gifts = nullptr;                  // the gift line
+  std::vector<ObjectRef> levels;        // the lesson buttons, each with a box collider
+  std::vector<ObjectRef> objectInMain;  // the menu's other touchable objects
+  std::vector<ObjectRef> storsBtn;      // [0] Google Play, [1] Bazaar, [2] Myket
+  Ref<Text> gifts;                  // the gift line
   std::vector<std::string> eventGameBtn;  // analytics parameter names by game button number
   std::vector<std::string> eventName;     // analytics parameter names of the other-app entries
-  GameObject* UserBox = nullptr;          // the child profile box
+  ObjectRef UserBox;          // the child profile box
 
   // The live controller of the menu on screen (null when none).
   static LockLevelsManager* instance;

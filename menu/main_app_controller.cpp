@@ -71,8 +71,8 @@ void MainAppController::Start() {
 Routine MainAppController::StartRoutineBody() {
   GameObject* videoButton = Find("video_Btn");
   GameObject* giftButton = Find("gift_Btn");
-  video_Btn = videoButton ? videoButton->Ref() : ObjectRef{};
-  btnGift = giftButton ? giftButton->Ref() : ObjectRef{};
+  video_Btn = videoButton;
+  btnGift = giftButton;
   if (videoButton) videoButton->SetActive(false);
   if (giftButton) giftButton->SetActive(false);
 
@@ -154,7 +154,7 @@ void MainAppController::GiftController() {
   GameObject* button = btnGift.Get();
   if (!button) return;
   GameObject* box = button->Child(0);
-  boxGift = box ? box->Ref() : ObjectRef{};
+  boxGift = box;
   button->SetActive(false);
   if (Prefs().GetString("show_gift") == "1") button->SetActive(true);
 }
@@ -162,7 +162,7 @@ void MainAppController::GiftController() {
 void MainAppController::createGiftBox() {
   if (GameObject* box = boxGift.Get()) box->SetActive(true);
   GameObject* inBox = Find("Button_gift");
-  btnGiftInBox = inBox ? inBox->Ref() : ObjectRef{};
+  btnGiftInBox = inBox;
   if (!inBox) return;
   inBox->SetActive(false);
   if (Prefs().GetString("show_button_in_gift") == "1") inBox->SetActive(true);

@@ -10,7 +10,7 @@ class animatorcontroller : public Behaviour {
  public:
   static constexpr size_t kCount = 26;
   static void Declare(Declarer<animatorcontroller>& d);
-  std::vector<GameObject*> objects;  // each has an Animator (disabled in the scene); 26 are used
+  std::vector<ObjectRef> objects;  // each has an Animator (disabled in the scene); 26 are used
 
   void Start() override;
   void anim();  // starts the second wave

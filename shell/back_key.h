@@ -14,7 +14,7 @@ void QuitApp(Engine& engine);
 class ClickAgainForExit : public Behaviour {
  public:
   static void Declare(Declarer<ClickAgainForExit>& d);
-  GameObject* quitobject = nullptr;  // the exit prompt, hidden again when the time is up
+  ObjectRef quitobject;  // the exit prompt, hidden again when the time is up
 
   void Update() override;
   std::string CheckFields() const override;
@@ -27,7 +27,7 @@ class ClickAgainForExit : public Behaviour {
 class backformain : public Behaviour {
  public:
   static void Declare(Declarer<backformain>& d);
-  GameObject* quitobject = nullptr;  // the exit prompt
+  ObjectRef quitobject;  // the exit prompt
   bool iQuit = false;                // true while a press quits
 
   void Update() override;

@@ -52,7 +52,7 @@ ALEFBA_COMPONENT(backgroundLoop, "backgroundLoop")
 std::string backgroundLoop::CheckFields() const {
   if (!gameObject()->Get<Camera>()) return "put backgroundLoop on the object that has the scrolling Camera";
   for (size_t i = 0; i < levels.size(); ++i) {
-    const GameObject* layer = levels[i];
+    const GameObject* layer = levels[i].Get();
     std::string which = "\"levels\"[" + std::to_string(i) + "]";
     if (!layer) return which + " is empty; point it at a background layer";
     if (!layer->Get<Sprite>()) return which + " (\"" + layer->Path() + "\") needs a Sprite showing its tile";
@@ -63,7 +63,8 @@ std::string backgroundLoop::CheckFields() const {
 void backgroundLoop::Start() {
   mainCamera = gameObject()->Get<Camera>();
   screenBounds = mainCamera->ScreenToWorldPoint({float(engine().ScreenWidth()), 0});
-  for (GameObject* layer : levels) loadChildObjects(layer);
+  for (const ObjectRef& layer : levels)
+    if (layer) loadChildObjects(layer.Get());
 }
 
 void backgroundLoop::loadChildObjects(GameObject* layer) {
@@ -103,8 +104,8 @@ void backgroundLoop::Update() {
 }
 
 void backgroundLoop::LateUpdate() {
-  for (GameObject* layer : levels)
-    if (layer && !layer->PendingDestroy()) repositionChildObjects(layer);
+  for (const ObjectRef& layer : levels)
+    if (layer && !layer->PendingDestroy()) repositionChildObjects(layer.Get());
 }
 
 void backgroundLoop::repositionChildObjects(GameObject* layer) {

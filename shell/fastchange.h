@@ -10,12 +10,12 @@ namespace alefba {
 class fastchange : public Behaviour {
  public:
   static void Declare(Declarer<fastchange>& d);
-  Animator* changescene = nullptr;  // has the state "j1tok2", the change to the second part
-  Animator* letterAnim = nullptr;   // has the state "idle"
-  Skeleton* skeleUnit = nullptr;    // has the animation "idle"
-  GameObject* obj2 = nullptr;       // shown by the jump
-  GameObject* kalame2 = nullptr;    // shown by the jump
-  GameObject* GameManager = nullptr;  // the first part's game controller, hidden by the jump
+  Ref<Animator> changescene;  // has the state "j1tok2", the change to the second part
+  Ref<Animator> letterAnim;   // has the state "idle"
+  Ref<Skeleton> skeleUnit;    // has the animation "idle"
+  ObjectRef obj2;       // shown by the jump
+  ObjectRef kalame2;    // shown by the jump
+  ObjectRef GameManager;  // the first part's game controller, hidden by the jump
 
   void faaast();
   void Start() override;

@@ -23,10 +23,10 @@ class GoAnimLayoutMain : public Behaviour {
  public:
   static void Declare(Declarer<GoAnimLayoutMain>& d);
 
-  Skeleton* button = nullptr;     // its `loop` flag applies to the next animation set on it
-  Skeleton* skeleUnit = nullptr;  // the character beside the button
+  Ref<Skeleton> button;     // its `loop` flag applies to the next animation set on it
+  Ref<Skeleton> skeleUnit;  // the character beside the button
   int SceneName = 0;
-  GameObject* CloudSound = nullptr;
+  ObjectRef CloudSound;
   bool ismain = false;
   bool firstbutton = false;  // with `ismain`: the main menu's first lesson, whose presses count
   int counter = 0;           // "counterrr" as it was when this visit started

@@ -24,8 +24,8 @@ class GuideControl : public Behaviour {
  public:
   static void Declare(Declarer<GuideControl>& d);
 
-  GameObject* hand = nullptr;
-  std::vector<GameObject*> targets;
+  ObjectRef hand;
+  std::vector<ObjectRef> targets;
   Vec2 handOffset;  // world units from the chosen target
   bool isMain = false, Level1 = false, Level2 = false, Level3 = false, Level4 = false,
        isdakheli = false;

@@ -15,7 +15,7 @@ void intro::Declare(Declarer<intro>& d) {
       .Field("WordDestroy", &intro::WordDestroy);
   static const char* kNames[9] = {"g1", "g2", "g3", "g4", "g5", "g6", "g7", "g8", "g9"};
   for (int i = 0; i < 9; ++i)
-    d.FieldAt(kNames[i], [i](intro& self) -> GameObject*& { return self.g[size_t(i)]; });
+    d.FieldAt(kNames[i], [i](intro& self) -> ObjectRef& { return self.g[size_t(i)]; });
   d.Op("anim", &intro::anim)
       .Op("anim2", &intro::anim2)
       .Op("fadeObject", &intro::fadeObject)
@@ -39,7 +39,7 @@ std::string intro::CheckFields() const {
 }
 
 void intro::SetColliders(bool on) {
-  for (GameObject* o : g) o->Get<Collider>()->SetEnabled(on);
+  for (const ObjectRef& o : g) o->Get<Collider>()->SetEnabled(on);
 }
 
 void intro::Start() {
@@ -64,7 +64,7 @@ void intro::anim2() {
 }
 
 void intro::fadeObject() {
-  for (GameObject* o : g) o->Get<Sprite>()->SetEnabled(false);
+  for (const ObjectRef& o : g) o->Get<Sprite>()->SetEnabled(false);
   Pronunciation->SetActive(false);
 }
 

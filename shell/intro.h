@@ -13,12 +13,12 @@ class Animator;
 class intro : public Behaviour {
  public:
   static void Declare(Declarer<intro>& d);
-  GameObject* Word = nullptr;
-  GameObject* Pronunciation = nullptr;
-  GameObject* kamrang = nullptr;      // the faded overlay
-  Animator* gardone = nullptr;        // the wheel; its object also carries the whirr
-  Animator* WordDestroy = nullptr;    // the word's exit
-  std::array<GameObject*, 9> g{};     // g1..g9, each with a box collider and a sprite
+  ObjectRef Word;
+  ObjectRef Pronunciation;
+  ObjectRef kamrang;      // the faded overlay
+  Ref<Animator> gardone;        // the wheel; its object also carries the whirr
+  Ref<Animator> WordDestroy;    // the word's exit
+  std::array<ObjectRef, 9> g;     // g1..g9, each with a box collider and a sprite
 
   void Start() override;
   void anim();

@@ -10,8 +10,8 @@ namespace alefba {
 class introToMain : public Behaviour {
  public:
   static void Declare(Declarer<introToMain>& d);
-  GameObject* videoplayer = nullptr;  // inactive until ShowVideo
-  GameObject* levelloader = nullptr;  // inactive until showhobab or a tap
+  ObjectRef videoplayer;  // inactive until ShowVideo
+  ObjectRef levelloader;  // inactive until showhobab or a tap
   std::string textFromWWW;            // the last clip-time answer
   // The clip time in seconds, one value for the whole process (the video reads it).
   static float newtime;

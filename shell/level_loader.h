@@ -11,8 +11,8 @@ class LevelLoader : public Behaviour {
  public:
   static void Declare(Declarer<LevelLoader>& d);
   std::string sceneIndex;               // the scene a press opens
-  GameObject* loadingScreen = nullptr;  // shown while loading
-  Slider* slider = nullptr;             // its progress bar
+  ObjectRef loadingScreen;  // shown while loading
+  Ref<Slider> slider;             // its progress bar
   bool isintro = false;                 // LoadLevel also writes "he is in game" = 1
   std::string myEvent;                  // analytics parameter name of a press
 

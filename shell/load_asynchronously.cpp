@@ -2,8 +2,8 @@
 
 namespace alefba {
 
-Routine LoadAsynchronously(Engine& engine, std::string sceneName, GameObject* loadingScreen,
-                           Slider* slider, bool screenRequired) {
+Routine LoadAsynchronously(Engine& engine, std::string sceneName, ObjectRef loadingScreen,
+                           Ref<Slider> slider, bool screenRequired) {
   std::shared_ptr<SceneLoad> load = engine.LoadSceneAsync(sceneName);
   if (!loadingScreen && !screenRequired) co_return;
   if (loadingScreen) loadingScreen->SetActive(true);

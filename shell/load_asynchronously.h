@@ -14,7 +14,7 @@ inline float LoadBarValue(float progress) { return Clamp01(progress / 0.9f); }
 
 // With `screenRequired` false (activity controls) a missing screen ends the routine after the
 // load begins; the load still completes and the scene still switches.
-Routine LoadAsynchronously(Engine& engine, std::string sceneName, GameObject* loadingScreen,
-                           Slider* slider, bool screenRequired = true);
+Routine LoadAsynchronously(Engine& engine, std::string sceneName, ObjectRef loadingScreen,
+                           Ref<Slider> slider, bool screenRequired = true);
 
 }  // namespace alefba

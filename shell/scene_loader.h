@@ -11,7 +11,7 @@ class SceneLoader : public Behaviour {
  public:
   static void Declare(Declarer<SceneLoader>& d);
   std::string scene;
-  Text* loadingText = nullptr;
+  Ref<Text> loadingText;
   bool loadScene = false;  // never goes back to false; the scene switch ends it
   // Persian for "please wait a few moments", stored pre-shaped in visual order.
   std::string waitText = "... ﺪﯿﻧﺎﻤﺑ ﺮﻈﺘﻨﻣ ﻪﻈﺤﻟ ﺪﻨﭼ ًﺎﻔﻄﻟ";

@@ -9,8 +9,8 @@ namespace alefba {
 class startToIntro : public Behaviour {
  public:
   static void Declare(Declarer<startToIntro>& d);
-  GameObject* loadingSlider = nullptr;  // the loading screen, hidden until the load starts
-  Slider* slider = nullptr;             // its progress bar
+  ObjectRef loadingSlider;  // the loading screen, hidden until the load starts
+  Ref<Slider> slider;             // its progress bar
   std::string nextScene = "intro";
   float dropDelay = 0.4f, loadDelay = 3.0f;  // seconds after the scene starts
 

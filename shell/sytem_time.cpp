@@ -58,7 +58,7 @@ std::string sytemTime::CheckFields() const {
   if (!ismain) return "";
   if (!timeofday) return "set \"timeofday\" to the Text that shows the greeting";
   if (!box || !mybox) return "set \"box\" and \"mybox\" (its Animator with the bool \"anim\")";
-  const std::pair<const char*, GameObject*> narrations[] = {{"NaritionMorning", NaritionMorning},
+  const std::pair<const char*, const ObjectRef&> narrations[] = {{"NaritionMorning", NaritionMorning},
                                                             {"NaritionAfternon", NaritionAfternon},
                                                             {"NaritionNight", NaritionNight},
                                                             {"gotobed", gotobed}};
@@ -86,13 +86,13 @@ void sytemTime::Start() {
 GameObject* sytemTime::NarrationForHour() const {
   switch (GreetingForHour(sysHour)) {
     case kGoToBed:
-      return gotobed;
+      return gotobed.Get();
     case kMorning:
-      return NaritionMorning;
+      return NaritionMorning.Get();
     case kAfternoon:
-      return NaritionAfternon;
+      return NaritionAfternon.Get();
     case kNight:
-      return NaritionNight;
+      return NaritionNight.Get();
     case kNone:
       break;
   }

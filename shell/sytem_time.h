@@ -26,15 +26,15 @@ class sytemTime : public Behaviour {
   static void Declare(Declarer<sytemTime>& d);
 
   int sysHour = 0;  // the device's local hour when the scene was loaded
-  Skeleton* background = nullptr;
+  Ref<Skeleton> background;
   bool ismain = false;  // without it only the background and the stored look change
-  Text* timeofday = nullptr;
-  GameObject* NaritionMorning = nullptr;
-  GameObject* NaritionAfternon = nullptr;
-  GameObject* NaritionNight = nullptr;
-  GameObject* gotobed = nullptr;
-  GameObject* box = nullptr;
-  Animator* mybox = nullptr;
+  Ref<Text> timeofday;
+  ObjectRef NaritionMorning;
+  ObjectRef NaritionAfternon;
+  ObjectRef NaritionNight;
+  ObjectRef gotobed;
+  ObjectRef box;
+  Ref<Animator> mybox;
   int first = 0;  // "phoneee" as it was when the greeting started
   int isSay = 0;  // "Issayhello" as it was when the greeting started
 

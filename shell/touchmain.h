@@ -26,12 +26,12 @@ class touchmain : public Behaviour {
  public:
   static void Declare(Declarer<touchmain>& d);
 
-  Skeleton* touch = nullptr;  // its object also carries the collider that is switched off
+  Ref<Skeleton> touch;  // its object also carries the collider that is switched off
   bool isMain = false;
   float timerr = 0;      // seconds a reaction lasts
   float timerNight = 0;  // seconds the night reaction lasts
   bool fade = false;     // vanish after the reaction instead of returning to idle
-  AudioSource* NightVoive = nullptr;
+  Ref<AudioSource> NightVoive;
   std::string dailytime;  // "timeofday" as read shortly after start
 
   void Start() override;

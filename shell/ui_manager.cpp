@@ -34,7 +34,7 @@ void UIManager::Start() {
   AudioObject = Find("AudioThroughScene");
 }
 
-void UIManager::Show(GameObject* o, bool on, const char* field) {
+void UIManager::Show(const ObjectRef& o, bool on, const char* field) {
   if (o) o->SetActive(on);
   else LogError(std::string("UIManager on \"") + gameObject()->Path() + "\" has no \"" + field + "\"");
 }

@@ -14,13 +14,13 @@ class UIManager : public Behaviour {
   static void Declare(Declarer<UIManager>& d);
   int button = 0;
   std::string SceneName;
-  GameObject* pouse = nullptr;
-  GameObject* playy = nullptr;
-  GameObject* sound = nullptr;       // carries the click or transition sound
-  Animator* maindakheli = nullptr;   // the activity's main animator
-  GameObject* loadingScreen = nullptr;
-  Slider* slider = nullptr;
-  GameObject* AudioObject = nullptr;  // "AudioThroughScene", found at start
+  ObjectRef pouse;
+  ObjectRef playy;
+  ObjectRef sound;       // carries the click or transition sound
+  Ref<Animator> maindakheli;   // the activity's main animator
+  ObjectRef loadingScreen;
+  Ref<Slider> slider;
+  ObjectRef AudioObject;  // "AudioThroughScene", found at start
 
   void Start() override;
   void OnPointerDown() override;
@@ -32,7 +32,7 @@ class UIManager : public Behaviour {
  private:
   Routine PlayThenLoad(std::string scene);
   Routine Reload();
-  void Show(GameObject* o, bool on, const char* field);
+  void Show(const ObjectRef& o, bool on, const char* field);
 };
 
 }  // namespace alefba

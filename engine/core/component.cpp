@@ -96,8 +96,26 @@ std::string NearestName(std::string_view word, const std::vector<std::string>& c
 }
 
 Component::~Component() {
+  if (Referred()) EndLife(Describe());
   if (id_ && owner_ && owner_->GetScene()) owner_->GetScene()->GetEngine().Unregister(this);
 }
+
+std::string Component::Describe() const {
+  return (type_ ? type_->name : std::string("component")) + " of \"" + (owner_ ? owner_->Path() : "") + "\"";
+}
+
+void ReportMissing(const Component& c, const char* phase, const MissingReference& e) {
+  if (c.scene()) c.engine().Error(c.Describe() + ", " + phase + ": " + e.what());
+}
+
+namespace detail {
+void ThrowMissing(const Lifeline* life, const char* kind) {
+  if (!life) throw MissingReference(std::string("a reference to ") + kind + " that was never set");
+  throw MissingReference("a reference to " + life->name + ", which is gone");
+}
+const char* RefKindName(const GameObject*) { return "an object"; }
+const char* RefKindName(const Component*) { return "a component"; }
+}  // namespace detail
 
 Scene* Component::scene() const { return owner_ ? owner_->GetScene() : nullptr; }
 
@@ -110,11 +128,11 @@ void Component::SetEnabled(bool on) {
   if (on) {
     if (!awoken_) {
       awoken_ = true;
-      Awake();
+      Guarded(*this, "Awake", [&] { Awake(); });
     }
-    OnEnable();
+    Guarded(*this, "OnEnable", [&] { OnEnable(); });
   } else {
-    OnDisable();
+    Guarded(*this, "OnDisable", [&] { OnDisable(); });
   }
 }
 
@@ -131,7 +149,14 @@ bool Component::Call(std::string_view op, const Arg& arg) {
     return false;
   }
   std::string error;
-  if (!info->call(*this, arg, &error)) {
+  bool ok = false;
+  try {
+    ok = info->call(*this, arg, &error);
+  } catch (const MissingReference& e) {
+    ReportMissing(*this, std::string(op).c_str(), e);
+    return false;
+  }
+  if (!ok) {
     if (scene()) engine().Error(error + " (on \"" + owner_->Path() + "\")");
     return false;
   }

@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/ref.h"
+
 namespace alefba {
 
 class GameObject;
@@ -69,7 +71,7 @@ class TypeRegistry {
 // The nearest of `candidates` to `word` (edit distance), or "" when none is close.
 std::string NearestName(std::string_view word, const std::vector<std::string>& candidates);
 
-class Component {
+class Component : public Referable {
  public:
   virtual ~Component();
 
@@ -77,6 +79,8 @@ class Component {
   Scene* scene() const;
   Engine& engine() const;
   const TypeInfo& type() const { return *type_; }
+  // "Kind of \"Path/To/Object\"", for messages.
+  std::string Describe() const;
   uint64_t id() const { return id_; }
 
   bool enabled() const { return enabled_; }
@@ -130,5 +134,17 @@ class Component {
   uint64_t id_ = 0;
   bool enabled_ = true;
 };
+
+// Runs one call into `c` (a lifecycle call, `phase` names it): a reference to something gone
+// that the call uses costs one error line, and the frame goes on.
+void ReportMissing(const Component& c, const char* phase, const MissingReference& e);
+template <class F>
+void Guarded(Component& c, const char* phase, F&& call) {
+  try {
+    call();
+  } catch (const MissingReference& e) {
+    ReportMissing(c, phase, e);
+  }
+}
 
 }  // namespace alefba

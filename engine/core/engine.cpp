@@ -301,17 +301,17 @@ void Engine::ObjectActivated(GameObject* obj) {
     if (!c->id_) c->id_ = Register(c);
     if (c->enabled() && !c->awoken_) {
       c->awoken_ = true;
-      c->Awake();
+      Guarded(*c, "Awake", [&] { c->Awake(); });
     }
   }
   for (Component* c : live)
-    if (c->enabled() && c->gameObject()->ActiveInHierarchy()) c->OnEnable();
+    if (c->enabled() && c->gameObject()->ActiveInHierarchy()) Guarded(*c, "OnEnable", [&] { c->OnEnable(); });
 }
 
 void Engine::ObjectDeactivated(GameObject* obj) {
   ForSubtreeComponents(obj, false, [&](Component* c) {
     if (!c->awoken_) return;
-    if (c->enabled()) c->OnDisable();
+    if (c->enabled()) Guarded(*c, "OnDisable", [&] { c->OnDisable(); });
     // Routines stop with their object; delayed calls go on, as they would on any engine timer.
     StopRoutines(c);
   });
@@ -550,7 +550,7 @@ void Engine::PointerPhase() {
     std::vector<Component*> comps;
     for (auto& c : o->Components())
       if (c->enabled() && c->awoken_) comps.push_back(c.get());
-    for (Component* c : comps) (c->*fn)();
+    for (Component* c : comps) Guarded(*c, "pointer event", [&] { (c->*fn)(); });
   };
   Vec2 p = input_.PointerPosition();
   if (input_.PointerPressed()) {
@@ -613,7 +613,7 @@ void Engine::Frame(Renderer* renderer) {
   // Physics steps due: fixed 0.02 s steps catching up with the frame clock.
   while (physicsTime_ <= time_ + kEps) {
     for (Component* c : ActiveComponents())
-      if (c->IsActiveAndEnabled()) c->FixedUpdate();
+      if (c->IsActiveAndEnabled()) Guarded(*c, "FixedUpdate", [&] { c->FixedUpdate(); });
     physics_->Step(kFixedStep);
     physicsTime_ += kFixedStep;
   }
@@ -624,16 +624,16 @@ void Engine::Frame(Renderer* renderer) {
   for (Component* c : comps)
     if (!c->started_ && c->IsActiveAndEnabled()) {
       c->started_ = true;
-      c->Start();
+      Guarded(*c, "Start", [&] { c->Start(); });
     }
   for (Component* c : comps)
-    if (c->started_ && c->IsActiveAndEnabled()) c->Update();
+    if (c->started_ && c->IsActiveAndEnabled()) Guarded(*c, "Update", [&] { c->Update(); });
 
   RunInvokes();
   RunTasks(false);
 
   for (Component* c : ActiveComponents())
-    if (c->started_ && c->IsActiveAndEnabled()) c->LateUpdate();
+    if (c->started_ && c->IsActiveAndEnabled()) Guarded(*c, "LateUpdate", [&] { c->LateUpdate(); });
 
   if (renderer) Draw(*renderer);
 

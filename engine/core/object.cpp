@@ -24,17 +24,13 @@ Affine Affine::TRS(Vec2 t, float degrees, Vec2 s) {
 GameObject::GameObject(std::string n) : name(std::move(n)) {}
 
 GameObject::~GameObject() {
-  if (refCell_) *refCell_ = nullptr;
+  // References read null from here on, before the subtree's components end.
+  if (Referred()) EndLife("\"" + Path() + "\"");
   // Children go first so that their components may still reach this object while ending.
   children_.clear();
   for (auto& c : components_)
-    if (c->awoken_ && scene_ && scene_->running) c->OnDestroy();
+    if (c->awoken_ && scene_ && scene_->running) Guarded(*c, "OnDestroy", [&] { c->OnDestroy(); });
   components_.clear();
-}
-
-ObjectRef GameObject::Ref() {
-  if (!refCell_) refCell_ = std::make_shared<GameObject*>(this);
-  return ObjectRef(refCell_);
 }
 
 bool GameObject::ActiveInHierarchy() const {
@@ -160,8 +156,8 @@ Component* GameObject::AddComponent(const TypeInfo& type) {
     raw->id_ = scene_->GetEngine().Register(raw);
     if (ActiveInHierarchy() && raw->enabled()) {
       raw->awoken_ = true;
-      raw->Awake();
-      raw->OnEnable();
+      Guarded(*raw, "Awake", [&] { raw->Awake(); });
+      Guarded(*raw, "OnEnable", [&] { raw->OnEnable(); });
     }
   }
   return raw;

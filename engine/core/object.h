@@ -11,6 +11,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/ref.h"
 
 namespace alefba {
 
@@ -42,23 +43,7 @@ struct Affine {
   static Affine TRS(Vec2 t, float degrees, Vec2 s);
 };
 
-class GameObject;
-
-// A reference to an object that may outlive it: Get() is null once the object is gone (for
-// the few process-wide behaviours that keep references into a scene that ends).
-class ObjectRef {
- public:
-  ObjectRef() = default;
-  GameObject* Get() const { return cell_ ? *cell_ : nullptr; }
-  explicit operator bool() const { return Get() != nullptr; }
-
- private:
-  friend class GameObject;
-  explicit ObjectRef(std::shared_ptr<GameObject*> cell) : cell_(std::move(cell)) {}
-  std::shared_ptr<GameObject*> cell_;
-};
-
-class GameObject {
+class GameObject : public Referable {
  public:
   explicit GameObject(std::string name = "");
   ~GameObject();
@@ -119,7 +104,6 @@ class GameObject {
 
   void Destroy();
   bool PendingDestroy() const { return destroyed_; }
-  ObjectRef Ref();
 
   // The scene-file description this object was built from (for copies).
   std::shared_ptr<const nlohmann::json> source;
@@ -132,7 +116,6 @@ class GameObject {
   void PropagateActive(bool wasActive);
   bool active_ = true;
   bool destroyed_ = false;
-  std::shared_ptr<GameObject*> refCell_;  // made by the first Ref(); nulled when this ends
   GameObject* parent_ = nullptr;
   Scene* scene_ = nullptr;
   std::vector<std::unique_ptr<GameObject>> children_;

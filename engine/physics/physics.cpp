@@ -255,11 +255,13 @@ void PhysicsWorld::ReportTriggers() {
     for (auto& comp : o->Components()) comps.push_back(comp.get());
     for (Component* comp : comps) {
       if (!comp->enabled() || !comp->awoken_ || !o->ActiveInHierarchy()) continue;
-      switch (kind) {
-        case Kind::Enter: comp->OnTriggerEnter(other); break;
-        case Kind::Stay: comp->OnTriggerStay(other); break;
-        case Kind::Exit: comp->OnTriggerExit(other); break;
-      }
+      Guarded(*comp, "trigger", [&] {
+        switch (kind) {
+          case Kind::Enter: comp->OnTriggerEnter(other); break;
+          case Kind::Stay: comp->OnTriggerStay(other); break;
+          case Kind::Exit: comp->OnTriggerExit(other); break;
+        }
+      });
     }
   };
   for (const Event& e : events) {

@@ -21,8 +21,8 @@ bool Camera::Sees(const GameObject& o) const {
   bool inside = !only;
   for (const GameObject* a = &o; a; a = a->Parent()) {
     if (a == only) inside = true;
-    for (const GameObject* s : skip)
-      if (a == s) return false;
+    for (const ObjectRef& s : skip)
+      if (s == a) return false;
   }
   return inside;
 }

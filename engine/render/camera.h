@@ -24,8 +24,8 @@ class Camera : public Component {
   int depth = 0;  // cameras draw by depth
   // What it draws: the subtrees of `only` when set (else the whole world), minus those of
   // `skip`. Two cameras can so draw a scrolling backdrop and a still foreground.
-  GameObject* only = nullptr;
-  std::vector<GameObject*> skip;
+  ObjectRef only;
+  std::vector<ObjectRef> skip;
 
   // Whether this camera draws `o`.
   bool Sees(const GameObject& o) const;

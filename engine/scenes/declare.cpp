@@ -43,11 +43,11 @@ bool LoadContext::HasTemplate(const std::string& name) const {
 
 void Reactions::Run(Engine& engine) const {
   for (const Reaction& r : list) {
-    if (!r.target || r.target->PendingDestroy()) {
-      engine.Error("reaction \"" + r.call + "\": its target is gone");
+    GameObject* t = r.target.Get();
+    if (!t || t->PendingDestroy()) {
+      engine.Error("reaction \"" + r.call + "\" on \"" + r.path + "\": that object is gone");
       continue;
     }
-    GameObject* t = r.target;
     if (r.call == "show") { t->SetActive(true); continue; }
     if (r.call == "hide") { t->SetActive(false); continue; }
     if (r.call == "destroy") { t->Destroy(); continue; }
@@ -85,18 +85,20 @@ void FieldCodec<Reactions>::Read(const nlohmann::json& j, Reactions& out, LoadCo
     Reaction r;
     r.call = item["call"].get<std::string>();
     if (item.contains("arg")) r.arg = ArgFromJson(item["arg"]);
-    r.target = ctx.Resolve(item["target"].get<std::string>());
-    if (!r.target) continue;
+    r.path = item["target"].get<std::string>();
+    GameObject* target = ctx.Resolve(r.path);
+    if (!target) continue;
+    r.target = target;
     // The target's components are already built when fields are read, so the call can be checked.
     bool found = std::find(kObjectOps.begin(), kObjectOps.end(), r.call) != kObjectOps.end();
     std::vector<std::string> names = kObjectOps;
-    for (auto& c : r.target->Components()) {
+    for (auto& c : target->Components()) {
       if (c->type().FindOp(r.call)) found = true;
       for (auto& op : c->type().ops) names.push_back(op.name);
     }
     if (!found) {
       std::string near = NearestName(r.call, names);
-      ctx.Error("object \"" + r.target->Path() + "\" has no operation \"" + r.call + "\"" +
+      ctx.Error("object \"" + target->Path() + "\" has no operation \"" + r.call + "\"" +
                 (near.empty() ? "" : " (did you mean \"" + near + "\"?)"));
       continue;
     }

@@ -19,7 +19,8 @@ namespace alefba {
 // A list of operations on scene objects, stored in scene files as
 // [{"target": "WinPanel/Panel", "call": "show"}, {"target": "Timer", "call": "StopTimer", "arg": 3}].
 struct Reaction {
-  GameObject* target = nullptr;
+  ObjectRef target;
+  std::string path;  // as written, for messages once the target is gone
   std::string call;
   Arg arg;
 };
@@ -120,29 +121,20 @@ struct FieldCodec<Rect> {
   }
 };
 
+// An object by its path in the scene ("Canvas/Panel"); reads null once the object is gone.
 template <>
-struct FieldCodec<GameObject*> {
-  static void Read(const nlohmann::json& j, GameObject*& out, LoadContext& ctx) {
+struct FieldCodec<ObjectRef> {
+  static void Read(const nlohmann::json& j, ObjectRef& out, LoadContext& ctx) {
     if (j.is_null()) return void(out = nullptr);
     if (!j.is_string()) return ctx.Error("expects an object path such as \"Canvas/Panel\"");
     out = ctx.Resolve(j.get<std::string>());
   }
 };
 
-// A reference that may outlive its object (see ObjectRef), by path like GameObject*.
-template <>
-struct FieldCodec<ObjectRef> {
-  static void Read(const nlohmann::json& j, ObjectRef& out, LoadContext& ctx) {
-    GameObject* obj = nullptr;
-    FieldCodec<GameObject*>::Read(j, obj, ctx);
-    out = obj ? obj->Ref() : ObjectRef{};
-  }
-};
-
-// A reference to a component on another object, by that object's path.
+// A component on another object, by that object's path; reads null once either is gone.
 template <class T>
-struct FieldCodec<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
-  static void Read(const nlohmann::json& j, T*& out, LoadContext& ctx) {
+struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+  static void Read(const nlohmann::json& j, Ref<T>& out, LoadContext& ctx) {
     if (j.is_null()) return void(out = nullptr);
     if (!j.is_string()) return ctx.Error("expects an object path such as \"Canvas/Panel\"");
     GameObject* obj = ctx.Resolve(j.get<std::string>());
@@ -154,6 +146,12 @@ struct FieldCodec<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
                 " component; add one to it or point the field at an object that has one");
     }
   }
+};
+
+// Raw pointers outlive what they point at: declare ObjectRef or Ref<Kind> fields instead.
+template <class T>
+struct FieldCodec<T*> {
+  static_assert(sizeof(T) == 0, "declare object fields as ObjectRef and component fields as Ref<Kind>");
 };
 
 template <class T>
