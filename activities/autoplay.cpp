@@ -35,10 +35,11 @@ void Autoplayer::Add(Step::Kind kind, Vec2 world, double dt) {
 }
 
 bool Autoplayer::PlanTracing(MyShapeManager& m) {
-  Shape* shape = m.shape;
+  Shape* shape = m.shape.Get();
   if (!shape || !shape->gameObject()->ActiveInHierarchy()) return false;
   const double frame = engine_.DeltaTime();
-  for (Path* p : shape->paths) {
+  for (const Ref<Path>& ref : shape->paths) {
+    Path* p = ref.Get();
     if (!p) continue;
     Collider* start = p->StartCollider();
     Vec2 s = start ? start->gameObject()->WorldPosition() : p->gameObject()->WorldPosition();

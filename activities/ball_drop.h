@@ -9,7 +9,7 @@ namespace alefba {
 class BallDrop : public Behaviour {
  public:
   static void Declare(Declarer<BallDrop>& d);
-  GameObject* basket = nullptr;  // the trigger the ball should reach
+  ObjectRef basket;  // the trigger the ball should reach
   float fallLimit = -6;          // world y below which the ball is lost
   Reactions onBasket;            // raised once per drop when the ball reaches the basket
 

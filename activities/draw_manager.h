@@ -15,9 +15,9 @@ class DrawManager : public Behaviour {
   float planeZ = 0;               // the drawing plane's depth (faces the camera, through the manager)
   Vec2 startPos;                  // where the last press met the plane
   int letterMove = 1;             // dots the letter has, 1 to 4
-  GameObject* NextLevel = nullptr;
+  ObjectRef NextLevel;
   bool HasBeenClicked1 = false, HasBeenClicked2 = false, HasBeenClicked3 = false, HasBeenClicked4 = false;
-  GameObject* hand = nullptr;     // drawing is on while it is inside the box
+  ObjectRef hand;     // drawing is on while it is inside the box
   float xLeft = -8, xRight = 8, yUp = 4.5f, yDown = -4.5f;
 
   void Start() override;

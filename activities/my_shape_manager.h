@@ -16,9 +16,9 @@ class MyShapeManager : public Behaviour {
   static void Declare(Declarer<MyShapeManager>& d);
 
   Collider* hit2d = nullptr;  // the last probe's collider
-  Shape* shape = nullptr;
-  GameObject* myLetter = nullptr;  // shown 0.1 s after the start
-  GameObject* hand = nullptr;      // the first letter's guide hand
+  Ref<Shape> shape;
+  ObjectRef myLetter;  // shown 0.1 s after the start
+  ObjectRef hand;      // the first letter's guide hand
   bool firstletter = false;
   Path* path = nullptr;            // the stroke held by the finger
   Sprite* pathFillImage = nullptr;

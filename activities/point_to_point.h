@@ -10,8 +10,8 @@ class DrawManager;
 class PointTopoint : public Behaviour {
  public:
   static void Declare(Declarer<PointTopoint>& d);
-  DrawManager* DM = nullptr;
-  GameObject* nextCollider = nullptr;  // the next dot, shown once this one is touched
+  Ref<DrawManager> DM;
+  ObjectRef nextCollider;  // the next dot, shown once this one is touched
   int button = 1;                      // which dot this is, 1 to 4
 
   void OnPointerDown() override;

@@ -13,7 +13,7 @@ class Shape : public Behaviour {
  public:
   static void Declare(Declarer<Shape>& d);
 
-  std::vector<Path*> paths;  // the strokes in tracing order
+  std::vector<Ref<Path>> paths;  // the strokes in tracing order
   bool completed = false;
   bool enablePriorityOrder = true;  // strokes are traced in list order
 

@@ -44,7 +44,7 @@ class GlyphSprite : public Sprite {
   static void Declare(Declarer<GlyphSprite>& d);
   std::string glyph;            // the letter's text, shaped like a Text's
   float em = 1;                 // world units of the letter's font size
-  GameObject* letter = nullptr; // the object at the letter frame's origin (unscaled, unrotated)
+  ObjectRef letter;          // the object at the letter frame's origin (unscaled, unrotated)
   std::vector<Vec2> region;     // letter-frame polygon, em units
   // Polygons whose ink belongs to other strokes (the dots inside a body's region).
   std::vector<std::vector<Vec2>> exclude;
