@@ -19,7 +19,7 @@ size_t CharacterCount(const std::string& utf8);
 class CheckMobileNumber : public Behaviour {
  public:
   static void Declare(Declarer<CheckMobileNumber>& d);
-  InputField* m_MyInputField = nullptr;  // the phone field
+  Ref<InputField> m_MyInputField;  // the phone field
   ObjectRef m_MyButton;                  // the confirm button
   ObjectRef m_MyTextAlarm;               // the wrong-number notice
   ObjectRef m_MyNetAlarm;                // the no-connection notice

@@ -26,9 +26,9 @@ void LockLevelsManager::Declare(Declarer<LockLevelsManager>& d) {
 }
 ALEFBA_COMPONENT(LockLevelsManager, "LockLevelsManager")
 
-void LockLevelsManager::userBtn() { ProfileBox(engine(), UserBox).Open(); }
-void LockLevelsManager::confirmPhoneNumber() { ProfileBox(engine(), UserBox).ConfirmPhoneNumber(); }
-void LockLevelsManager::nextBtnLogin(int a) { ProfileBox(engine(), UserBox).Next(a); }
+void LockLevelsManager::userBtn() { ProfileBox(engine(), UserBox.Get()).Open(); }
+void LockLevelsManager::confirmPhoneNumber() { ProfileBox(engine(), UserBox.Get()).ConfirmPhoneNumber(); }
+void LockLevelsManager::nextBtnLogin(int a) { ProfileBox(engine(), UserBox.Get()).Next(a); }
 
 LockLevelsManager::~LockLevelsManager() {
   if (instance == this) instance = nullptr;

@@ -11,7 +11,7 @@ class ForceUpdate : public Behaviour {
   static void Declare(Declarer<ForceUpdate>& d);
   float VersionName = 0;    // this release's version, as a decimal number
   ObjectRef forceupdate;    // the update panel
-  Text* forcetext = nullptr;  // the panel's message, shown as received
+  Ref<Text> forcetext;  // the panel's message, shown as received
   // Addresses; empty means the service host's standard path.
   std::string urlversion, urllink, urltext;
   std::string textFromWWW, linkfromwww;

@@ -10,7 +10,7 @@ class GiftController : public Behaviour {
  public:
   static void Declare(Declarer<GiftController>& d);
   ObjectRef Gift;             // the offer, shown or hidden by the flag
-  Text* GiftText = nullptr;   // its label
+  Ref<Text> GiftText;   // its label
   std::string urlversion;     // empty: the service host's /service/Gift.php
   std::string textFromWWW, LinkFromWWW, webText;
 

@@ -111,10 +111,10 @@ std::string leaderBoardManager::CheckFields() const {
   if (applicationID.empty()) return "set \"applicationID\" (the app's id on the leaderboard server)";
   if (justSetData) return "";
   if (users.size() != 11) return "\"users\" lists the 11 text slots of the board";
-  for (Text* t : users)
+  for (const Ref<Text>& t : users)
     if (!t) return "every entry of \"users\" names an object with a Text";
   if (userLevels.size() != 4) return "\"userLevels\" lists 4 rows: first, second, third place and the child's own";
-  for (GameObject* o : userLevels)
+  for (const ObjectRef& o : userLevels)
     if (!o || !o->Get<Animator>()) return "every row of \"userLevels\" needs an Animator";
   return "";
 }

@@ -20,13 +20,13 @@ class leaderBoardManager : public Behaviour {
   std::string applicationID;        // the app's id on the leaderboard server
   std::string menuName = "menu";    // what GoHome opens
   bool justSetData = false;         // data-only mode
-  Animator* menuUI = nullptr;       // plays the layout state for the screen width
+  Ref<Animator> menuUI;       // plays the layout state for the screen width
   ObjectRef noor, thisUser, littleBox;
-  std::vector<GameObject*> userLevels;  // rows: first, second, third place, the child's own
-  std::vector<Text*> users;             // the 11 text slots
-  Text* scoreUI = nullptr;              // the coin counter
-  std::vector<InputField*> info;        // the profile box's name, age and city fields
-  Sprite* giftImage = nullptr;          // the answer's picture
+  std::vector<ObjectRef> userLevels;  // rows: first, second, third place, the child's own
+  std::vector<Ref<Text>> users;             // the 11 text slots
+  Ref<Text> scoreUI;              // the coin counter
+  std::vector<Ref<InputField>> info;        // the profile box's name, age and city fields
+  Ref<Sprite> giftImage;          // the answer's picture
 
   // State.
   bool showThisUser = true, showBox = false, showimageBox = false;
@@ -60,7 +60,7 @@ class leaderBoardManager : public Behaviour {
   Routine menuManager();
   Routine ScoreUpdater();
   void Apply(const std::string& body, bool coins);
-  Text* Slot(size_t i) const { return i < users.size() ? users[i] : nullptr; }
+  Text* Slot(size_t i) const { return i < users.size() ? users[i].Get() : nullptr; }
   void SetSlot(size_t i, const std::string& text);
 };
 

@@ -10,8 +10,8 @@ namespace alefba {
 class savename : public Behaviour {
  public:
   static void Declare(Declarer<savename>& d);
-  InputField* username = nullptr;  // where the text is typed
-  Text* nameOfuser = nullptr;      // shows the saved text or the placeholder
+  Ref<InputField> username;  // where the text is typed
+  Ref<Text> nameOfuser;      // shows the saved text or the placeholder
   std::string nameOfText;          // stored key of the text
   std::string classSave;           // stored key of the marker (2: a text was saved)
   bool isphonenumber = false;      // placeholder "no number" instead of "no name"

@@ -28,7 +28,7 @@ std::string PersianDigits(const std::string& latin) {
 std::string ParentsGatePanel::CheckFields() const {
   if (!question) return "set \"question\" to the Text that shows the sum";
   if (choices.size() < 2 || choices.size() > 6) return "give \"choices\" two to six answer labels";
-  for (Text* c : choices)
+  for (const Ref<Text>& c : choices)
     if (!c) return "every entry of \"choices\" must name an object with a Text";
   if (wrongLimit < 1) return "\"wrongLimit\" must be 1 or more";
   return "";
@@ -47,7 +47,7 @@ void ParentsGatePanel::Awake() {
 void ParentsGate::Ask() { panel->Open(this); }
 
 void ParentsGatePanel::Open(ParentsGate* gate) {
-  gate_ = gate->gameObject()->Ref();
+  gate_ = gate->gameObject();
   gateId_ = gate->id();
   wrong_ = 0;
   NewQuestion();

@@ -20,8 +20,8 @@ class ParentsGate;
 class ParentsGatePanel : public Behaviour {
  public:
   static void Declare(Declarer<ParentsGatePanel>& d);
-  Text* question = nullptr;    // shows the sum
-  std::vector<Text*> choices;  // labels of the answer buttons, in button order
+  Ref<Text> question;    // shows the sum
+  std::vector<Ref<Text>> choices;  // labels of the answer buttons, in button order
   int wrongLimit = 3;          // wrong answers before the gate closes
 
   std::string CheckFields() const override;
@@ -44,7 +44,7 @@ class ParentsGatePanel : public Behaviour {
 class ParentsGate : public Behaviour {
  public:
   static void Declare(Declarer<ParentsGate>& d);
-  ParentsGatePanel* panel = nullptr;
+  Ref<ParentsGatePanel> panel;
   Reactions onPass;  // what the guarded button does, once a grown-up has answered
 
   std::string CheckFields() const override;
