@@ -36,7 +36,7 @@ void BM_TracingFrameWithAStrokeHeld(benchmark::State& state) {
   if (!engine->StartScene("2")) return state.SkipWithError("lesson 2 does not load");
   for (int i = 0; i < 30; ++i) engine->Frame(nullptr);
   auto* manager = engine->ActiveScene()->Root().FindPath("Tracing/Trace1")->Get<MyShapeManager>();
-  Path* stroke = manager->shape->paths[0];
+  Path* stroke = manager->shape->paths[0].Get();
   Camera* cam = engine->MainCamera();
   Vec2 centre = stroke->gameObject()->WorldPosition();
   Vec2 start = stroke->StartCollider()->gameObject()->WorldPosition();
