@@ -13,9 +13,9 @@ class ChildPicker : public Behaviour {
  public:
   static void Declare(Declarer<ChildPicker>& d);
   ObjectRef panel;                     // shown when there is more than one child
-  std::vector<GameObject*> buttons;    // one per child, in child order (three)
-  std::vector<Text*> names;            // their labels
-  std::vector<GameObject*> marks;      // the mark of the child playing, one per button
+  std::vector<ObjectRef> buttons;      // one per child, in child order (three)
+  std::vector<Ref<Text>> names;       // their labels
+  std::vector<ObjectRef> marks;        // the mark of the child playing, one per button
 
   void Start() override;
   // Makes child n the one playing (stars, coins and profile are that child's from now on).
