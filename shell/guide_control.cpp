@@ -100,8 +100,8 @@ bool Locked(const GameObject& target, const GameObject& at) {
 }  // namespace
 
 GameObject* GuideControl::OpenTarget() const {
-  for (GameObject* t : targets)
-    if (t && t->ActiveInHierarchy() && !Locked(*t, *t)) return t;
+  for (const ObjectRef& t : targets)
+    if (t && t->ActiveInHierarchy() && !Locked(*t, *t)) return t.Get();
   return nullptr;
 }
 
