@@ -33,6 +33,7 @@ Options:
                       "T key back", "T key space", "T text WORDS" (screen pixels, T seconds);
                       in a window also "T window W H" (resize) and "T key f11"
   --screenshot T:FILE save the frame drawn at game time T as a PNG (repeatable)
+  --describe KIND     print the fields KIND (a component, "object" or "rect") takes in scene files
   --autoplay          play the lesson on screen as a child would, from its stroke data
   --help              this text
 )";
@@ -86,6 +87,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       out.checkContent = true;
       out.checkArgs.assign(args.begin() + 1, args.end());
       break;
+    } else if (a == "--describe") {
+      if (!value(out.describe) || out.describe.empty()) return fail("--describe needs a kind, e.g. Sprite, object or rect");
     } else if (a == "--autoplay") {
       out.autoplay = true;
     } else if (a == "--headless") {

@@ -32,6 +32,7 @@ struct CommandLine {
   // `prefs ...`: the words after "prefs"
   bool prefs = false;
   std::vector<std::string> prefsArgs;
+  std::string describe;   // --describe KIND: the fields KIND takes in scene files
   bool autoplay = false;  // --autoplay: the lesson plays itself from its stroke data
   // `check-content ...`: the words after "check-content"
   bool checkContent = false;

@@ -6,6 +6,7 @@
 #include "app/game_setup.h"
 #include "app/prefs_command.h"
 #include "app/reminders_command.h"
+#include "engine/scenes/describe.h"
 #include "activities/content_check.h"
 
 int main(int argc, char** argv) {
@@ -27,6 +28,15 @@ int main(int argc, char** argv) {
   }
   if (cl.help) {
     std::cout << alefba::UsageText();
+    return 0;
+  }
+  if (!cl.describe.empty()) {
+    std::string text;
+    if (!alefba::DescribeKind(cl.describe, text, &error)) {
+      std::cerr << "alefba: " << error << "\n";
+      return 2;
+    }
+    std::cout << text;
     return 0;
   }
   if (cl.prefs) {

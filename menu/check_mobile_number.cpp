@@ -6,6 +6,8 @@ namespace alefba {
 
 void CheckMobileNumber::Declare(Declarer<CheckMobileNumber>& d) {
   d.Field("m_MyInputField", &CheckMobileNumber::m_MyInputField)
+      .Required()
+      .Doc("the phone field")
       .Field("m_MyButton", &CheckMobileNumber::m_MyButton)
       .Field("m_MyTextAlarm", &CheckMobileNumber::m_MyTextAlarm)
       .Field("m_MyNetAlarm", &CheckMobileNumber::m_MyNetAlarm);
@@ -53,7 +55,6 @@ size_t CharacterCount(const std::string& utf8) {
 }
 
 std::string CheckMobileNumber::CheckFields() const {
-  if (!m_MyInputField) return "set \"m_MyInputField\" to the phone field (an InputField)";
   return "";
 }
 

@@ -13,6 +13,8 @@ void LockLevelsManager::Declare(Declarer<LockLevelsManager>& d) {
       .Field("objectInMain", &LockLevelsManager::objectInMain)
       .Field("storsBtn", &LockLevelsManager::storsBtn)
       .Field("gifts", &LockLevelsManager::gifts)
+      .Required()
+      .Doc("the menu's gift line")
       .Field("eventGameBtn", &LockLevelsManager::eventGameBtn)
       .Field("eventName", &LockLevelsManager::eventName)
       .Field("UserBox", &LockLevelsManager::UserBox)
@@ -38,7 +40,6 @@ std::string LockLevelsManager::CheckFields() const {
   if (storsBtn.size() != 3) return "\"storsBtn\" lists 3 objects: the Google Play, Bazaar and Myket buttons";
   for (const ObjectRef& o : storsBtn)
     if (!o) return "every entry of \"storsBtn\" names an object";
-  if (!gifts) return "set \"gifts\" to the menu's gift line (a Text)";
   for (const auto* list : {&levels, &objectInMain})
     for (const ObjectRef& o : *list)
       if (o && !o->Get<Collider>()) return "\"" + o->Path() + "\" takes touches, so it needs a Collider";

@@ -20,12 +20,13 @@ void QuitApp(Engine& engine) {
 // ---------------------------------------------------------------- ClickAgainForExit
 
 void ClickAgainForExit::Declare(Declarer<ClickAgainForExit>& d) {
-  d.Field("quitobject", &ClickAgainForExit::quitobject);
+  d.Field("quitobject", &ClickAgainForExit::quitobject)
+      .Required()
+      .Doc("the exit prompt that a first back press shows");
 }
 ALEFBA_COMPONENT(ClickAgainForExit, "ClickAgainForExit")
 
 std::string ClickAgainForExit::CheckFields() const {
-  if (!quitobject) return "set \"quitobject\" to the exit prompt that a first back press shows";
   return "";
 }
 
@@ -56,12 +57,14 @@ Routine ClickAgainForExit::quitingTimer() {
 // ---------------------------------------------------------------- backformain
 
 void backformain::Declare(Declarer<backformain>& d) {
-  d.Field("quitobject", &backformain::quitobject).Field("iQuit", &backformain::iQuit);
+  d.Field("quitobject", &backformain::quitobject)
+      .Required()
+      .Doc("the exit prompt that a first back press shows")
+      .Field("iQuit", &backformain::iQuit);
 }
 ALEFBA_COMPONENT(backformain, "backformain")
 
 std::string backformain::CheckFields() const {
-  if (!quitobject) return "set \"quitobject\" to the exit prompt that a first back press shows";
   return "";
 }
 

@@ -8,9 +8,15 @@ namespace alefba {
 
 void GoAnimLayoutMain::Declare(Declarer<GoAnimLayoutMain>& d) {
   d.Field("button", &GoAnimLayoutMain::button)
+      .Required()
+      .Doc("the button's Skeleton")
       .Field("skeleUnit", &GoAnimLayoutMain::skeleUnit)
+      .Required()
+      .Doc("the character's Skeleton")
       .Field("SceneName", &GoAnimLayoutMain::SceneName)
       .Field("CloudSound", &GoAnimLayoutMain::CloudSound)
+      .Required()
+      .Doc("the object with the cloud sound")
       .Field("ismain", &GoAnimLayoutMain::ismain)
       .Field("firstbutton", &GoAnimLayoutMain::firstbutton)
       .Op("GoAnimMain", &GoAnimLayoutMain::GoAnimMain)
@@ -20,9 +26,6 @@ void GoAnimLayoutMain::Declare(Declarer<GoAnimLayoutMain>& d) {
 ALEFBA_COMPONENT(GoAnimLayoutMain, "GoAnimLayoutMain")
 
 std::string GoAnimLayoutMain::CheckFields() const {
-  if (!button || !skeleUnit)
-    return "set \"button\" and \"skeleUnit\" to the button's and the character's Skeletons";
-  if (!CloudSound) return "set \"CloudSound\" to the object with the cloud sound";
   if (!CloudSound->Get<AudioSource>())
     return "\"" + CloudSound->Path() + "\" (CloudSound) needs an AudioSource";
   return "";

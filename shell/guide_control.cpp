@@ -11,6 +11,8 @@ const char* const kLevelKeys[] = {"GuideDakheli_part1", "GuideDakheli_part2", "G
 
 void GuideControl::Declare(Declarer<GuideControl>& d) {
   d.Field("hand", &GuideControl::hand)
+      .Required()
+      .Doc("the pointing hand")
       .Field("targets", &GuideControl::targets)
       .Field("handOffset", &GuideControl::handOffset)
       .Field("isMain", &GuideControl::isMain)
@@ -26,7 +28,6 @@ void GuideControl::Declare(Declarer<GuideControl>& d) {
 ALEFBA_COMPONENT(GuideControl, "GuideControl")
 
 std::string GuideControl::CheckFields() const {
-  if (!hand) return "set \"hand\" to the pointing hand";
   return "";
 }
 

@@ -9,13 +9,25 @@ namespace alefba {
 
 void intro::Declare(Declarer<intro>& d) {
   d.Field("Word", &intro::Word)
+      .Required()
+      .Doc("the word, shown at 1 s")
       .Field("Pronunciation", &intro::Pronunciation)
+      .Required()
+      .Doc("its pronunciation, shown with the word")
       .Field("kamrang", &intro::kamrang)
+      .Required()
+      .Doc("the faded overlay")
       .Field("gardone", &intro::gardone)
-      .Field("WordDestroy", &intro::WordDestroy);
+      .Required()
+      .Doc("the wheel; its object also carries the whirr")
+      .Field("WordDestroy", &intro::WordDestroy)
+      .Required()
+      .Doc("the word's exit");
   static const char* kNames[9] = {"g1", "g2", "g3", "g4", "g5", "g6", "g7", "g8", "g9"};
   for (int i = 0; i < 9; ++i)
-    d.FieldAt(kNames[i], [i](intro& self) -> ObjectRef& { return self.g[size_t(i)]; });
+    d.FieldAt(kNames[i], [i](intro& self) -> ObjectRef& { return self.g[size_t(i)]; })
+        .Required()
+        .Doc("a touchable letter with a box Collider and a Sprite");
   d.Op("anim", &intro::anim)
       .Op("anim2", &intro::anim2)
       .Op("fadeObject", &intro::fadeObject)
@@ -25,13 +37,10 @@ void intro::Declare(Declarer<intro>& d) {
 ALEFBA_COMPONENT(intro, "intro")
 
 std::string intro::CheckFields() const {
-  if (!Word || !Pronunciation || !kamrang || !gardone || !WordDestroy)
-    return "set \"Word\", \"Pronunciation\", \"kamrang\", \"gardone\" and \"WordDestroy\"";
   if (!gardone->gameObject()->Get<AudioSource>())
     return "the wheel \"" + gardone->gameObject()->Path() + "\" needs an AudioSource for its whirr";
   for (size_t i = 0; i < g.size(); ++i) {
     std::string name = "g" + std::to_string(i + 1);
-    if (!g[i]) return "set \"" + name + "\"";
     if (!g[i]->Get<Collider>() || !g[i]->Get<Sprite>())
       return "\"" + g[i]->Path() + "\" (" + name + ") needs a Collider and a Sprite";
   }

@@ -11,7 +11,11 @@ float introToMain::newtime = 0;
 
 void introToMain::Declare(Declarer<introToMain>& d) {
   d.Field("videoplayer", &introToMain::videoplayer)
+      .Required()
+      .Doc("the intro's exit to the clip")
       .Field("levelloader", &introToMain::levelloader)
+      .Required()
+      .Doc("the intro's exit to the menu")
       .Op("ShowVideo", &introToMain::ShowVideo)
       .Op("showhobab", &introToMain::showhobab)
       .Op("gettext", &introToMain::gettext)
@@ -22,7 +26,6 @@ void introToMain::Declare(Declarer<introToMain>& d) {
 ALEFBA_COMPONENT(introToMain, "introToMain")
 
 std::string introToMain::CheckFields() const {
-  if (!videoplayer || !levelloader) return "set \"videoplayer\" and \"levelloader\" to the intro's two exits";
   return "";
 }
 

@@ -11,6 +11,8 @@ const Color kOpen{1, 1, 1, 1};
 
 void LevelGate::Declare(Declarer<LevelGate>& d) {
   d.Field("Lock", &LevelGate::Lock)
+      .Required()
+      .Doc("the level button whose Collider the gate opens and shuts")
       .Field("LockName", &LevelGate::LockName)
       .Field("LockNumber", &LevelGate::LockNumber)
       .Field("shutColor", &LevelGate::shutColor)
@@ -20,7 +22,6 @@ void LevelGate::Declare(Declarer<LevelGate>& d) {
 ALEFBA_COMPONENT(LevelGate, "LevelGate")
 
 std::string LevelGate::CheckFields() const {
-  if (!Lock) return "set \"Lock\" to the level button whose Collider the gate opens and shuts";
   if (!Lock->Get<Collider>()) return "the \"Lock\" object \"" + Lock->Path() + "\" needs a Collider to open and shut";
   if (!gameObject()->Get<Sprite>()) return "a gate shows its state in its own Sprite's colour; add a Sprite to this object";
   if (LockName.empty() && LockNumber != 1) return "set \"LockName\" to the stored key that holds the level's gate number";

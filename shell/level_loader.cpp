@@ -8,7 +8,11 @@ namespace alefba {
 void LevelLoader::Declare(Declarer<LevelLoader>& d) {
   d.Field("sceneIndex", &LevelLoader::sceneIndex)
       .Field("loadingScreen", &LevelLoader::loadingScreen)
+      .Required()
+      .Doc("shown while loading")
       .Field("slider", &LevelLoader::slider)
+      .Required()
+      .Doc("its progress bar")
       .Field("isintro", &LevelLoader::isintro)
       .Field("myEvent", &LevelLoader::myEvent)
       .Op("LoadLevel", &LevelLoader::LoadLevel);
@@ -16,7 +20,6 @@ void LevelLoader::Declare(Declarer<LevelLoader>& d) {
 ALEFBA_COMPONENT(LevelLoader, "LevelLoader")
 
 std::string LevelLoader::CheckFields() const {
-  if (!loadingScreen || !slider) return "set \"loadingScreen\" and \"slider\" (a loader needs its progress bar)";
   return "";
 }
 

@@ -6,6 +6,8 @@ namespace alefba {
 
 void ParentsGatePanel::Declare(Declarer<ParentsGatePanel>& d) {
   d.Field("question", &ParentsGatePanel::question)
+      .Required()
+      .Doc("the Text that shows the sum")
       .Field("choices", &ParentsGatePanel::choices)
       .Field("wrongLimit", &ParentsGatePanel::wrongLimit)
       .Op("Choose", &ParentsGatePanel::Choose)
@@ -26,7 +28,6 @@ std::string PersianDigits(const std::string& latin) {
 }
 
 std::string ParentsGatePanel::CheckFields() const {
-  if (!question) return "set \"question\" to the Text that shows the sum";
   if (choices.size() < 2 || choices.size() > 6) return "give \"choices\" two to six answer labels";
   for (const Ref<Text>& c : choices)
     if (!c) return "every entry of \"choices\" must name an object with a Text";

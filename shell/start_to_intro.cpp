@@ -7,7 +7,11 @@ namespace alefba {
 
 void startToIntro::Declare(Declarer<startToIntro>& d) {
   d.Field("loadingSlider", &startToIntro::loadingSlider)
+      .Required()
+      .Doc("the loading screen, hidden until the load starts")
       .Field("slider", &startToIntro::slider)
+      .Required()
+      .Doc("its progress bar")
       .Field("nextScene", &startToIntro::nextScene)
       .Field("dropDelay", &startToIntro::dropDelay)
       .Field("loadDelay", &startToIntro::loadDelay)
@@ -17,7 +21,6 @@ void startToIntro::Declare(Declarer<startToIntro>& d) {
 ALEFBA_COMPONENT(startToIntro, "startToIntro")
 
 std::string startToIntro::CheckFields() const {
-  if (!loadingSlider || !slider) return "set \"loadingSlider\" (the loading screen) and \"slider\" (its bar)";
   return "";
 }
 

@@ -8,6 +8,8 @@ namespace alefba {
 
 void touchmain::Declare(Declarer<touchmain>& d) {
   d.Field("touch", &touchmain::touch)
+      .Required()
+      .Doc("the character's Skeleton")
       .Field("isMain", &touchmain::isMain)
       .Field("timerr", &touchmain::timerr)
       .Field("timerNight", &touchmain::timerNight)
@@ -20,7 +22,6 @@ void touchmain::Declare(Declarer<touchmain>& d) {
 ALEFBA_COMPONENT(touchmain, "touchmain")
 
 std::string touchmain::CheckFields() const {
-  if (!touch) return "set \"touch\" to the character's Skeleton";
   if (!touch->gameObject()->Get<Collider>())
     return "the character \"" + touch->gameObject()->Path() + "\" needs a Collider to take touches";
   if (!gameObject()->Get<Collider>())

@@ -12,6 +12,8 @@ void VideoController::Declare(Declarer<VideoController>& d) {
   d.Field("videoplayer", &VideoController::videoplayer)
       .Field("Bksound", &VideoController::Bksound)
       .Field("hobabb", &VideoController::hobabb)
+      .Required()
+      .Doc("the bubbles shown before \"main\" opens")
       .Field("systems", &VideoController::systems)
       .Op("Videostop", &VideoController::Videostop)
       .Op("showhobab", &VideoController::showhobab);
@@ -21,7 +23,6 @@ ALEFBA_COMPONENT(VideoController, "VideoController")
 std::string VideoController::CheckFields() const {
   if (!videoplayer || !videoplayer->Get<VideoPlayer>())
     return "set \"videoplayer\" to an object with a VideoPlayer (the clip)";
-  if (!hobabb) return "set \"hobabb\" to the bubbles shown before \"main\" opens";
   return "";
 }
 

@@ -111,7 +111,7 @@ void AnimationClip::FireEvents(float from, float to, Component& owner) const {
 
 void AnimationClip::FireEventsBetween(float from, float to, bool looping, Component& owner) const {
   if (events.empty() || !(to > from)) return;
-  if (!looping || length <= 0) return FireEvents(from, to, owner);
+  if (!looping || !(length >= AnimationClip::kMinLoopWithEvents)) return FireEvents(from, to, owner);
   // A looping event at clip time t happens at t, t + length, t + 2 length, ... since the start.
   struct Due {
     float when;
@@ -119,11 +119,15 @@ void AnimationClip::FireEventsBetween(float from, float to, bool looping, Compon
     const Event* event;
   };
   std::vector<Due> due;
+  // In doubles, and the pass found by division: counting passes one by one never ends when a
+  // pass is far below the precision of the time.
+  const double len = length;
   for (const Event& e : events) {
-    long k = from < 0 ? 0 : std::max(0L, long(std::floor((from - e.time) / length)));
-    while (from >= 0 && float(k) * length + e.time <= from) ++k;
-    // A frame that spans many passes of a tiny clip fires a bounded number of them.
-    for (int n = 0; n < 64 && float(k) * length + e.time <= to; ++k, ++n) due.push_back({float(k) * length + e.time, k, &e});
+    long k = from < 0 ? 0 : std::max(0L, long(std::floor((double(from) - e.time) / len)));
+    for (int guard = 0; from >= 0 && guard < 4 && double(k) * len + e.time <= from; ++guard) ++k;
+    // A frame that spans many passes of a short clip fires a bounded number of them.
+    for (int n = 0; n < 64 && double(k) * len + e.time <= to; ++k, ++n)
+      due.push_back({float(double(k) * len + e.time), k, &e});
   }
   // The end of one pass comes before the start of the next, at the same instant.
   std::stable_sort(due.begin(), due.end(),
@@ -148,9 +152,10 @@ void ReadAnimationClip(const nlohmann::json& j, AnimationClip& out, LoadContext&
   GameObject* owner = LoadingObject(ctx);
   bool haveLength = j.contains("length");
   if (haveLength) {
-    if (!j["length"].is_number() || j["length"].get<float>() < 0)
-      return ctx.Error("a clip's \"length\" is a number of seconds, 0 or more");
-    out.length = j["length"].get<float>();
+    if (!j["length"].is_number()) return ctx.Error("a clip's \"length\" is a number of seconds, 0 or more");
+    double length = 0;
+    if (!ctx.Number(j["length"], 0, AnimationClip::kMaxClipSeconds, false, length)) return;
+    out.length = float(length);
   }
   if (j.contains("loop")) {
     if (!j["loop"].is_boolean()) return ctx.Error("a clip's \"loop\" is true or false");
@@ -188,14 +193,16 @@ void ReadAnimationClip(const nlohmann::json& j, AnimationClip& out, LoadContext&
     for (const json& k : t["keys"]) {
       bool ok = k.is_array() && k.size() == 2 && k[0].is_number() && (k[1].is_number() || k[1].is_boolean());
       if (!ok) return ctx.Error(where + "each key is [time, value], e.g. [0.5, 1]");
-      float time = k[0].get<float>();
-      float value = k[1].is_boolean() ? (k[1].get<bool>() ? 1.f : 0.f) : k[1].get<float>();
-      if (time < 0) return ctx.Error(where + "key times start at 0");
+      if (k[0].get<double>() < 0) return ctx.Error(where + "key times start at 0");
+      double time = 0, value = 0;
+      if (!ctx.Number(k[0], 0, AnimationClip::kMaxClipSeconds, false, time)) return;
+      if (k[1].is_boolean()) value = k[1].get<bool>() ? 1 : 0;
+      else if (!ctx.Number(k[1], value)) return;
       if (!track.keys.empty() && time < track.keys.back().time)
         return ctx.Error(where + "keys go in time order (" + std::to_string(time) + " comes after " +
                          std::to_string(track.keys.back().time) + ")");
-      track.keys.push_back({time, value});
-      latest = std::max(latest, time);
+      track.keys.push_back({float(time), float(value)});
+      latest = std::max(latest, float(time));
     }
     if (owner) {
       GameObject* target = track.target.empty() ? owner : owner->FindPath(track.target);
@@ -232,10 +239,12 @@ void ReadAnimationClip(const nlohmann::json& j, AnimationClip& out, LoadContext&
       if (k != "time" && k != "call" && k != "arg")
         return ctx.Error(where + "no key \"" + k + "\"" + Suggest(k, {"time", "call", "arg"}));
     AnimationClip::Event ev;
-    ev.time = e["time"].get<float>();
+    if (e["time"].get<double>() < 0) return ctx.Error(where + "\"time\" is 0 or more");
+    double time = 0;
+    if (!ctx.Number(e["time"], 0, AnimationClip::kMaxClipSeconds, false, time)) return;
+    ev.time = float(time);
     ev.call = e["call"].get<std::string>();
-    if (e.contains("arg")) ev.arg = ArgFromJson(e["arg"]);
-    if (ev.time < 0) return ctx.Error(where + "\"time\" is 0 or more");
+    if (e.contains("arg") && !ctx.ReadArg(e["arg"], ev.arg)) return;
     if (owner && !HasOp(*owner, ev.call)) {
       std::vector<std::string> ops;
       for (auto& c : owner->Components())
@@ -250,6 +259,10 @@ void ReadAnimationClip(const nlohmann::json& j, AnimationClip& out, LoadContext&
                    [](const AnimationClip::Event& a, const AnimationClip::Event& b) { return a.time < b.time; });
 
   if (!haveLength) out.length = latest;
+  // A shorter looping clip would fire its events thousands of times a frame.
+  if (out.loop && !out.events.empty() && out.length < AnimationClip::kMinLoopWithEvents)
+    return ctx.Error("a looping clip with events lasts at least " + std::to_string(AnimationClip::kMinLoopWithEvents) +
+                     " s (this one " + std::to_string(out.length) + " s); lengthen it or drop \"loop\"");
   for (auto& ev : out.events)
     if (ev.time > out.length)
       return ctx.Error("event \"" + ev.call + "\" at " + std::to_string(ev.time) +

@@ -18,6 +18,8 @@
 namespace alefba {
 
 struct AnimationClip {
+  static constexpr double kMaxClipSeconds = 3600;     // lengths and times in a scene file
+  static constexpr float kMinLoopWithEvents = 0.001f;  // seconds: a shorter loop with events fails to load
   enum class Property { X, Y, Rotation, ScaleX, ScaleY, Scale, Alpha, Active, Fill };
   struct Key {
     float time = 0, value = 0;

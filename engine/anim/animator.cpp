@@ -33,7 +33,9 @@ void FieldCodec<AnimatorState>::Read(const nlohmann::json& j, AnimatorState& out
   out.name = j["name"].get<std::string>();
   if (j.contains("speed")) {
     if (!j["speed"].is_number()) return ctx.Error("state \"" + out.name + "\": \"speed\" is a number");
-    out.speed = j["speed"].get<float>();
+    double speed = 1;
+    if (!ctx.Number(j["speed"], -1000, 1000, false, speed)) return;
+    out.speed = float(speed);
   }
   if (j.contains("clip") && !j["clip"].is_null()) {
     out.hasClip = true;
@@ -83,9 +85,11 @@ void FieldCodec<AnimatorTransition>::Read(const nlohmann::json& j, AnimatorTrans
   out.to = j["to"].get<std::string>();
   if (j.contains("conditions")) FieldCodec<std::vector<AnimatorCondition>>::Read(j["conditions"], out.conditions, ctx);
   if (j.contains("exitTime")) {
-    if (!j["exitTime"].is_number() || j["exitTime"].get<float>() < 0)
+    if (!j["exitTime"].is_number() || j["exitTime"].get<double>() < 0)
       return ctx.Error("transition to \"" + out.to + "\": \"exitTime\" is a normalized time, 0 or more");
-    out.exitTime = j["exitTime"].get<float>();
+    double exitTime = 0;
+    if (!ctx.Number(j["exitTime"], 0, 1e6, false, exitTime)) return;
+    out.exitTime = float(exitTime);
   }
 }
 

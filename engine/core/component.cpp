@@ -1,6 +1,8 @@
 #include "engine/core/component.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
@@ -21,8 +23,13 @@ std::string ArgToString(const Arg& arg) {
 
 Arg ArgFromJson(const nlohmann::json& j) {
   if (j.is_boolean()) return j.get<bool>();
-  if (j.is_number_integer()) return j.get<int>();
-  if (j.is_number()) return j.get<float>();
+  // Numbers beyond what an int or a float holds are no argument rather than undefined behaviour.
+  if (j.is_number()) {
+    double v = j.get<double>();
+    if (!std::isfinite(v) || std::fabs(v) > 3.0e38) return std::monostate{};
+    if (j.is_number_integer() && v >= INT_MIN && v <= INT_MAX) return int(v);
+    return float(v);
+  }
   if (j.is_string()) return j.get<std::string>();
   return std::monostate{};
 }

@@ -33,8 +33,20 @@ using Arg = std::variant<std::monostate, bool, int, float, std::string>;
 std::string ArgToString(const Arg& arg);
 Arg ArgFromJson(const nlohmann::json& j);
 
-struct FieldInfo {
+// Numbers in scene files stay within this unless their field declares a range of its own, so
+// no value can overflow what it is stored in or what it is multiplied by.
+inline constexpr double kSceneNumberLimit = 1e6;
+
+// What a scene file may say about one field, declared once beside it.
+struct FieldDoc {
   std::string name;
+  std::function<std::string()> type;  // what the file gives, e.g. "number", "object path"
+  std::string doc;                    // unit and caveat, one line
+  bool required = false;              // a load without it fails
+  double min = -kSceneNumberLimit, max = kSceneNumberLimit;  // every number in the value
+};
+
+struct FieldInfo : FieldDoc {
   std::function<void(Component&, const nlohmann::json&, LoadContext&)> load;
 };
 

@@ -159,7 +159,7 @@ void Engine::SwitchTo(std::unique_ptr<Scene> next) {
   // Objects marked in the file to survive scene changes move to the process-wide root.
   std::vector<GameObject*> keep;
   for (auto& c : scene_->Root().Children())
-    if (c->source && c->source->value("dontDestroyOnLoad", false)) keep.push_back(c.get());
+    if (c->dontDestroyOnLoad) keep.push_back(c.get());
   for (GameObject* o : keep) DontDestroyOnLoad(o);
 }
 

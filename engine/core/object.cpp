@@ -168,13 +168,18 @@ Rect GameObject::LocalRect() const {
     Vec2 s = canvas->Size();
     return {0, 0, s.x, s.y};
   }
-  if (!rect.used) return {-rect.size.x * 0.5f, -rect.size.y * 0.5f, rect.size.x, rect.size.y};
+  if (!rect.used) {
+    Vec2 s{std::max(0.f, rect.size.x), std::max(0.f, rect.size.y)};
+    return {-s.x * 0.5f, -s.y * 0.5f, s.x, s.y};
+  }
   Vec2 size = rect.size;
   if (parent_ && (parent_->rect.used || parent_->Get<Canvas>())) {
     Rect pr = parent_->LocalRect();
     size.x += (rect.anchorMax.x - rect.anchorMin.x) * pr.w;
     size.y += (rect.anchorMax.y - rect.anchorMin.y) * pr.h;
   }
+  // An inset larger than the stretched span leaves nothing, never a negative size.
+  size = {std::max(0.f, size.x), std::max(0.f, size.y)};
   return {-rect.pivot.x * size.x, -rect.pivot.y * size.y, size.x, size.y};
 }
 

@@ -56,6 +56,7 @@ class GameObject : public Referable {
   RectLayout rect;
   int order = 0;  // drawing order within its layer; higher draws later (on top)
   bool visible = true;  // false hides the drawing of the whole subtree (it still runs)
+  bool dontDestroyOnLoad = false;  // a top-level object moves to the process-wide root when its scene starts
 
   bool ActiveSelf() const { return active_; }
   bool ActiveInHierarchy() const;

@@ -1,5 +1,8 @@
 #include "engine/scenes/declare.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 
@@ -9,6 +12,46 @@ void LoadContext::Error(const std::string& message) {
   std::string where = "\"" + file + "\", object \"" + objectPath + "\"";
   if (!fieldName.empty()) where += ", field \"" + fieldName + "\"";
   errors.push_back(where + ": " + message);
+}
+
+namespace {
+std::string ShortNumber(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.10g", v);
+  return buf;
+}
+}  // namespace
+
+bool LoadContext::Number(const nlohmann::json& j, double lo, double hi, bool whole, double& out) {
+  if (!j.is_number()) {
+    Error(whole ? "expects a whole number" : "expects a number");
+    return false;
+  }
+  double v = j.get<double>();
+  bool fits = std::isfinite(v) && v >= lo && v <= hi && (!whole || v == std::floor(v));
+  if (!fits) {
+    Error(std::string(whole ? "expects a whole number" : "expects a number") + " from " + ShortNumber(lo) +
+          " to " + ShortNumber(hi) + ", not " + j.dump());
+    return false;
+  }
+  out = v;
+  return true;
+}
+
+bool LoadContext::ReadArg(const nlohmann::json& j, Arg& out) {
+  if (j.is_number()) {
+    double v = 0;
+    if (!Number(j, -kSceneNumberLimit, kSceneNumberLimit, false, v)) return false;
+    if (j.is_number_integer()) out = int(v);
+    else out = float(v);
+    return true;
+  }
+  if (j.is_boolean() || j.is_string() || j.is_null()) {
+    out = ArgFromJson(j);
+    return true;
+  }
+  Error("an \"arg\" is one number, text or true/false");
+  return false;
 }
 
 GameObject* LoadContext::Resolve(const std::string& path) {
@@ -84,7 +127,7 @@ void FieldCodec<Reactions>::Read(const nlohmann::json& j, Reactions& out, LoadCo
     }
     Reaction r;
     r.call = item["call"].get<std::string>();
-    if (item.contains("arg")) r.arg = ArgFromJson(item["arg"]);
+    if (item.contains("arg") && !ctx.ReadArg(item["arg"], r.arg)) continue;
     r.path = item["target"].get<std::string>();
     GameObject* target = ctx.Resolve(r.path);
     if (!target) continue;
@@ -139,7 +182,7 @@ void FieldCodec<TemplateRef>::Read(const nlohmann::json& j, TemplateRef& out, Lo
 namespace detail {
 bool ArgTo(const Arg& a, int& out) {
   if (auto* i = std::get_if<int>(&a)) return out = *i, true;
-  if (auto* f = std::get_if<float>(&a)) return out = int(*f), true;
+  if (auto* f = std::get_if<float>(&a)) return std::fabs(*f) < 2.0e9f ? (out = int(*f), true) : false;
   if (auto* b = std::get_if<bool>(&a)) return out = *b ? 1 : 0, true;
   return false;
 }

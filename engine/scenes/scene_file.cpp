@@ -10,16 +10,140 @@
 namespace alefba {
 
 namespace {
-const std::vector<std::string> kObjectKeys = {"name", "tag", "active", "position", "z", "rotation",
-                                              "scale", "order", "rect", "dontDestroyOnLoad",
-                                              "components", "children"};
-const std::vector<std::string> kRectKeys = {"anchor", "anchorMin", "anchorMax", "pivot", "offset", "size"};
-
 std::string Suggest(const std::string& word, const std::vector<std::string>& names) {
   std::string near = NearestName(word, names);
   return near.empty() ? "" : " (did you mean \"" + near + "\"?)";
 }
+
+std::vector<std::string> NamesOf(const std::vector<ObjectKey>& keys) {
+  std::vector<std::string> out;
+  for (auto& k : keys) out.push_back(k.name);
+  return out;
+}
+
+const ObjectKey* FindKey(const std::vector<ObjectKey>& keys, const std::string& name) {
+  for (auto& k : keys)
+    if (k.name == name) return &k;
+  return nullptr;
+}
+
+template <class F, class At>
+ObjectKey Key(std::string name, std::string doc, At at, double lo = -kSceneNumberLimit,
+              double hi = kSceneNumberLimit) {
+  ObjectKey k;
+  k.name = std::move(name);
+  k.doc = std::move(doc);
+  k.min = lo;
+  k.max = hi;
+  k.type = [] { return FieldTypeName<F>(); };
+  if constexpr (!std::is_same_v<At, std::nullptr_t>)
+    k.read = [at](GameObject& o, const nlohmann::json& j, LoadContext& ctx) { FieldCodec<F>::Read(j, at(o), ctx); };
+  return k;
+}
+
+// Reads one declared key with its range in force.
+void ReadKey(const ObjectKey& key, GameObject& obj, const nlohmann::json& value, LoadContext& ctx,
+             const std::string& label) {
+  ctx.fieldName = label;
+  ctx.min = key.min;
+  ctx.max = key.max;
+  key.read(obj, value, ctx);
+  ctx.fieldName.clear();
+  ctx.min = -kSceneNumberLimit;
+  ctx.max = kSceneNumberLimit;
+}
 }  // namespace
+
+const std::vector<ObjectKey>& SceneBuilder::RectKeys() {
+  static const std::vector<ObjectKey> keys = [] {
+    std::vector<ObjectKey> k;
+    k.push_back(Key<Vec2>("anchor", "0..1 of the parent rect; sets anchorMin and anchorMax together",
+                          [](GameObject& o) -> Vec2& { return o.rect.anchorMin; }, -10, 10));
+    k.push_back(Key<Vec2>("anchorMin", "0..1 of the parent rect: the lower-left anchor",
+                          [](GameObject& o) -> Vec2& { return o.rect.anchorMin; }, -10, 10));
+    k.push_back(Key<Vec2>("anchorMax", "0..1 of the parent rect: the upper-right anchor",
+                          [](GameObject& o) -> Vec2& { return o.rect.anchorMax; }, -10, 10));
+    k.push_back(Key<Vec2>("pivot", "0..1 of this rect: the point placed at the anchors",
+                          [](GameObject& o) -> Vec2& { return o.rect.pivot; }, -10, 10));
+    k.push_back(Key<Vec2>("offset", "canvas units: the pivot's offset from the anchor point",
+                          [](GameObject& o) -> Vec2& { return o.rect.offset; }));
+    k.push_back(Key<Vec2>("size", "canvas units added to the anchors' span; 0 or more where the anchors meet",
+                          [](GameObject& o) -> Vec2& { return o.rect.size; }, -1e4, 1e4));
+    return k;
+  }();
+  return keys;
+}
+
+const std::vector<ObjectKey>& SceneBuilder::ObjectKeys() {
+  static const std::vector<ObjectKey> keys = [] {
+    std::vector<ObjectKey> k;
+    k.push_back(Key<std::string>("name", "paths name objects by it (\"Canvas/Panel\")", nullptr));
+    k.back().required = true;
+    k.push_back(Key<std::string>("tag", "found by FindWithTag; \"MainCamera\" marks the main camera",
+                                 [](GameObject& o) -> std::string& { return o.tag; }));
+    k.push_back(Key<bool>("active", "false: the object and its subtree start hidden",
+                          [](GameObject& o) -> bool& { return o.active_; }));
+    k.push_back(Key<Vec2>("position", "relative to the parent: world units, or canvas units under a canvas",
+                          [](GameObject& o) -> Vec2& { return o.transform.position; }));
+    k.push_back(Key<float>("z", "smaller is nearer the camera; pointer events go to the nearest collider",
+                           [](GameObject& o) -> float& { return o.transform.z; }));
+    k.push_back(Key<float>("rotation", "degrees, counter-clockwise",
+                           [](GameObject& o) -> float& { return o.transform.rotation; }, -36000, 36000));
+    ObjectKey scale = Key<Vec2>("scale", "a number for both axes, or [x, y]; negative mirrors",
+                                [](GameObject& o) -> Vec2& { return o.transform.scale; }, -1e4, 1e4);
+    scale.type = [] { return std::string("number or [x, y]"); };
+    auto vec = scale.read;
+    scale.read = [vec](GameObject& o, const nlohmann::json& j, LoadContext& ctx) {
+      if (!j.is_number()) return vec(o, j, ctx);
+      double s = 0;
+      if (ctx.Number(j, s)) o.transform.scale = {float(s), float(s)};
+    };
+    k.push_back(std::move(scale));
+    k.push_back(Key<int>("order", "drawing order within its layer; higher draws on top",
+                         [](GameObject& o) -> int& { return o.order; }));
+    ObjectKey rect = Key<int>("rect", "placement in the parent's rect (objects under a Canvas); keys: "
+                                      "anchor, anchorMin, anchorMax, pivot, offset, size", nullptr);
+    rect.type = [] { return std::string("{key: value}, see --describe rect"); };
+    rect.read = [](GameObject& o, const nlohmann::json& r, LoadContext& ctx) {
+      if (!r.is_object())
+        return ctx.Error("\"rect\" is {\"anchor\": [x, y], \"pivot\": [x, y], \"offset\": [x, y], \"size\": [w, h]}");
+      o.rect.used = true;
+      const auto& keys = RectKeys();
+      for (auto& [name, value] : r.items()) {
+        const ObjectKey* key = FindKey(keys, name);
+        if (!key) {
+          ctx.fieldName = "rect";
+          ctx.Error("unknown rect key \"" + name + "\"" + Suggest(name, NamesOf(keys)));
+          continue;
+        }
+        ReadKey(*key, o, value, ctx, "rect." + name);
+        if (name == "anchor") o.rect.anchorMax = o.rect.anchorMin;
+      }
+      // A negative size only makes sense where the anchors stretch the rect.
+      for (int axis = 0; axis < 2; ++axis) {
+        float span = axis == 0 ? o.rect.anchorMax.x - o.rect.anchorMin.x : o.rect.anchorMax.y - o.rect.anchorMin.y;
+        float size = axis == 0 ? o.rect.size.x : o.rect.size.y;
+        if (span <= 0 && size < 0) {
+          ctx.fieldName = "rect.size";
+          ctx.Error(std::string("the ") + (axis == 0 ? "width" : "height") + " is " + std::to_string(size) +
+                    "; it is 0 or more unless anchorMin and anchorMax stretch the rect");
+          ctx.fieldName.clear();
+        }
+      }
+    };
+    k.push_back(std::move(rect));
+    k.push_back(Key<bool>("dontDestroyOnLoad", "true: the (top-level) object survives scene changes",
+                          [](GameObject& o) -> bool& { return o.dontDestroyOnLoad; }));
+    ObjectKey comps = Key<int>("components", "[{\"type\": Kind, field: value, ...}]; see --describe Kind", nullptr);
+    comps.type = [] { return std::string("list of components"); };
+    k.push_back(std::move(comps));
+    ObjectKey kids = Key<int>("children", "objects below this one, in drawing order", nullptr);
+    kids.type = [] { return std::string("list of objects"); };
+    k.push_back(std::move(kids));
+    return k;
+  }();
+  return keys;
+}
 
 void SceneBuilder::CollectPictures(const nlohmann::json& j, std::vector<std::string>& out) {
   if (j.is_string()) {
@@ -104,7 +228,8 @@ size_t SceneBuilder::CountObjects(const nlohmann::json& list) {
 }
 
 std::unique_ptr<GameObject> SceneBuilder::MakeObjects(const nlohmann::json& desc, LoadContext& ctx,
-                                                      const std::string& parentPath) {
+                                                      const std::string& parentPath, size_t depth,
+                                                      const std::shared_ptr<const nlohmann::json>& holder) {
   if (!desc.is_object()) {
     ctx.objectPath = parentPath;
     ctx.Error("each object is a JSON object {\"name\": ..., ...}");
@@ -118,13 +243,18 @@ std::unique_ptr<GameObject> SceneBuilder::MakeObjects(const nlohmann::json& desc
     ctx.Error("an object needs a \"name\"");
     return nullptr;
   }
+  if (depth > kMaxDepth) {
+    ctx.Error("objects nest at most " + std::to_string(kMaxDepth) + " deep; move this one up");
+    return nullptr;
+  }
+  const auto& keys = ObjectKeys();
   for (auto& [key, value] : desc.items())
-    if (std::find(kObjectKeys.begin(), kObjectKeys.end(), key) == kObjectKeys.end()) {
-      ctx.Error("unknown key \"" + key + "\"" + Suggest(key, kObjectKeys));
+    if (!FindKey(keys, key)) {
+      ctx.Error("unknown key \"" + key + "\"" + Suggest(key, NamesOf(keys)));
       return nullptr;
     }
   auto obj = std::make_unique<GameObject>(name);
-  obj->source = std::make_shared<const nlohmann::json>(desc);
+  obj->source = std::shared_ptr<const nlohmann::json>(holder, &desc);
   if (desc.contains("components")) {
     const auto& comps = desc["components"];
     if (!comps.is_array()) {
@@ -152,7 +282,7 @@ std::unique_ptr<GameObject> SceneBuilder::MakeObjects(const nlohmann::json& desc
       return nullptr;
     }
     for (auto& child : desc["children"]) {
-      auto c = MakeObjects(child, ctx, path);
+      auto c = MakeObjects(child, ctx, path, depth + 1, holder);
       if (!c) return nullptr;
       obj->AddChild(std::move(c));
     }
@@ -161,106 +291,95 @@ std::unique_ptr<GameObject> SceneBuilder::MakeObjects(const nlohmann::json& desc
 }
 
 void SceneBuilder::ReadFields(GameObject& obj, const nlohmann::json& desc, LoadContext& ctx,
-                              const std::function<void()>& step) {
-  ctx.objectPath = obj.Path();
+                              const std::function<void()>& step, const std::string& path) {
+  ctx.objectPath = path;
   ctx.object = &obj;
   ctx.fieldName.clear();
-  auto readVec = [&](const char* key, Vec2& out) {
-    if (!desc.contains(key)) return;
-    ctx.fieldName = key;
-    FieldCodec<Vec2>::Read(desc[key], out, ctx);
-    ctx.fieldName.clear();
-  };
-  auto readNum = [&](const char* key, auto& out) {
-    if (!desc.contains(key)) return;
-    ctx.fieldName = key;
-    FieldCodec<std::remove_reference_t<decltype(out)>>::Read(desc[key], out, ctx);
-    ctx.fieldName.clear();
-  };
-  if (desc.contains("tag")) {
-    ctx.fieldName = "tag";
-    FieldCodec<std::string>::Read(desc["tag"], obj.tag, ctx);
-    ctx.fieldName.clear();
-  }
-  bool active = true;
-  readNum("active", active);
-  obj.active_ = active;
-  readVec("position", obj.transform.position);
-  readNum("z", obj.transform.z);
-  readNum("rotation", obj.transform.rotation);
-  readNum("order", obj.order);
-  if (desc.contains("scale")) {
-    if (desc["scale"].is_number()) {
-      float s = desc["scale"].get<float>();
-      obj.transform.scale = {s, s};
-    } else {
-      readVec("scale", obj.transform.scale);
-    }
-  }
-  if (desc.contains("rect")) {
-    const auto& r = desc["rect"];
-    ctx.fieldName = "rect";
-    if (!r.is_object()) {
-      ctx.Error("\"rect\" is {\"anchor\": [x, y], \"pivot\": [x, y], \"offset\": [x, y], \"size\": [w, h]}");
-    } else {
-      for (auto& [key, value] : r.items())
-        if (std::find(kRectKeys.begin(), kRectKeys.end(), key) == kRectKeys.end())
-          ctx.Error("unknown rect key \"" + key + "\"" + Suggest(key, kRectKeys));
-      obj.rect.used = true;
-      if (r.contains("anchor")) {
-        FieldCodec<Vec2>::Read(r["anchor"], obj.rect.anchorMin, ctx);
-        obj.rect.anchorMax = obj.rect.anchorMin;
-      }
-      if (r.contains("anchorMin")) FieldCodec<Vec2>::Read(r["anchorMin"], obj.rect.anchorMin, ctx);
-      if (r.contains("anchorMax")) FieldCodec<Vec2>::Read(r["anchorMax"], obj.rect.anchorMax, ctx);
-      if (r.contains("pivot")) FieldCodec<Vec2>::Read(r["pivot"], obj.rect.pivot, ctx);
-      if (r.contains("offset")) FieldCodec<Vec2>::Read(r["offset"], obj.rect.offset, ctx);
-      if (r.contains("size")) FieldCodec<Vec2>::Read(r["size"], obj.rect.size, ctx);
-    }
-    ctx.fieldName.clear();
-  }
-  if (desc.contains("components")) {
-    const auto& comps = desc["components"];
-    for (size_t i = 0; i < comps.size() && i < obj.Components().size(); ++i) {
-      Component& comp = *obj.Components()[i];
-      const TypeInfo& type = comp.type();
-      for (auto& [key, value] : comps[i].items()) {
-        if (key == "type") continue;
-        if (key == "enabled") {
-          ctx.fieldName = key;
-          bool on = true;
-          FieldCodec<bool>::Read(value, on, ctx);
-          comp.enabled_ = on;
-          continue;
-        }
-        const FieldInfo* field = type.FindField(key);
-        if (!field) {
-          std::vector<std::string> names{"enabled"};
-          for (auto& f : type.fields) names.push_back(f.name);
-          ctx.fieldName.clear();
-          ctx.Error(type.name + " has no field \"" + key + "\"" + Suggest(key, names));
-          continue;
-        }
-        ctx.fieldName = type.name + "." + key;
-        if (value.is_object() && value.contains("setting") &&
-            value.size() == (value.contains("index") ? 2u : 1u)) {
-          nlohmann::json resolved;
-          if (ResolveSetting(value, resolved, ctx)) field->load(comp, resolved, ctx);
-          continue;
-        }
-        field->load(comp, value, ctx);
-      }
-      ctx.fieldName.clear();
-      if (ctx.errors.empty())
-        if (std::string problem = comp.CheckFields(); !problem.empty()) ctx.Error(type.name + ": " + problem);
-    }
-  }
+  for (const ObjectKey& key : ObjectKeys())
+    if (key.read && desc.contains(key.name)) ReadKey(key, obj, desc[key.name], ctx, key.name);
+  ctx.objectPath = path;
+  if (desc.contains("components")) ReadComponents(obj, desc["components"], ctx);
   if (step) step();
   if (desc.contains("children")) {
     const auto& kids = desc["children"];
-    for (size_t i = 0; i < kids.size() && i < obj.Children().size(); ++i)
-      ReadFields(*obj.Children()[i], kids[i], ctx, step);
+    for (size_t i = 0; i < kids.size() && i < obj.Children().size(); ++i) {
+      GameObject& child = *obj.Children()[i];
+      ReadFields(child, kids[i], ctx, step, path.empty() ? child.name : path + "/" + child.name);
+    }
   }
+}
+
+void SceneBuilder::ReadComponents(GameObject& obj, const nlohmann::json& comps, LoadContext& ctx) {
+  for (size_t i = 0; i < comps.size() && i < obj.Components().size(); ++i) {
+    Component& comp = *obj.Components()[i];
+    const TypeInfo& type = comp.type();
+    for (auto& [key, value] : comps[i].items()) {
+      if (key == "type") continue;
+      if (key == "enabled") {
+        ctx.fieldName = key;
+        bool on = true;
+        FieldCodec<bool>::Read(value, on, ctx);
+        comp.enabled_ = on;
+        continue;
+      }
+      const FieldInfo* field = type.FindField(key);
+      if (!field) {
+        std::vector<std::string> names{"enabled"};
+        for (auto& f : type.fields) names.push_back(f.name);
+        ctx.fieldName.clear();
+        ctx.Error(type.name + " has no field \"" + key + "\"" + Suggest(key, names));
+        continue;
+      }
+      ctx.fieldName = type.name + "." + key;
+      ctx.min = field->min;
+      ctx.max = field->max;
+      if (value.is_object() && value.contains("setting") &&
+          value.size() == (value.contains("index") ? 2u : 1u)) {
+        nlohmann::json resolved;
+        if (ResolveSetting(value, resolved, ctx)) field->load(comp, resolved, ctx);
+      } else {
+        field->load(comp, value, ctx);
+      }
+      ctx.min = -kSceneNumberLimit;
+      ctx.max = kSceneNumberLimit;
+    }
+    // One line names the first missing field and lists the others.
+    const FieldInfo* first = nullptr;
+    std::string others;
+    for (const FieldInfo& f : type.fields) {
+      if (!f.required) continue;
+      auto it = comps[i].find(f.name);
+      if (it != comps[i].end() && !it->is_null()) continue;
+      if (!first) first = &f;
+      else others += (others.empty() ? "" : ", ") + ("\"" + f.name + "\"");
+    }
+    if (first) {
+      ctx.fieldName = type.name + "." + first->name;
+      ctx.Error("missing (" + (first->type ? first->type() : std::string("a value")) + ")" +
+                (first->doc.empty() ? "" : ": " + first->doc) + (others.empty() ? "" : "; also missing: " + others));
+    }
+    ctx.fieldName.clear();
+    if (ctx.errors.empty())
+      if (std::string problem = comp.CheckFields(); !problem.empty()) ctx.Error(type.name + ": " + problem);
+  }
+}
+
+bool SceneBuilder::CheckNesting(const nlohmann::json& doc, std::string* error) const {
+  // Counted without recursion: a hostile file may nest far deeper than the stack allows.
+  std::vector<std::pair<const nlohmann::json*, size_t>> stack{{&doc, 1}};
+  while (!stack.empty()) {
+    auto [j, depth] = stack.back();
+    stack.pop_back();
+    if (depth > kMaxNesting) {
+      if (error)
+        *error = "\"" + file_ + "\": nests deeper than " + std::to_string(kMaxNesting) +
+                 " levels; objects nest at most " + std::to_string(kMaxDepth) + " deep";
+      return false;
+    }
+    if (j->is_structured())
+      for (const auto& c : *j) stack.push_back({&c, depth + 1});
+  }
+  return true;
 }
 
 bool SceneBuilder::Build(Scene& scene, const nlohmann::json& doc, std::string* error,
@@ -275,6 +394,7 @@ bool SceneBuilder::Build(Scene& scene, const nlohmann::json& doc, std::string* e
     return false;
   };
   if (!doc.is_object()) return fail("\"" + file_ + "\": a scene file is a JSON object {\"objects\": [...]}");
+  if (!CheckNesting(doc, error)) return false;
   for (auto& [key, value] : doc.items())
     if (key != "objects" && key != "templates")
       return fail("\"" + file_ + "\": unknown key \"" + key + "\"" + Suggest(key, {"objects", "templates"}));
@@ -282,11 +402,11 @@ bool SceneBuilder::Build(Scene& scene, const nlohmann::json& doc, std::string* e
     if (!doc["templates"].is_object()) return fail("\"" + file_ + "\": \"templates\" is {name: object}");
     for (auto& [name, t] : doc["templates"].items()) scene.templates[name] = t;
   }
-  const nlohmann::json empty = nlohmann::json::array();
-  const nlohmann::json& objects = doc.contains("objects") ? doc["objects"] : empty;
+  auto shared = std::make_shared<const nlohmann::json>(doc.contains("objects") ? doc["objects"] : nlohmann::json::array());
+  const nlohmann::json& objects = *shared;
   if (!objects.is_array()) return fail("\"" + file_ + "\": \"objects\" is a list");
   for (auto& desc : objects) {
-    auto obj = MakeObjects(desc, ctx, "");
+    auto obj = MakeObjects(desc, ctx, "", 1, shared);
     if (!obj) return fail(ctx.errors.front());
     scene.Root().AddChild(std::move(obj));
   }
@@ -302,7 +422,8 @@ bool SceneBuilder::Build(Scene& scene, const nlohmann::json& doc, std::string* e
     if (progress) progress(0.85f + 0.15f * float(done) / float(total));
   };
   for (size_t i = 0; i < objects.size(); ++i) {
-    ReadFields(*scene.Root().Children()[i], objects[i], ctx, step);
+    GameObject& top = *scene.Root().Children()[i];
+    ReadFields(top, objects[i], ctx, step, top.name);
     if (!ctx.errors.empty()) return fail(ctx.errors.front());
   }
   // Templates are checked now so a mistake in one shows when the scene loads, not mid-play.
@@ -310,11 +431,12 @@ bool SceneBuilder::Build(Scene& scene, const nlohmann::json& doc, std::string* e
     GameObject scratch("");
     ctx.localRoot = nullptr;
     std::string err;
-    auto obj = MakeObjects(t, ctx, "template " + name);
+    auto copy = std::make_shared<const nlohmann::json>(t);
+    auto obj = MakeObjects(*copy, ctx, "template " + name, 1, copy);
     if (!ctx.errors.empty()) return fail(ctx.errors.front());
     GameObject* raw = scratch.AddChild(std::move(obj));
     ctx.localRoot = raw;
-    ReadFields(*raw, t, ctx, {});
+    ReadFields(*raw, *copy, ctx, {}, raw->name);
     ctx.localRoot = nullptr;
     if (!ctx.errors.empty()) return fail(ctx.errors.front());
   }
@@ -328,15 +450,17 @@ GameObject* SceneBuilder::BuildObject(Scene& scene, const nlohmann::json& desc, 
   ctx.assets = &assets_;
   ctx.sceneRoot = &scene.Root();
   ctx.templates = &scene.templates;
+  if (!CheckNesting(desc, error)) return nullptr;
   GameObject holder("");
-  auto obj = MakeObjects(desc, ctx, "");
+  auto shared = std::make_shared<const nlohmann::json>(desc);
+  auto obj = MakeObjects(*shared, ctx, "", 1, shared);
   if (!obj) {
     if (error) *error = ctx.errors.front();
     return nullptr;
   }
   GameObject* raw = holder.AddChild(std::move(obj));
   ctx.localRoot = raw;
-  ReadFields(*raw, desc, ctx, {});
+  ReadFields(*raw, *shared, ctx, {}, raw->name);
   if (!ctx.errors.empty()) {
     if (error) *error = ctx.errors.front();
     return nullptr;

@@ -3,10 +3,9 @@
 //   {"templates": {"Star": {object}},
 //    "objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [...]}]}
 //
-// An object: "name" (required), "tag", "active", "position" [x, y], "z", "rotation" (degrees),
-// "scale" (number or [x, y]), "order", "rect" {"anchor"|"anchorMin"|"anchorMax", "pivot",
-// "offset", "size"}, "dontDestroyOnLoad", "components" [{"type": Kind, field: value, ...}],
-// "children" [...].
+// An object's keys are SceneBuilder::ObjectKeys() ("name", "tag", "position", "rect", ...,
+// "components" [{"type": Kind, field: value, ...}], "children" [...]); `alefba --describe object`
+// lists them.
 //
 // A field value written {"setting": "key"} takes the build setting of that key (content/
 // settings.json, or --set), so values that change per build live in one place;
@@ -28,8 +27,21 @@
 
 namespace alefba {
 
+// One key of an object (or of its "rect") in a scene file, declared once: the same entry reads
+// the file, checks it and describes it.
+struct ObjectKey : FieldDoc {
+  std::function<void(GameObject&, const nlohmann::json&, LoadContext&)> read;  // null: read by the builder
+};
+
 class SceneBuilder {
  public:
+  // Objects nest at most this deep, and a file's JSON at most kMaxNesting levels, so neither
+  // a load nor a copy of a description recurses without bound.
+  static constexpr size_t kMaxDepth = 64;
+  static constexpr size_t kMaxNesting = 256;
+  static const std::vector<ObjectKey>& ObjectKeys();
+  static const std::vector<ObjectKey>& RectKeys();
+
   // `settings` (may be null) serves {"setting": "key"} field values.
   SceneBuilder(AssetLibrary& assets, std::string fileLabel,
                const std::map<std::string, std::string>* settings = nullptr);
@@ -41,10 +53,14 @@ class SceneBuilder {
                           std::string* error);
 
  private:
+  // `holder` owns `desc`; each object's source shares it instead of copying its subtree.
   std::unique_ptr<GameObject> MakeObjects(const nlohmann::json& desc, LoadContext& ctx,
-                                          const std::string& parentPath);
+                                          const std::string& parentPath, size_t depth,
+                                          const std::shared_ptr<const nlohmann::json>& holder);
   void ReadFields(GameObject& obj, const nlohmann::json& desc, LoadContext& ctx,
-                  const std::function<void()>& step);
+                  const std::function<void()>& step, const std::string& path);
+  void ReadComponents(GameObject& obj, const nlohmann::json& comps, LoadContext& ctx);
+  bool CheckNesting(const nlohmann::json& doc, std::string* error) const;
   static size_t CountObjects(const nlohmann::json& list);
   static void CollectPictures(const nlohmann::json& j, std::vector<std::string>& out);
   std::vector<ImageRef> Prefetch(const std::vector<std::string>& names,

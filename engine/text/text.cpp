@@ -8,11 +8,15 @@ void Text::Declare(Declarer<Text>& d) {
   using A = TextStyle::Align;
   d.Field("text", &Text::text)
       .Field("fontSize", &Text::fontSize)
+      .Range(0, 1000)
+      .Doc("units of the object's space (canvas units under a canvas)")
       .Field("color", &Text::color)
       .Field("bold", &Text::bold)
       .Field("shape", &Text::shape)
       .Enum("align", &Text::align, {{"left", A::Left}, {"center", A::Center}, {"right", A::Right}})
       .Field("maxWidth", &Text::maxWidth)
+      .Range(0, 1e5)
+      .Doc("wrap width in the same units; 0 wraps at a UI rect's width")
       .Field("pivot", &Text::pivot)
       .Op("SetText", &Text::SetText)
       .Op("SetAlpha", &Text::SetAlpha);
@@ -24,7 +28,8 @@ void Text::Draw(RenderContext& ctx) {
   Affine m = ctx.ObjectToScreen(*gameObject());
   // Pixels per local unit on screen, so the text is rasterised at the size it is seen.
   float scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
-  if (scale <= 0) return;
+  // Nested scales can multiply past anything a bitmap holds (or to inf/NaN): nothing to draw.
+  if (!(scale > 0) || !(fontSize * scale <= 8192)) return;
   TextStyle style;
   style.pixelSize = fontSize * scale;
   style.bold = bold;
