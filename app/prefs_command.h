@@ -5,8 +5,9 @@
 //   set KEY int|float|string VALUE     stores the value and saves
 //   delete KEY                         removes the key and saves
 //
-// NOTE: In `dump` a backslash, tab, newline or carriage return inside a key or a string value is
-// written as \\, \t, \n or \r so that each key stays on one line; `get` prints the value as is.
+// NOTE: `dump` and `get` write control characters inside a key or a value out (a backslash as
+// \\, a newline as \n, see OneLine), so each key stays on one line and no stored text can
+// steer the terminal.
 #pragma once
 
 #include <filesystem>

@@ -23,26 +23,37 @@ class FailedRequest : public WebRequest {
 };
 }  // namespace
 
-std::shared_ptr<WebRequest> StartRequest(Engine& engine, const std::string& url, RequestKind kind) {
-  if (WebClient* web = engine.GetServices().web) return web->Get(url, kind);
+std::shared_ptr<WebRequest> StartRequest(Engine& engine, const std::string& url, RequestKind kind,
+                                         BodyWork work) {
+  if (WebClient* web = engine.GetServices().web) return web->Get(url, kind, std::move(work));
   return std::make_shared<FailedRequest>(url, kind);
 }
 
+std::string FailureText(const WebResponse& response) {
+  return response.error.empty() ? "HTTP " + std::to_string(response.status) : response.error;
+}
+
 Routine FetchImage(Engine& engine, std::string url, std::function<void(ImageRef)> onImage) {
-  auto request = StartRequest(engine, url, RequestKind::Image);
+  struct Decoded {
+    ImageRef image;
+    std::string why = "the picture was not decoded";
+  };
+  // A big picture is decoded off the frame, like every answer that takes long to read.
+  auto decoded = std::make_shared<Decoded>();
+  auto request = StartRequest(engine, url, RequestKind::Image, [decoded](const std::string& body) {
+    decoded->image = AssetLibrary::ImageFromBytes(body, &decoded->why);
+  });
   co_await RequestDone(request);
   const WebResponse& r = request->Response();
   if (r.failed) {
-    engine.Error("Error: " + (r.error.empty() ? "HTTP " + std::to_string(r.status) : r.error));
+    engine.Error("Error: " + FailureText(r));
     co_return;
   }
-  std::string why;
-  ImageRef image = AssetLibrary::ImageFromBytes(r.body, &why);
-  if (!image) {
-    engine.Error("Error: " + why);
+  if (!decoded->image) {
+    engine.Error("Error: " + decoded->why);
     co_return;
   }
-  if (onImage) onImage(image);
+  if (onImage) onImage(decoded->image);
 }
 
 Routine checkInternetConnection(Engine& engine, std::function<void(bool)> action) {
