@@ -124,6 +124,24 @@ int Unavailable(std::ostream& err, const std::filesystem::path& file) {
 
 }  // namespace
 
+std::optional<PreferenceValue> ParsePrefsValue(const std::string& type, const std::string& text,
+                                               std::string* why) {
+  std::string reason;
+  std::optional<PreferenceValue> value;
+  if (type == "int") {
+    if (auto parsed = ParseInt(text)) value = *parsed;
+    else reason = "is not a 32-bit integer";
+  } else if (type == "float") {
+    if (auto parsed = ParseFloat(text, reason)) value = *parsed;
+  } else if (type == "string") {
+    value = text;
+  } else {
+    reason = "is no type (int, float or string)";
+  }
+  if (!value && why) *why = reason;
+  return value;
+}
+
 std::string_view PrefsCommandUsage() { return kUsage; }
 
 int RunPrefsCommand(const std::vector<std::string>& args, const std::filesystem::path& storeFile,
@@ -160,21 +178,12 @@ int RunPrefsCommand(const std::vector<std::string>& args, const std::filesystem:
     const std::string& key = args[1];
     const std::string& type = args[2];
     const std::string& text = args[3];
-    PreferenceValue value;
-    if (type == "int") {
-      auto parsed = ParseInt(text);
-      if (!parsed) return Usage(err, "'" + OneLine(text) + "' is not a 32-bit integer");
-      value = *parsed;
-    } else if (type == "float") {
-      std::string why;
-      auto parsed = ParseFloat(text, why);
-      if (!parsed) return Usage(err, "'" + OneLine(text) + "' " + why);
-      value = *parsed;
-    } else if (type == "string") {
-      value = text;
-    } else {
+    if (type != "int" && type != "float" && type != "string")
       return Usage(err, "unknown type '" + OneLine(type) + "' (int, float or string)");
-    }
+    std::string why;
+    const std::optional<PreferenceValue> parsed = ParsePrefsValue(type, text, &why);
+    if (!parsed) return Usage(err, "'" + OneLine(text) + "' " + why);
+    const PreferenceValue& value = *parsed;
     auto [opened, onDisk] = Open(storeFile, err, true);
     if (!onDisk) return Unavailable(err, storeFile);
     auto& store = opened;  // a plain name: lambdas may not capture structured bindings before C++20's fix

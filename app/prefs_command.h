@@ -11,12 +11,20 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/preference_store.h"
+
 namespace alefba {
+
+// VALUE of `set KEY TYPE VALUE` as the type says; nullopt with *why ("is not a 32-bit integer",
+// "is too small for a 32-bit float: ...") when it does not fit.
+std::optional<PreferenceValue> ParsePrefsValue(const std::string& type, const std::string& text,
+                                               std::string* why);
 
 // The usage text above, for `--help` and for mistakes on the command line.
 std::string_view PrefsCommandUsage();
