@@ -80,26 +80,28 @@ ImageRef DecodeWebPicture(const std::string& bytes, std::string* why) {
     return nullptr;
   };
   uint32_t width = 0, height = 0;
-  bool sized = false;
+  // Decoded as the format its header names: the guessing decoder takes any text with "<svg" in
+  // it for an SVG.
+  const char* type = nullptr;
   if (bytes.size() >= 24 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && bytes.compare(12, 4, "IHDR") == 0) {
     width = Big32(bytes, 16);
     height = Big32(bytes, 20);
-    sized = true;
+    type = "PNG";
   } else if (bytes.size() >= 10 && (bytes.compare(0, 6, "GIF87a") == 0 || bytes.compare(0, 6, "GIF89a") == 0)) {
     width = Little16(bytes, 6);
     height = Little16(bytes, 8);
-    sized = true;
+    type = "GIF";
   } else if (bytes.size() >= 4 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
              static_cast<unsigned char>(bytes[1]) == 0xD8) {
-    sized = JpegSize(bytes, width, height);
-    if (!sized) return refuse("not a picture: a JPEG without a readable size");
+    if (!JpegSize(bytes, width, height)) return refuse("not a picture: a JPEG without a readable size");
+    type = "JPG";
   } else {
     return refuse("not a picture of a web format (PNG, JPEG or GIF)");
   }
-  if (sized && (width == 0 || height == 0 || width > kMaxWebPictureSide || height > kMaxWebPictureSide))
+  if ((width == 0 || height == 0 || width > kMaxWebPictureSide || height > kMaxWebPictureSide))
     return refuse("not a picture to show: " + std::to_string(width) + "x" + std::to_string(height) +
                   " pixels (at most " + std::to_string(kMaxWebPictureSide) + " a side)");
-  return AssetLibrary::ImageFromBytes(bytes, why);
+  return AssetLibrary::ImageFromBytes(bytes, why, type);
 }
 
 Routine FetchImage(Engine& engine, std::string url, std::function<void(ImageRef)> onImage) {

@@ -126,6 +126,10 @@ TEST(WebPicture, OnlyWebFormatsOfASensibleSizeReachTheDecoder) {
       {"a GIF too tall", std::string("GIF89a\x01\x00\xff\xff", 10), "1x65535"},
       {"a JPEG without a frame", std::string("\xff\xd8\xff\xda\x00\x02", 6), "readable size"},
       {"nothing", "", "web format"},
+      {"a JPEG header around an SVG",
+       std::string("\xff\xd8\xff\xc0\x00\x0b\x08\x00\x08\x00\x08\x01\x01\x11\x00", 15) +
+           R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"/>)",
+       "not a picture"},
   };
   for (const Case& c : cases) {
     std::string why;
