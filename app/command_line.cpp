@@ -1,7 +1,10 @@
 #include "app/command_line.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
+
+#include "app/one_line.h"
 
 namespace alefba {
 
@@ -47,9 +50,10 @@ std::filesystem::path DefaultDataDir() {
 }
 
 namespace {
+// Finite numbers only: from_chars also takes "nan" and "inf".
 bool ToDouble(const std::string& s, double& out) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+  return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
 }
 bool ToInt(const std::string& s, int& out) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -77,7 +81,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       // Everything after "prefs" is its own, but --data may still come first.
       for (++i; i < args.size(); ++i) {
         if (args[i] == "--data" && out.prefsArgs.empty()) {
-          if (i + 1 >= args.size()) return fail("--data needs a folder");
+          if (i + 1 >= args.size() || args[i + 1].empty()) return fail("--data needs a folder");
           out.dataDir = args[++i];
         } else {
           out.prefsArgs.push_back(args[i]);
@@ -101,10 +105,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       out.online = true;
     } else if (a == "--seconds") {
       double s = 0;
-      if (!value(v) || !ToDouble(v, s) || s < 0) return fail("--seconds needs a number of seconds");
+      if (!value(v) || !ToDouble(v, s) || s < 0)
+        return fail("--seconds needs a finite number of seconds, 0 or more");
       out.seconds = s;
     } else if (a == "--data") {
-      if (!value(v)) return fail("--data needs a folder");
+      if (!value(v) || v.empty()) return fail("--data needs a folder");
       out.dataDir = v;
     } else if (a == "--scene") {
       if (!value(v) || v.empty()) return fail("--scene needs a scene name");
@@ -112,7 +117,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     } else if (a == "--set") {
       if (!value(v)) return fail("--set needs KEY=VALUE");
       size_t eq = v.find('=');
-      if (eq == std::string::npos || eq == 0) return fail("--set needs KEY=VALUE, got \"" + v + "\"");
+      if (eq == std::string::npos || eq == 0) return fail("--set needs KEY=VALUE, got \"" + OneLine(v) + "\"");
       out.settings.push_back({v.substr(0, eq), v.substr(eq + 1)});
     } else if (a == "--size") {
       if (!value(v)) return fail("--size needs WxH");
@@ -131,17 +136,17 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       if (!value(v)) return fail("--os needs a text");
       out.os = v;
     } else if (a == "--input") {
-      if (!value(v)) return fail("--input needs a file");
+      if (!value(v) || v.empty()) return fail("--input needs a file");
       out.inputFile = v;
     } else if (a == "--screenshot") {
       if (!value(v)) return fail("--screenshot needs T:FILE");
       size_t colon = v.find(':');
       double t = 0;
-      if (colon == std::string::npos || !ToDouble(v.substr(0, colon), t) || colon + 1 >= v.size())
+      if (colon == std::string::npos || !ToDouble(v.substr(0, colon), t) || t < 0 || colon + 1 >= v.size())
         return fail("--screenshot needs T:FILE such as 3.5:loading.png");
       out.screenshots.push_back({t, v.substr(colon + 1)});
     } else {
-      return fail("unknown option \"" + a + "\"");
+      return fail("unknown option \"" + OneLine(a) + "\"");
     }
   }
   if (out.headless && !out.seconds && !out.prefs && !out.help && !out.checkContent) return fail("--headless needs --seconds S");

@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "app/input_script.h"
+#include "app/one_line.h"
 #include "engine/render/render.h"
 #include "engine/text/text_shaper.h"
 #include "platform/sdl_window.h"
@@ -90,14 +91,7 @@ bool ReadRunFiles(const CommandLine& cl, const std::filesystem::path& content,
     return false;
   }
   if (cl.inputFile.empty()) return true;
-  std::ifstream in(cl.inputFile);
-  if (!in) {
-    err << "alefba: cannot read input file " << cl.inputFile << "\n";
-    return false;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  if (!ParseInputScript(text.str(), script, &error)) {
+  if (!ReadInputScript(cl.inputFile, script, &error)) {
     err << "alefba: " << error << "\n";
     return false;
   }
@@ -107,7 +101,7 @@ bool ReadRunFiles(const CommandLine& cl, const std::filesystem::path& content,
 void OpenServices(const CommandLine& cl, const std::map<std::string, std::string>& settings, GameServices& services,
                   std::ostream& err) {
   std::filesystem::path dataDir = cl.dataDir.empty() ? DefaultDataDir() : cl.dataDir;
-  auto storeLog = [&err](const std::string& line) { err << "alefba: " << line << "\n"; };
+  auto storeLog = [&err](const std::string& line) { err << "alefba: " << OneLine(line) << "\n"; };
   // Each child's progress in that child's file; one child is just settings.db.
   services.prefs = std::make_unique<ChildStores>(OpenPreferenceStore(dataDir / "settings.db", storeLog), dataDir,
                                                  storeLog);
@@ -150,7 +144,8 @@ std::unique_ptr<Engine> MakeEngine(const CommandLine& cl, const std::filesystem:
   options.paceRequests = cl.headless;
   options.lazyPictures = cl.headless;
   options.onEvent = [&out](double t, const std::string& kind, const std::string& text) {
-    out << FormatTime(t) << ' ' << kind << (text.empty() ? "" : " ") << text << '\n';
+    // Texts come from scenes, settings and servers: escaped, so one event is always one line.
+    out << FormatTime(t) << ' ' << kind << (text.empty() ? "" : " ") << OneLine(text) << '\n';
     out.flush();
   };
   Services s;

@@ -1,7 +1,10 @@
 #include "app/input_script.h"
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
+
+#include "app/one_line.h"
 
 namespace alefba {
 
@@ -18,7 +21,7 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
     ScriptedEvent e{};
     std::string kind;
     auto bad = [&](const std::string& why) {
-      if (error) *error = "input line " + std::to_string(number) + " \"" + line + "\": " + why;
+      if (error) *error = "input line " + std::to_string(number) + " \"" + OneLine(line) + "\": " + why;
       return false;
     };
     if (!(words >> e.time) || e.time < 0) return bad("starts with the time in seconds");
@@ -44,12 +47,34 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
       std::getline(words, e.text);
       if (!e.text.empty() && e.text[0] == ' ') e.text.erase(0, 1);
     } else {
-      return bad("unknown event \"" + kind + "\"; use down, move, up, key, text or window");
+      return bad("unknown event \"" + OneLine(kind) + "\"; use down, move, up, key, text or window");
     }
+    if (e.kind != ScriptedEvent::Kind::Text && !(words >> std::ws).eof())
+      return bad("has more after the event than it takes");
     out.push_back(std::move(e));
   }
   std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.time < b.time; });
   return true;
+}
+
+bool ReadInputScript(const std::filesystem::path& path, std::vector<ScriptedEvent>& out, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = "input file " + OneLine(path.string()) + " " + why;
+    return false;
+  };
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return fail("is a folder; give a script file");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fail("cannot be read");
+  // One byte more than allowed tells a file at the limit from a larger one.
+  std::string text(kMaxInputScriptBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) return fail("cannot be read");
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (text.size() > kMaxInputScriptBytes)
+    return fail("is larger than " + std::to_string(kMaxInputScriptBytes >> 20) +
+                " MB; a script is a short text of timed events");
+  return ParseInputScript(text, out, error);
 }
 
 void ApplyEvent(const ScriptedEvent& e, Input& input) {

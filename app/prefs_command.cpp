@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "app/one_line.h"
 #include "platform/preference_store.h"
 
 namespace alefba {
@@ -30,14 +31,43 @@ std::optional<int32_t> ParseInt(std::string_view text) {
   return value;
 }
 
-std::optional<float> ParseFloat(std::string_view text) {
+constexpr const char* kTooLarge = "is too large for a 32-bit float (at most about 3.4e38)";
+constexpr const char* kTooSmall =
+    "is too small for a 32-bit float: it would be stored as 0 (the smallest above 0 is about 1.4e-45)";
+
+// A float from a decimal text, or why not. Subnormal floats are taken; a value so small that it
+// would be stored as 0 is refused rather than silently changed.
+std::optional<float> ParseFloat(std::string_view text, std::string& why) {
   text = WithoutPlus(text);
-  float value = 0;
+  double value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || text.empty() ||
-      !std::isfinite(value))
+  if (text.empty() || end != text.data() + text.size() ||
+      (ec != std::errc() && ec != std::errc::result_out_of_range)) {
+    why = "is not a decimal number";
     return std::nullopt;
-  return value;
+  }
+  if (ec == std::errc::result_out_of_range) {
+    // Beyond even a double: a negative exponent made it too small, any other too large.
+    const size_t e = text.find_first_of("eE");
+    const bool tiny = e != std::string_view::npos && e + 1 < text.size() && text[e + 1] == '-';
+    why = tiny ? kTooSmall : kTooLarge;
+    return std::nullopt;
+  }
+  if (!std::isfinite(value)) {
+    why = "is not a finite number";
+    return std::nullopt;
+  }
+  // Halfway between the largest float and the next power of two is where rounding reaches inf.
+  if (std::fabs(value) >= 0x1.ffffffp+127) {
+    why = kTooLarge;
+    return std::nullopt;
+  }
+  const float f = static_cast<float>(value);
+  if (value != 0 && f == 0) {
+    why = kTooSmall;
+    return std::nullopt;
+  }
+  return f;
 }
 
 std::string FormatFloat(float value) {
@@ -56,21 +86,6 @@ const char* TypeName(const PreferenceValue& value) {
   if (std::holds_alternative<int32_t>(value)) return "int";
   if (std::holds_alternative<float>(value)) return "float";
   return "string";
-}
-
-std::string EscapeForLine(const std::string& text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '\\': escaped += "\\\\"; break;
-      case '\t': escaped += "\\t"; break;
-      case '\n': escaped += "\\n"; break;
-      case '\r': escaped += "\\r"; break;
-      default: escaped += c;
-    }
-  }
-  return escaped;
 }
 
 int Usage(std::ostream& err, const std::string& problem) {
@@ -94,7 +109,7 @@ OpenedStore Open(const std::filesystem::path& file, std::ostream& err, bool forW
     return {MakeMemoryPreferenceStore(), true};
   OpenedStore opened;
   opened.store = OpenPreferenceStore(file, [&](const std::string& line) {
-    err << line << "\n";
+    err << OneLine(line) << "\n";
     // Every fallback of the SQLite store says so in these words.
     if (line.find("in memory only") != std::string::npos) opened.onDisk = false;
   });
@@ -109,6 +124,24 @@ int Unavailable(std::ostream& err, const std::filesystem::path& file) {
 
 }  // namespace
 
+std::optional<PreferenceValue> ParsePrefsValue(const std::string& type, const std::string& text,
+                                               std::string* why) {
+  std::string reason;
+  std::optional<PreferenceValue> value;
+  if (type == "int") {
+    if (auto parsed = ParseInt(text)) value = *parsed;
+    else reason = "is not a 32-bit integer";
+  } else if (type == "float") {
+    if (auto parsed = ParseFloat(text, reason)) value = *parsed;
+  } else if (type == "string") {
+    value = text;
+  } else {
+    reason = "is no type (int, float or string)";
+  }
+  if (!value && why) *why = reason;
+  return value;
+}
+
 std::string_view PrefsCommandUsage() { return kUsage; }
 
 int RunPrefsCommand(const std::vector<std::string>& args, const std::filesystem::path& storeFile,
@@ -121,8 +154,8 @@ int RunPrefsCommand(const std::vector<std::string>& args, const std::filesystem:
     auto [store, onDisk] = Open(storeFile, err, false);
     if (!onDisk) return Unavailable(err, storeFile);
     for (const auto& entry : store->Entries()) {
-      out << EscapeForLine(entry.key) << '\t' << TypeName(entry.value) << '\t'
-          << EscapeForLine(FormatValue(entry.value)) << '\n';
+      out << OneLine(entry.key) << '\t' << TypeName(entry.value) << '\t'
+          << OneLine(FormatValue(entry.value)) << '\n';
     }
     return 0;
   }
@@ -136,7 +169,7 @@ int RunPrefsCommand(const std::vector<std::string>& args, const std::filesystem:
     for (const auto& entry : store->Entries()) {
       if (entry.key == args[1]) value = FormatValue(entry.value);
     }
-    out << value << '\n';
+    out << OneLine(value) << '\n';
     return 0;
   }
 
@@ -145,20 +178,12 @@ int RunPrefsCommand(const std::vector<std::string>& args, const std::filesystem:
     const std::string& key = args[1];
     const std::string& type = args[2];
     const std::string& text = args[3];
-    PreferenceValue value;
-    if (type == "int") {
-      auto parsed = ParseInt(text);
-      if (!parsed) return Usage(err, "'" + text + "' is not a 32-bit integer");
-      value = *parsed;
-    } else if (type == "float") {
-      auto parsed = ParseFloat(text);
-      if (!parsed) return Usage(err, "'" + text + "' is not a finite 32-bit float");
-      value = *parsed;
-    } else if (type == "string") {
-      value = text;
-    } else {
-      return Usage(err, "unknown type '" + type + "' (int, float or string)");
-    }
+    if (type != "int" && type != "float" && type != "string")
+      return Usage(err, "unknown type '" + OneLine(type) + "' (int, float or string)");
+    std::string why;
+    const std::optional<PreferenceValue> parsed = ParsePrefsValue(type, text, &why);
+    if (!parsed) return Usage(err, "'" + OneLine(text) + "' " + why);
+    const PreferenceValue& value = *parsed;
     auto [opened, onDisk] = Open(storeFile, err, true);
     if (!onDisk) return Unavailable(err, storeFile);
     auto& store = opened;  // a plain name: lambdas may not capture structured bindings before C++20's fix
@@ -183,7 +208,7 @@ int RunPrefsCommand(const std::vector<std::string>& args, const std::filesystem:
     return 0;
   }
 
-  return Usage(err, "unknown subcommand '" + command + "'");
+  return Usage(err, "unknown subcommand '" + OneLine(command) + "'");
 }
 
 }  // namespace alefba

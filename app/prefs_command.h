@@ -5,17 +5,26 @@
 //   set KEY int|float|string VALUE     stores the value and saves
 //   delete KEY                         removes the key and saves
 //
-// NOTE: In `dump` a backslash, tab, newline or carriage return inside a key or a string value is
-// written as \\, \t, \n or \r so that each key stays on one line; `get` prints the value as is.
+// NOTE: `dump` and `get` write control characters inside a key or a value out (a backslash as
+// \\, a newline as \n, see OneLine), so each key stays on one line and no stored text can
+// steer the terminal.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/preference_store.h"
+
 namespace alefba {
+
+// VALUE of `set KEY TYPE VALUE` as the type says; nullopt with *why ("is not a 32-bit integer",
+// "is too small for a 32-bit float: ...") when it does not fit.
+std::optional<PreferenceValue> ParsePrefsValue(const std::string& type, const std::string& text,
+                                               std::string* why);
 
 // The usage text above, for `--help` and for mistakes on the command line.
 std::string_view PrefsCommandUsage();

@@ -1,5 +1,8 @@
 #include "menu/startup_config.h"
 
+#include <memory>
+#include <vector>
+
 #include "menu/main_app_controller.h"
 #include "online/web_address.h"
 #include "online/web_requests.h"
@@ -11,15 +14,17 @@ namespace alefba {
 namespace {
 
 struct Registration {
-  std::string status;
+  std::optional<std::string> status;
   static void Fields(JsonFields<Registration>& f) { f.Field("status", &Registration::status); }
 };
 
+using Text = std::optional<std::string>;
+
 struct AppEntry {
-  std::string id, app_status;
-  std::string link_insta, link_whatsapp, link_telegram;
-  std::string show_gift, show_button_in_gift, gift_text, gift_link;
-  std::string show_video, video_link;
+  Text id, app_status;
+  Text link_insta, link_whatsapp, link_telegram;
+  Text show_gift, show_button_in_gift, gift_text, gift_link;
+  Text show_video, video_link;
   static void Fields(JsonFields<AppEntry>& f) {
     f.Field("id", &AppEntry::id);
     f.Field("app_status", &AppEntry::app_status);
@@ -35,15 +40,19 @@ struct AppEntry {
   }
 };
 
-struct Registrations {
+// Both lists of the answer, read in one parse.
+struct Answer {
   std::vector<Registration> interData;
-  static void Fields(JsonFields<Registrations>& f) { f.Field("interData", &Registrations::interData); }
+  std::vector<AppEntry> applicationsData;
+  static void Fields(JsonFields<Answer>& f) {
+    f.Field("interData", &Answer::interData);
+    f.Field("applicationsData", &Answer::applicationsData);
+  }
 };
 
-struct Applications {
-  std::vector<AppEntry> applicationsData;
-  static void Fields(JsonFields<Applications>& f) { f.Field("applicationsData", &Applications::applicationsData); }
-};
+void Take(Text& into, Text& from) {
+  if (from) into = std::move(from);
+}
 
 }  // namespace
 
@@ -59,47 +68,94 @@ std::string StartupConfigAddress(const MainAppController& controller) {
                        {"market_id", prefs.GetString("M_store")}});
 }
 
-bool ApplyStartupConfig(const std::string& body, int applicationId, PreferenceStore& prefs,
-                        const std::function<void(int)>& onUpdate) {
-  Registrations registrations;
-  if (!DecodeJsonRecord(body, registrations)) return false;
-  const std::string ourId = std::to_string(applicationId);
-  // The entries are applied once per registration record, as the server's answer is shaped.
-  for (const Registration& r : registrations.interData) {
-    if (r.status != "200") prefs.SetInt("send", 0);
-    Applications apps;
-    if (!DecodeJsonRecord(body, apps)) return false;
-    for (const AppEntry& e : apps.applicationsData) {
+bool DecodeStartupConfig(const std::string& body, int applicationId, StartupConfig& out,
+                         std::string* error) {
+  Answer answer;
+  if (!DecodeJsonRecord(body, answer, error)) return false;
+  StartupConfig config;
+  config.registered = !answer.interData.empty();
+  for (const Registration& r : answer.interData)
+    if (r.status != "200") config.registrationFailed = true;
+  // Without a registration record the entries are not applied at all.
+  if (config.registered) {
+    const std::string ourId = std::to_string(applicationId);
+    for (AppEntry& e : answer.applicationsData) {
       if (e.id != ourId) continue;
-      prefs.SetString("linkinsta", e.link_insta);
-      prefs.SetString("linkWhatsapp", e.link_whatsapp);
-      prefs.SetString("linktelegram", e.link_telegram);
-      prefs.SetString("show_gift", e.show_gift);
-      prefs.SetString("show_button_in_gift", e.show_button_in_gift);
-      prefs.SetString("gift_text", e.gift_text);
-      prefs.SetString("gift_link", e.gift_link);
-      prefs.SetString("show_video", e.show_video);
-      prefs.SetString("video_link", e.video_link);
-      const std::string& s = e.app_status;
-      if (s.size() == 1 && s[0] >= '1' && s[0] <= '5') prefs.SetInt("forceupdate", s[0] - '0');
-      if (onUpdate) onUpdate(prefs.GetInt("forceupdate"));
+      config.entryFound = true;
+      Take(config.linkinsta, e.link_insta);
+      Take(config.linkWhatsapp, e.link_whatsapp);
+      Take(config.linktelegram, e.link_telegram);
+      Take(config.show_gift, e.show_gift);
+      Take(config.show_button_in_gift, e.show_button_in_gift);
+      Take(config.gift_text, e.gift_text);
+      Take(config.gift_link, e.gift_link);
+      Take(config.show_video, e.show_video);
+      Take(config.video_link, e.video_link);
+      const std::string& s = e.app_status.value_or("");
+      if (s.size() == 1 && s[0] >= '1' && s[0] <= '5') config.forceupdate = s[0] - '0';
     }
   }
+  out = std::move(config);
+  return true;
+}
+
+void ApplyStartupConfig(const StartupConfig& config, PreferenceStore& prefs,
+                        const std::function<void(int)>& onUpdate) {
+  if (config.registrationFailed) prefs.SetInt("send", 0);
+  if (!config.entryFound) return;
+  auto store = [&prefs](const char* key, const std::optional<std::string>& value) {
+    if (value) prefs.SetString(key, *value);
+  };
+  store("linkinsta", config.linkinsta);
+  store("linkWhatsapp", config.linkWhatsapp);
+  store("linktelegram", config.linktelegram);
+  store("show_gift", config.show_gift);
+  store("show_button_in_gift", config.show_button_in_gift);
+  store("gift_text", config.gift_text);
+  store("gift_link", config.gift_link);
+  store("show_video", config.show_video);
+  store("video_link", config.video_link);
+  if (config.forceupdate) prefs.SetInt("forceupdate", *config.forceupdate);
+  if (onUpdate) onUpdate(prefs.GetInt("forceupdate"));
+}
+
+bool ApplyStartupConfig(const std::string& body, int applicationId, PreferenceStore& prefs,
+                        const std::function<void(int)>& onUpdate) {
+  StartupConfig config;
+  if (!DecodeStartupConfig(body, applicationId, config)) return false;
+  ApplyStartupConfig(config, prefs, onUpdate);
   return true;
 }
 
 Routine StartupConfigExchange(MainAppController& controller) {
-  auto request = StartRequest(controller.engine(), StartupConfigAddress(controller), RequestKind::Buffered);
+  struct Decoded {
+    bool ok = false;
+    std::string error = "the answer was not decoded";
+    StartupConfig config;
+  };
+  // Shared with the decoding thread, which may outlive this routine.
+  auto decoded = std::make_shared<Decoded>();
+  const int id = controller.application_id;
+  auto request = StartRequest(controller.engine(), StartupConfigAddress(controller), RequestKind::Buffered,
+                              [decoded, id](const std::string& body) {
+                                decoded->ok = DecodeStartupConfig(body, id, decoded->config, &decoded->error);
+                              });
   co_await RequestDone(request);
-  std::string body = request->Response().body;
-  std::string error = request->Response().error;
+  const bool failed = request->Response().failed;
+  const std::string failure = failed ? FailureText(request->Response()) : "";
   request.reset();  // released as soon as its answer is handed on
-  bool stored = ApplyStartupConfig(body, controller.application_id, controller.Prefs(), [&](int update) {
+  if (failed) {
+    controller.Log("start-up configuration: no answer (" + failure + "); nothing stored");
+    co_return;
+  }
+  if (!decoded->ok) {
+    controller.Log("start-up configuration: the answer is not a JSON object (" + decoded->error +
+                   "); nothing stored");
+    co_return;
+  }
+  ApplyStartupConfig(decoded->config, controller.Prefs(), [&](int update) {
     if (controller.boxUpdate) controller.checkUpdate(update);
   });
-  if (!stored)
-    controller.Log(error.empty() ? "start-up configuration: the answer is not a JSON object; nothing stored"
-                                 : "start-up configuration: no answer (" + error + ")");
 }
 
 }  // namespace alefba

@@ -30,10 +30,6 @@ struct LeaderList {
     f.Field("ImageUrl", &LeaderList::ImageUrl);
   }
 };
-struct LeaderDataClass {
-  std::vector<LeaderList> interData;
-  static void Fields(JsonFields<LeaderDataClass>& f) { f.Field("interData", &LeaderDataClass::interData); }
-};
 struct MyUserLeaderBoardList {
   std::string name, age, city, score;
   static void Fields(JsonFields<MyUserLeaderBoardList>& f) {
@@ -42,10 +38,6 @@ struct MyUserLeaderBoardList {
     f.Field("city", &MyUserLeaderBoardList::city);
     f.Field("score", &MyUserLeaderBoardList::score);
   }
-};
-struct MyUserLeaderBoardDataClass {
-  std::vector<MyUserLeaderBoardList> user;
-  static void Fields(JsonFields<MyUserLeaderBoardDataClass>& f) { f.Field("user", &MyUserLeaderBoardDataClass::user); }
 };
 struct LeaderBoardList {
   int num = 0;
@@ -58,10 +50,22 @@ struct LeaderBoardList {
     f.Field("score", &LeaderBoardList::score);
   }
 };
-struct LeaderBoardDataClass {
+
+}  // namespace
+
+// The three lists of a scores answer, read in one parse.
+struct LeaderboardAnswer {
+  std::vector<LeaderList> interData;
+  std::vector<MyUserLeaderBoardList> user;
   std::vector<LeaderBoardList> data;
-  static void Fields(JsonFields<LeaderBoardDataClass>& f) { f.Field("data", &LeaderBoardDataClass::data); }
+  static void Fields(JsonFields<LeaderboardAnswer>& f) {
+    f.Field("interData", &LeaderboardAnswer::interData);
+    f.Field("user", &LeaderboardAnswer::user);
+    f.Field("data", &LeaderboardAnswer::data);
+  }
 };
+
+namespace {
 
 // A whole number of coins as the server writes it; nullopt for anything else.
 std::optional<int> WholeNumber(const std::string& s) {
@@ -155,23 +159,32 @@ Routine leaderBoardManager::InitUserData() {
                                   {"city", Prefs().GetString("city")},
                                   {"score", std::to_string(Prefs().GetInt("coins"))},
                                   {"application_id", applicationID}});
-  auto request = StartRequest(engine(), url, RequestKind::Buffered);
+  struct Decoded {
+    bool ok = false;
+    LeaderboardAnswer answer;
+  };
+  // Decoded off the frame; shared with the decoding thread, which may outlive this routine.
+  auto decoded = std::make_shared<Decoded>();
+  auto request = StartRequest(engine(), url, RequestKind::Buffered, [decoded](const std::string& body) {
+    decoded->ok = DecodeJsonRecord(body, decoded->answer);
+  });
   co_await RequestDone(request);
   const WebResponse& r = request->Response();
   // The answer holds other children's names and cities: its size goes to the log, not its text.
   Log("scores answer: status " + std::to_string(r.status) + ", " + std::to_string(r.body.size()) + " bytes");
   if (!r.error.empty() || r.status < 200 || r.status >= 300) co_return;
   // Without a phone number the server has no row of this child: its coins are not ours.
-  Apply(r.body, !mobile.empty());
+  if (decoded->ok) Apply(decoded->answer, !mobile.empty());
 }
 
-void leaderBoardManager::processJsonData(const std::string& _url) { Apply(_url, true); }
+void leaderBoardManager::processJsonData(const std::string& _url) {
+  LeaderboardAnswer answer;
+  if (DecodeJsonRecord(_url, answer)) Apply(answer, true);
+}
 
-void leaderBoardManager::Apply(const std::string& body, bool coins) {
+void leaderBoardManager::Apply(const LeaderboardAnswer& answer, bool coins) {
   if (!justSetData) {
-    LeaderDataClass lead;
-    if (!DecodeJsonRecord(body, lead)) return;
-    for (const LeaderList& e : lead.interData) {
+    for (const LeaderList& e : answer.interData) {
       if (e.status != "200") continue;
       SetSlot(6, e.mySelf);
       if (e.mySelf == "1" || e.mySelf == "2" || e.mySelf == "3") {
@@ -194,9 +207,7 @@ void leaderBoardManager::Apply(const std::string& body, bool coins) {
       }
     }
   }
-  MyUserLeaderBoardDataClass own;
-  if (!DecodeJsonRecord(body, own)) return;
-  for (const MyUserLeaderBoardList& u : own.user) {
+  for (const MyUserLeaderBoardList& u : answer.user) {
     if (!justSetData) {
       SetSlot(7, Joined(u.name, u.age, u.city));
       SetSlot(8, u.score);
@@ -206,9 +217,7 @@ void leaderBoardManager::Apply(const std::string& body, bool coins) {
     if (coins) Prefs().SetInt("coins", *value);
   }
   if (justSetData) return;
-  LeaderBoardDataClass top;
-  if (!DecodeJsonRecord(body, top)) return;
-  for (const LeaderBoardList& e : top.data) {
+  for (const LeaderBoardList& e : answer.data) {
     if (e.num < 1 || e.num > 3) continue;
     size_t label = size_t(e.num - 1) * 2;
     SetSlot(label + 1, e.score);

@@ -14,6 +14,8 @@
 
 namespace alefba {
 
+struct LeaderboardAnswer;
+
 class leaderBoardManager : public Behaviour {
  public:
   static void Declare(Declarer<leaderBoardManager>& d);
@@ -59,7 +61,7 @@ class leaderBoardManager : public Behaviour {
   Routine InitUserData();
   Routine menuManager();
   Routine ScoreUpdater();
-  void Apply(const std::string& body, bool coins);
+  void Apply(const LeaderboardAnswer& answer, bool coins);
   Text* Slot(size_t i) const { return i < users.size() ? users[i].Get() : nullptr; }
   void SetSlot(size_t i, const std::string& text);
 };

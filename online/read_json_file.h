@@ -5,6 +5,8 @@
 
 namespace alefba {
 
+struct InAppMessage;
+
 class ReadJsonFile : public Behaviour {
  public:
   static void Declare(Declarer<ReadJsonFile>& d);
@@ -16,6 +18,7 @@ class ReadJsonFile : public Behaviour {
 
  private:
   Routine getData();
+  void Apply(const InAppMessage& message);
 };
 
 }  // namespace alefba

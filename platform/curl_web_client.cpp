@@ -6,16 +6,17 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <thread>
 
 #include "platform/web_client.h"
 
 namespace alefba {
 
-WebResponse JudgeWebResponse(RequestKind kind, long status, std::string body,
-                             std::string transportError) {
+WebResponse JudgeWebResponse(long status, std::string body, std::string transportError) {
   WebResponse response;
   response.status = status;
   if (!transportError.empty()) {
@@ -24,8 +25,7 @@ WebResponse JudgeWebResponse(RequestKind kind, long status, std::string body,
     return response;
   }
   response.body = std::move(body);
-  // A buffered request hands its body on whatever the status; the caller reads the answer itself.
-  response.failed = kind != RequestKind::Buffered && status >= 400;
+  response.failed = status < 200 || status > 299;
   return response;
 }
 
@@ -44,16 +44,48 @@ bool InitCurlOnce() {
 
 class CurlRequest : public WebRequest {
  public:
-  CurlRequest(std::string url, RequestKind kind) : url_(std::move(url)), kind_(kind) {}
+  CurlRequest(std::string url, RequestKind kind, BodyWork work)
+      : url_(std::move(url)), kind_(kind), work_(std::move(work)) {}
+  ~CurlRequest() override { JoinWork(); }
 
   const std::string& Url() const override { return url_; }
   RequestKind Kind() const override { return kind_; }
   bool IsDone() const override { return done_; }
   const WebResponse& Response() const override { return response_; }
 
-  void Finish(long status, std::string transportError) {
-    response_ = JudgeWebResponse(kind_, status, std::move(received_), std::move(transportError));
+  // Judges the transfer; false while the body work it started still runs.
+  bool Finish(long status, std::string transportError) {
+    response_ = JudgeWebResponse(status, std::move(received_), std::move(transportError));
     received_.clear();
+    if (response_.failed || !work_) {
+      done_ = true;
+      return true;
+    }
+    // The body is not touched by the main thread until the worker is joined.
+    worker_ = std::thread([this] {
+      try {
+        work_(response_.body);
+      } catch (...) {
+        // Work that throws (out of memory) leaves its result unset, as a failed decoding does.
+      }
+      workDone_ = true;
+    });
+    return false;
+  }
+
+  // True once the request is done; joins a finished body work.
+  bool Settle() {
+    if (!done_ && workDone_) {
+      JoinWork();
+      done_ = true;
+    }
+    return done_;
+  }
+
+  void Cancel(const std::string& why) {
+    JoinWork();
+    if (done_) return;
+    if (!workDone_) response_ = JudgeWebResponse(0, {}, why);
     done_ = true;
   }
 
@@ -68,11 +100,18 @@ class CurlRequest : public WebRequest {
   char* ErrorBuffer() { return errorBuffer_; }
 
  private:
+  void JoinWork() {
+    if (worker_.joinable()) worker_.join();
+  }
+
   std::string url_;
   RequestKind kind_;
+  BodyWork work_;
   bool done_ = false;
   WebResponse response_;
   std::string received_;
+  std::thread worker_;
+  std::atomic<bool> workDone_{false};
   char errorBuffer_[CURL_ERROR_SIZE] = {};
 };
 
@@ -96,14 +135,17 @@ class CurlWebClient : public WebClient {
       curl_multi_remove_handle(multi_, easy);
       curl_easy_cleanup(easy);
       // A caller still holding the request sees it end rather than wait forever.
-      request->Finish(0, "cancelled: the web client was closed");
+      request->Cancel("cancelled: the web client was closed");
     }
-    for (auto& request : failedAtStart_) request->Finish(0, "cancelled: the web client was closed");
+    for (auto& request : failedAtStart_) request->Cancel("cancelled: the web client was closed");
+    // Body work is bounded by the body's size; it is waited for so no thread outlives the client.
+    for (auto& request : working_) request->Cancel("cancelled: the web client was closed");
     if (multi_ != nullptr) curl_multi_cleanup(multi_);
   }
 
-  std::shared_ptr<WebRequest> Get(const std::string& url, RequestKind kind) override {
-    auto request = std::make_shared<CurlRequest>(url, kind);
+  std::shared_ptr<WebRequest> Get(const std::string& url, RequestKind kind,
+                                  BodyWork work = {}) override {
+    auto request = std::make_shared<CurlRequest>(url, kind, std::move(work));
     CURL* easy = multi_ != nullptr ? curl_easy_init() : nullptr;
     if (easy == nullptr) {
       failedAtStart_.push_back(request);
@@ -125,8 +167,9 @@ class CurlWebClient : public WebClient {
 
   void Poll() override {
     // Requests that could not start still end on a Poll, like every other request.
-    for (auto& request : failedAtStart_) request->Finish(0, "the request could not be started");
+    for (auto& request : failedAtStart_) request->Cancel("the request could not be started");
     failedAtStart_.clear();
+    std::erase_if(working_, [](const auto& request) { return request->Settle(); });
     if (active_.empty()) return;
 
     int running = 0;
@@ -141,9 +184,9 @@ class CurlWebClient : public WebClient {
       long status = 0;
       curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
       CurlRequest& request = *found->second;
-      request.Finish(status, result == CURLE_OK
-                                 ? std::string()
-                                 : TransportErrorText(result, request.ErrorBuffer()));
+      const bool done = request.Finish(
+          status, result == CURLE_OK ? std::string() : TransportErrorText(result, request.ErrorBuffer()));
+      if (!done) working_.push_back(found->second);
       curl_multi_remove_handle(multi_, easy);
       curl_easy_cleanup(easy);
       active_.erase(found);
@@ -164,7 +207,9 @@ class CurlWebClient : public WebClient {
     return status;
   }
 
-  size_t Pending() const override { return active_.size() + failedAtStart_.size(); }
+  size_t Pending() const override {
+    return active_.size() + failedAtStart_.size() + working_.size();
+  }
 
  private:
   void ApplyCommonOptions(CURL* easy, const std::string& url, std::chrono::milliseconds limit) {
@@ -226,6 +271,7 @@ class CurlWebClient : public WebClient {
   std::string caBundle_;
   std::map<CURL*, std::shared_ptr<CurlRequest>> active_;
   std::vector<std::shared_ptr<CurlRequest>> failedAtStart_;
+  std::vector<std::shared_ptr<CurlRequest>> working_;  // transfers done, body work running
 };
 
 }  // namespace

@@ -58,7 +58,7 @@ class DesktopDevice : public DeviceFacts {
     std::ifstream in("/etc/machine-id");
     std::string id;
     std::getline(in, id);
-    if (id.empty()) id = DeviceName();
+    if (id.empty()) id = HostName();
     uint64_t h = 1469598103934665603ull;  // FNV-1a
     for (char c : "alefba:" + id) h = (h ^ uint8_t(c)) * 1099511628211ull;
     char buf[17];
@@ -66,10 +66,11 @@ class DesktopDevice : public DeviceFacts {
     return buf;
   }
 
+  // Leaves the machine: the kind of device only. A hostname often carries its owner's name.
   std::string DeviceName() const override {
-    char host[256] = {0};
-    if (gethostname(host, sizeof host - 1) != 0) return "desktop";
-    return host;
+    utsname u{};
+    if (uname(&u) != 0) return "Linux";
+    return std::string(u.sysname) + " " + u.machine;
   }
 
   std::string SystemLanguage() const override {
@@ -96,6 +97,13 @@ class DesktopDevice : public DeviceFacts {
   }
 
  private:
+  // Only for what stays on the machine (the hashed id's input, the local address lookup).
+  static std::string HostName() {
+    char host[256] = {0};
+    if (gethostname(host, sizeof host - 1) != 0) return "";
+    return host;
+  }
+
   DeviceOverrides overrides_;
 };
 }  // namespace

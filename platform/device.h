@@ -17,6 +17,8 @@ class DeviceFacts {
   virtual std::string OperatingSystem() const = 0;
   // A per-app identifier derived from the machine id, never the raw id.
   virtual std::string DeviceId() const = 0;
+  // What kind of device this is, e.g. "Linux x86_64" (system and architecture); sent to the
+  // backend, so never a name that could point at a person (no hostname, no user name).
   virtual std::string DeviceName() const = 0;
   virtual std::string SystemLanguage() const = 0;
   // The installed game's version text, e.g. "1.0.0".

@@ -4,20 +4,24 @@ namespace alefba {
 
 class FakeWebClient::Request : public WebRequest {
  public:
-  Request(std::string url, RequestKind kind) : url_(std::move(url)), kind_(kind) {}
+  Request(std::string url, RequestKind kind, BodyWork work)
+      : url_(std::move(url)), kind_(kind), work_(std::move(work)) {}
   const std::string& Url() const override { return url_; }
   RequestKind Kind() const override { return kind_; }
   bool IsDone() const override { return done_; }
   const WebResponse& Response() const override { return response_; }
 
   void Finish(const FakeWebAnswer& answer) {
-    response_ = JudgeWebResponse(kind_, answer.status, answer.body, answer.transportError);
+    response_ = JudgeWebResponse(answer.status, answer.body, answer.transportError);
+    // On the test's own thread, so a test sees the answer handled on the Poll that ends it.
+    if (!response_.failed && work_) work_(response_.body);
     done_ = true;
   }
 
  private:
   std::string url_;
   RequestKind kind_;
+  BodyWork work_;
   bool done_ = false;
   WebResponse response_;
 };
@@ -47,9 +51,10 @@ void FakeWebClient::Forget(const std::string& urlOrPrefix) {
   prefixes_.erase(urlOrPrefix);
 }
 
-std::shared_ptr<WebRequest> FakeWebClient::Get(const std::string& url, RequestKind kind) {
+std::shared_ptr<WebRequest> FakeWebClient::Get(const std::string& url, RequestKind kind,
+                                               BodyWork work) {
   calls_.push_back({url, kind, false});
-  auto request = std::make_shared<Request>(url, kind);
+  auto request = std::make_shared<Request>(url, kind, std::move(work));
   pending_.push_back(request);
   return request;
 }

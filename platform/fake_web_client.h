@@ -46,7 +46,9 @@ class FakeWebClient : public WebClient {
   void Hold(const std::string& prefix);
   void Release(const std::string& prefix);
 
-  std::shared_ptr<WebRequest> Get(const std::string& url, RequestKind kind) override;
+  // Body work runs inside the Poll() that ends the request, on the caller's thread.
+  std::shared_ptr<WebRequest> Get(const std::string& url, RequestKind kind,
+                                  BodyWork work = {}) override;
   void Poll() override;
   long GetStatusNow(const std::string& url, std::chrono::milliseconds limit) override;
   size_t Pending() const override;

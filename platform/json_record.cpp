@@ -1,5 +1,7 @@
 #include "platform/json_record.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -48,13 +50,16 @@ bool Read(const Json& value, long long& out) { return ReadInteger(value, out); }
 
 bool Read(const Json& value, double& out) {
   if (!value.is_number()) return false;
-  out = value.get<double>();
+  const double d = value.get<double>();
+  if (!std::isfinite(d)) return false;
+  out = d;
   return true;
 }
 
 bool Read(const Json& value, float& out) {
   double d = 0;
-  if (!Read(value, d)) return false;
+  // Halfway between the largest float and the next power of two is where rounding reaches inf.
+  if (!Read(value, d) || std::fabs(d) >= 0x1.ffffffp+127) return false;
   out = static_cast<float>(d);
   return true;
 }
@@ -79,6 +84,37 @@ bool ForEachElement(const Json& value, const std::function<void(const Json&)>& e
   return true;
 }
 
+namespace {
+
+std::atomic<size_t> parses{0};
+thread_local size_t parsesHere = 0;
+
+// The deepest nesting of arrays and objects, counted outside strings; stops counting past `limit`.
+size_t NestingDepth(std::string_view text, size_t limit) {
+  size_t depth = 0, deepest = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > limit) return deepest;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+}  // namespace
+
+size_t ParseCount() { return parses.load(); }
+size_t ParseCountOnThisThread() { return parsesHere; }
+
 bool WithTopObject(std::string_view text, std::string* error,
                    const std::function<void(const Json&)>& use) {
   auto fail = [error](std::string why) {
@@ -86,6 +122,16 @@ bool WithTopObject(std::string_view text, std::string* error,
     return false;
   };
   if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return fail("empty text");
+  if (text.size() > kMaxJsonTextBytes)
+    return fail("the text is " + std::to_string(text.size()) + " bytes, more than the " +
+                std::to_string(kMaxJsonTextBytes) + " a JSON answer may hold");
+  // The parser takes a NUL for the end of the text, which would let garbage after it through.
+  if (const size_t nul = text.find('\0'); nul != std::string_view::npos)
+    return fail("invalid JSON: a NUL byte at offset " + std::to_string(nul));
+  if (NestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth)
+    return fail("invalid JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+  ++parses;
+  ++parsesHere;
   Json parsed;
   try {
     parsed = Json::parse(text);

@@ -12,18 +12,25 @@
 //   Row row;
 //   if (!DecodeJsonRecord(text, row)) return;  // empty text, bad JSON or not an object
 //
-// Field types: std::string, int, long long, float, double, bool, another record, and
-// std::vector of any of these (an array of objects for a list of records).
+// Field types: std::string, int, long long, float, double, bool, another record, std::vector of
+// any of these (an array of objects for a list of records), and std::optional of any of these,
+// which stays empty when the key is missing or its value does not fit (so a caller can keep what
+// it had instead of taking the default).
 //
 // NOTE: Decoding is lenient below the top level: a missing key, a null, or a value of another
 // JSON type (a number for a text field, "5" for a number, 2.5 or an out-of-range number for an
-// int; 4.0 does count as 4) leaves the field at its default; keys the record lacks are ignored;
-// array elements of the wrong type are skipped. Only the top level can make the decoding fail.
+// int, a number beyond a float's range for a float; 4.0 does count as 4) leaves the field at its
+// default; keys the record lacks are ignored; array elements of the wrong type are skipped.
+// Only the text as a whole can make the decoding fail: empty, not JSON (trailing garbage and NUL
+// bytes included), nested deeper than kMaxJsonDepth, larger than kMaxJsonTextBytes, or a top
+// level that is not an object. Decoding is linear in the text's size.
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -31,6 +38,10 @@
 #include <vector>
 
 namespace alefba {
+
+// No answer of the game's backend comes near these; a text beyond them is refused unread.
+inline constexpr size_t kMaxJsonTextBytes = 8u << 20;
+inline constexpr size_t kMaxJsonDepth = 64;
 
 template <typename R>
 class JsonFields;
@@ -60,9 +71,25 @@ bool ForEachElement(const Json& value, const std::function<void(const Json&)>& e
 // level that is not an object.
 bool WithTopObject(std::string_view text, std::string* error,
                    const std::function<void(const Json&)>& use);
+// Texts parsed so far, in the process and on the calling thread (tests of where and how often
+// an answer is parsed).
+size_t ParseCount();
+size_t ParseCountOnThisThread();
 
 template <typename T>
 bool Read(const Json& value, T& out);
+template <typename T>
+bool Read(const Json& value, std::vector<T>& out);
+template <typename T>
+bool Read(const Json& value, std::optional<T>& out);
+
+template <typename T>
+bool Read(const Json& value, std::optional<T>& out) {
+  T decoded{};
+  if (!Read(value, decoded)) return false;
+  out = std::move(decoded);
+  return true;
+}
 
 template <typename T>
 bool Read(const Json& value, std::vector<T>& out) {
@@ -120,7 +147,8 @@ template <typename T>
 bool Read(const Json& value, T& out) {
   static_assert(JsonRecord<T>,
                 "a JSON record field must be std::string, int, long long, float, double, bool, "
-                "a record with a static Fields(JsonFields<T>&), or a std::vector of these");
+                "a record with a static Fields(JsonFields<T>&), or a std::vector or "
+                "std::optional of these");
   if (!IsObject(value)) return false;
   // Into a fresh record so the defaults of the type hold for keys the object lacks.
   T decoded{};

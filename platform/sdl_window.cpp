@@ -100,8 +100,11 @@ PixelSize SdlDisplay::DrawnSize() const {
 bool SdlDisplay::SavePng(const std::string& file, std::ostream& err) const {
   PixelSize size = DrawnSize();
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, size.width, size.height, 32, SDL_PIXELFORMAT_RGBA32);
-  bool ok = s && SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) == 0 &&
-            IMG_SavePNG(s, file.c_str()) == 0;
+  bool ok = s && SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) == 0;
+  // Closed by hand: only the close reports a write that failed (a full disk, /dev/full).
+  SDL_RWops* rw = ok ? SDL_RWFromFile(file.c_str(), "wb") : nullptr;
+  ok = rw && IMG_SavePNG_RW(s, rw, 0) == 0;
+  if (rw && SDL_RWclose(rw) != 0) ok = false;
   if (!ok) err << "alefba: could not save screenshot " << file << ": " << SDL_GetError() << "\n";
   if (s) SDL_FreeSurface(s);
   return ok;

@@ -1,11 +1,12 @@
 // Asynchronous HTTP GETs, polled once a frame on the main thread.
 //
-// NOTE: How a request counts as failed depends on its kind: a text fetch and an image fetch fail
-// on a transport error or an HTTP status of 400 or more; a buffered request fails only on a
-// transport error (its body is handed on whatever the status).
+// NOTE: A request of any kind fails on a transport error or on an HTTP status outside 200-299:
+// an error page is never an answer, whatever its body says (a 500 page with a JSON body must not
+// be applied as a configuration).
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ namespace alefba {
 enum class RequestKind { Text, Buffered, Image };
 
 struct WebResponse {
-  bool failed = false;     // judged by the request's kind (see above)
+  bool failed = false;     // a transport error or a status outside 2xx (see above)
   std::string error;       // transport error text, empty when the transfer itself worked
   long status = 0;         // HTTP status, 0 when no answer arrived
   std::string body;        // the body as received (raw bytes for images); empty after an error
@@ -38,23 +39,31 @@ struct WebClientOptions {
   std::string extraCaFile;
 };
 
+// Work on a successful answer's body that must not hold up a frame, such as decoding a big JSON
+// answer. The client runs it off the main thread and the request is done only once it has run;
+// it is never run for a failed request.
+// WARNING: It runs on another thread: it may touch only what it captured (by value or shared
+// ownership), never the engine, the scene or the settings store.
+using BodyWork = std::function<void(const std::string& body)>;
+
 class WebClient {
  public:
   virtual ~WebClient() = default;
-  // Starts a GET; the request completes during a later Poll().
-  virtual std::shared_ptr<WebRequest> Get(const std::string& url, RequestKind kind) = 0;
+  // Starts a GET; the request completes during a later Poll(), after `work` (when given) has run.
+  virtual std::shared_ptr<WebRequest> Get(const std::string& url, RequestKind kind,
+                                          BodyWork work = {}) = 0;
   // Advances transfers without blocking; the engine calls it once a frame.
   virtual void Poll() = 0;
   // A blocking GET with a time limit; returns the HTTP status, or 0 on a transport error.
   virtual long GetStatusNow(const std::string& url, std::chrono::milliseconds limit) = 0;
-  // Number of requests not yet done.
+  // Number of requests not yet done (their body work included).
   virtual size_t Pending() const = 0;
 };
 
-// Judges a finished transfer by the request's kind, so every client applies the same rule. A
-// non-empty `transportError` means no usable answer: the body is dropped and the request fails.
-WebResponse JudgeWebResponse(RequestKind kind, long status, std::string body,
-                             std::string transportError);
+// Judges a finished transfer, so every client applies the same rule. A non-empty
+// `transportError` means no usable answer: the body is dropped and the request fails. A status
+// outside 2xx fails the request; its body is kept for diagnostics only.
+WebResponse JudgeWebResponse(long status, std::string body, std::string transportError);
 
 std::unique_ptr<WebClient> MakeCurlWebClient(WebClientOptions options = {});
 

@@ -9,6 +9,12 @@ namespace alefba {
 
 float introToMain::newtime = 0;
 
+namespace {
+// The intro clip runs some seconds; a longer "clip time" is a broken answer (1e39 would be an
+// endless intro as a float), so it counts as no answer.
+constexpr double kMaxClipSeconds = 60;
+}  // namespace
+
 void introToMain::Declare(Declarer<introToMain>& d) {
   d.Field("videoplayer", &introToMain::videoplayer)
       .Required()
@@ -49,9 +55,7 @@ Routine introToMain::GetTextFromWWW() {
   auto request = StartRequest(engine(), url, RequestKind::Text);
   co_await RequestDone(request);
   if (request->Response().failed) {
-    Log("clip time request failed: " + (request->Response().error.empty()
-                                            ? "HTTP " + std::to_string(request->Response().status)
-                                            : request->Response().error));
+    Log("clip time request failed: " + FailureText(request->Response()));
     co_return;
   }
   textFromWWW = request->Response().body;
@@ -62,6 +66,11 @@ void introToMain::gettext() {
   std::optional<double> seconds = ParseDecimalText(textFromWWW);
   if (!seconds) {
     Log("clip time is not a number: \"" + textFromWWW.substr(0, 40) + "\"");
+    return;
+  }
+  if (*seconds < 0 || *seconds > kMaxClipSeconds) {
+    Log("clip time is not between 0 and " + std::to_string(int(kMaxClipSeconds)) + " s: \"" +
+        textFromWWW.substr(0, 40) + "\"");
     return;
   }
   newtime = float(*seconds);

@@ -87,7 +87,7 @@ std::unique_ptr<Scene> Engine::BuildScene(const std::string& name, std::string* 
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(text.str());
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {  // a number beyond a double is out_of_range
     if (error) *error = "\"" + label + "\" is not valid JSON: " + e.what();
     return nullptr;
   }

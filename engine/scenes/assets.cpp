@@ -177,9 +177,9 @@ ImageRef AssetLibrary::Image(const std::string& name, std::string* error) {
   return img;
 }
 
-ImageRef AssetLibrary::ImageFromBytes(const std::string& bytes, std::string* error) {
+ImageRef AssetLibrary::ImageFromBytes(const std::string& bytes, std::string* error, const char* type) {
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-  SDL_Surface* s = rw ? ToRgba(IMG_Load_RW(rw, 1)) : nullptr;
+  SDL_Surface* s = rw ? ToRgba(type ? IMG_LoadTyped_RW(rw, 1, type) : IMG_Load_RW(rw, 1)) : nullptr;
   if (!s) {
     if (error) *error = std::string("not a picture: ") + IMG_GetError();
     return nullptr;

@@ -66,8 +66,9 @@ class AssetLibrary {
   // NOTE: the cache holds pictures only while some scene uses them.
   ImageRef Image(const std::string& name, std::string* error);
   SoundRef Sound(const std::string& name, std::string* error);
-  // Images decoded from bytes (web images); not cached.
-  static ImageRef ImageFromBytes(const std::string& bytes, std::string* error);
+  // Images decoded from bytes (web images); not cached. `type` ("PNG", "JPG", "GIF") decodes
+  // the bytes as that format only, instead of guessing the format from what they contain.
+  static ImageRef ImageFromBytes(const std::string& bytes, std::string* error, const char* type = nullptr);
   float svgScale = 2.0f;
   int svgMaxSide = 1600;
   int svgMinSide = 384;

@@ -1,6 +1,8 @@
 // Parsing of the game's command line and of scripted input.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/command_line.h"
 #include "app/input_script.h"
 
@@ -51,7 +53,11 @@ TEST(CommandLineTest, MistakesAreRefusedWithAHint) {
       {"--headless"},           {"--seconds", "x"},       {"--size", "10x10"}, {"--size", "wide"},
       {"--hour", "24"},         {"--set", "novalue"},     {"--set", "=v"},     {"--screenshot", "3.5"},
       {"--screenshot", "a:b"},  {"--frobnicate"},         {"--data"},
-      {"--offline", "--online"}};
+      {"--offline", "--online"},
+      // Numbers that are no time, and empty folders and files.
+      {"--seconds", "nan"},     {"--seconds", "inf"},     {"--seconds", "-1"},  {"--seconds", "1e999"},
+      {"--screenshot", "nan:a.png"}, {"--screenshot", "inf:a.png"}, {"--screenshot", "-1:a.png"},
+      {"--data", ""},           {"prefs", "--data", "", "dump"}, {"--input", ""}};
   for (auto& args : bad) {
     CommandLine cl;
     std::string error;
@@ -80,6 +86,48 @@ TEST(InputScriptTest, ABadLineIsNamed) {
     std::string error;
     EXPECT_FALSE(ParseInputScript(std::string("0 down 1 1\n") + text, events, &error)) << text;
     EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+  }
+}
+
+TEST(CommandLineTest, ControlCharactersInAMistakeAreWrittenOut) {
+  CommandLine cl;
+  std::string error;
+  EXPECT_FALSE(ParseCommandLine({"--x\n1.000 quit\x1b[2J"}, cl, &error));
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  EXPECT_EQ(error.find('\x1b'), std::string::npos) << error;
+  EXPECT_NE(error.find("--x\\n1.000 quit\\x1b[2J"), std::string::npos) << error;
+}
+
+TEST(InputScriptTest, MoreThanAnEventTakesIsAMistake) {
+  for (const char* text : {"1 down 5 5 6", "1 key back now", "1 up 1 1 #"}) {
+    std::vector<ScriptedEvent> events;
+    std::string error;
+    EXPECT_FALSE(ParseInputScript(text, events, &error)) << text;
+    EXPECT_NE(error.find("more after the event"), std::string::npos) << error;
+  }
+  std::vector<ScriptedEvent> events;
+  EXPECT_TRUE(ParseInputScript("1 down 5 5   \n2 text two  words \n", events, nullptr));
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].text, "two  words ");
+}
+
+TEST(InputScriptTest, FilesThatAreNoScriptAreRefusedWithAReason) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path();
+  struct Case {
+    std::filesystem::path path;
+    const char* says;
+  };
+  const Case cases[] = {
+      {dir, "is a folder"},
+      {"/dev/zero", "is larger than"},
+      {dir / "alefba-no-such-script.txt", "cannot be read"},
+  };
+  for (const Case& c : cases) {
+    std::vector<ScriptedEvent> events;
+    std::string error;
+    EXPECT_FALSE(ReadInputScript(c.path, events, &error)) << c.path;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_NE(error.find(c.path.string()), std::string::npos) << error;
   }
 }
 

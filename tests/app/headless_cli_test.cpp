@@ -82,6 +82,26 @@ TEST_F(HeadlessRun, ScriptedInputAndMistakesOnTheCommandLine) {
   EXPECT_NE(help.out.find("--screenshot T:FILE"), std::string::npos);
 }
 
+TEST_F(HeadlessRun, BadInputEndsWithAMessageAndAFailingCode) {
+  struct Case {
+    std::string args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"--seconds nan", "--seconds needs a finite number"},
+      {"--seconds 1 --input /dev/zero", "is larger than"},
+      {"--seconds 1 --input " + dir, "is a folder"},
+      {"--seconds 1 --data ''", "--data needs a folder"},
+      {"--seconds 0.5 --screenshot 0.2:/dev/full", "could not save screenshot /dev/full"},
+      {"--seconds 0.5 --screenshot 0.2:" + dir + "/no/such/folder/x.png", "could not save screenshot"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = RunGame("--headless --offline --scene startup --data " + dir + "/d " + c.args);
+    EXPECT_NE(r.code, 0) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+  }
+}
+
 TEST_F(HeadlessRun, WithoutADisplayTheWindowModeSaysSoInOneLine) {
   Outcome r = RunGame("--data " + dir, "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
   EXPECT_NE(r.code, 0);

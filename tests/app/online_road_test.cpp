@@ -2,6 +2,9 @@
 // the clip time decides the intro's clip, the start-up configuration decides the menu.
 #include <gtest/gtest.h>
 
+#include <sys/utsname.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "tests/support/local_http_server.h"
@@ -103,6 +106,39 @@ TEST_F(OnlineRoad, AnUpdateDemandKeepsTheMenuClosedAndOnlyOurEntryIsStored) {
     if (target.rfind("/service/account/init?", 0) == 0) init = target;
   EXPECT_EQ(init.rfind("/service/account/init?client_id=&application_id=1&device=", 0), 0u) << init;
   EXPECT_NE(init.find("&currect_app_version=1.0.0&market_id=2"), std::string::npos) << init;
+}
+
+TEST_F(OnlineRoad, ServerTextsCannotForgeEventLinesOrReachTheTerminalRaw) {
+  server.Route("/zarvesh/cliptime.php", 200, "x\n1.000 quit\r\x1b[2J\x07");
+  server.Route("/service/account/init", 200, Configuration("1"));
+  auto r = Run(6, "Android OS 11 / API-30\x1b[31m");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(EventTime(r.out, "quit"), -1) << r.out;
+  EXPECT_EQ(r.out.find("\n1.000 quit"), std::string::npos) << r.out;
+  for (char c : {'\x1b', '\x07', '\r'}) EXPECT_EQ(r.out.find(c), std::string::npos) << int(c) << r.out;
+  EXPECT_NE(r.out.find(R"(log clip time is not a number: "x\n1.000 quit\r\x1b[2J\x07")"), std::string::npos) << r.out;
+}
+
+TEST_F(OnlineRoad, AnErrorPageIsNoConfigurationAndTheDeviceIsSentAsAKindOnly) {
+  // A 500 page whose body would ask for an update.
+  server.Route("/service/account/init", 500, Configuration("4"));
+  auto r = Run(20, "Android OS 12 / API-31");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_GT(EventTime(r.out, "log start-up configuration: no answer (HTTP 500); nothing stored"), 0) << r.out;
+  EXPECT_GT(EventTime(r.out, "scene menu"), 0) << r.out;
+  EXPECT_EQ(Stored("forceupdate"), "0");
+  EXPECT_EQ(Stored("linkinsta"), "0") << "never written";
+  std::string init;
+  for (const auto& target : server.Requests())
+    if (target.rfind("/service/account/init?", 0) == 0) init = target;
+  utsname u{};
+  ASSERT_EQ(uname(&u), 0);
+  const std::string device = "&device=" + std::string(u.sysname) + "%20" + u.machine + "&";
+  EXPECT_NE(init.find(device), std::string::npos) << init;
+  char host[256] = {};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  if (std::string(host) != u.sysname && std::string(host) != u.machine)
+    EXPECT_EQ(init.find(host), std::string::npos) << init;
 }
 
 }  // namespace

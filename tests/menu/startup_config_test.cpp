@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "menu/startup_config.h"
+#include "platform/json_record.h"
 #include "platform/preference_store.h"
 #include "tests/support/param_name.h"
 
@@ -70,12 +71,27 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"AnUnknownStatusKeepsTheLevel", "{" + kOk + R"(, "applicationsData": [)" + Entry("7", "6") + "]}", true, 2, true, 1, 1},
         ConfigCase{"AFailedRegistrationAsksForTheReportAgainAndStillApplies",
                    R"({"interData": [{"status": "500"}], "applicationsData": [)" + Entry("7", "3") + "]}", true, 3, true, 0, 1},
-        ConfigCase{"TwoRegistrationsApplyTwice",
-                   R"({"interData": [{"status": "200"}, {"status": "200"}], "applicationsData": [)" + Entry("7", "1") + "]}", true, 1, true, 1, 2},
+        // Applying the same entries again changes nothing, so the box is consulted once.
+        ConfigCase{"TwoRegistrationsApplyAsOnce",
+                   R"({"interData": [{"status": "200"}, {"status": "200"}], "applicationsData": [)" + Entry("7", "1") + "]}", true, 1, true, 1, 1},
+        ConfigCase{"TwoEntriesOfOursTheLastWins",
+                   "{" + kOk + R"(, "applicationsData": [)" + Entry("7", "4") + "," + Entry("7", "x") + "]}", true, 4, true, 1, 1},
+        ConfigCase{"ANumberForTheStatusKeepsTheLevel",
+                   "{" + kOk + R"(, "applicationsData": [{"id": "7", "app_status": 4}]})", true, 2, false, 1, 1},
+        ConfigCase{"ANumberForTheIdIsNotOurs",
+                   "{" + kOk + R"(, "applicationsData": [{"id": 7, "app_status": "4"}]})", true, 2, false, 1, 0},
+        ConfigCase{"ARegistrationWithoutStatusAsksForTheReportAgain",
+                   R"({"interData": [{}], "applicationsData": [)" + Entry("7", "3") + "]}", true, 3, true, 0, 1},
+        ConfigCase{"ListsOfTheWrongTypeAreEmpty",
+                   R"({"interData": {"status": "200"}, "applicationsData": [)" + Entry("7", "4") + "]}", true, 2, false, 1, 0},
         ConfigCase{"NoAppsList", "{" + kOk + "}", true, 2, false, 1, 0},
         ConfigCase{"EmptyBody", "", false, 2, false, 1, 0},
         ConfigCase{"NotJson", "<html>502 Bad Gateway</html>", false, 2, false, 1, 0},
-        ConfigCase{"NotAnObject", "[1, 2]", false, 2, false, 1, 0}),
+        ConfigCase{"NotAnObject", "[1, 2]", false, 2, false, 1, 0},
+        ConfigCase{"GarbageAfterTheObject", "{" + kOk + R"(, "applicationsData": [)" + Entry("7", "4") + "]} x", false, 2, false, 1, 0},
+        ConfigCase{"ANulAndGarbageAfterTheObject",
+                   "{" + kOk + R"(, "applicationsData": [)" + Entry("7", "4") + "]}" + std::string(1, '\0') + "garbage",
+                   false, 2, false, 1, 0}),
     test_support::NameByWhat{});
 
 TEST(StartupConfig, AnEmptyOfferOverwritesAnEarlierOne) {
@@ -84,6 +100,40 @@ TEST(StartupConfig, AnEmptyOfferOverwritesAnEarlierOne) {
   ASSERT_TRUE(ApplyStartupConfig("{" + kOk + R"(, "applicationsData": [)" + Entry("7", "1", "") + "]}", 7, *prefs, {}));
   EXPECT_TRUE(prefs->HasKey("show_gift"));
   EXPECT_EQ(prefs->GetString("show_gift"), "");
+}
+
+TEST(StartupConfig, FieldsOfTheWrongTypeOrMissingKeepWhatIsStored) {
+  const char* keys[] = {"linkinsta", "linkWhatsapp", "linktelegram", "show_gift", "show_button_in_gift",
+                        "gift_text", "gift_link", "show_video", "video_link"};
+  auto prefs = MakeMemoryPreferenceStore();
+  for (const char* key : keys) prefs->SetString(key, std::string("kept ") + key);
+  prefs->SetInt("forceupdate", 2);
+  int calls = 0;
+  ASSERT_TRUE(ApplyStartupConfig("{" + kOk + R"(, "applicationsData": [{"id": "7", "app_status": 4,
+      "link_insta": 1, "link_whatsapp": 2.5, "link_telegram": true, "show_gift": null,
+      "show_button_in_gift": [], "gift_text": {}, "gift_link": -1, "show_video": 0}]})",
+                                 7, *prefs, [&](int) { ++calls; }));
+  for (const char* key : keys) EXPECT_EQ(prefs->GetString(key), std::string("kept ") + key) << key;
+  EXPECT_EQ(prefs->GetInt("forceupdate"), 2);
+  EXPECT_EQ(calls, 1) << "the entry is ours, so the update box is still consulted";
+}
+
+TEST(StartupConfig, AManyEntryAnswerIsParsedOnceAndAppliedOnce) {
+  for (int entries : {8000, 20000}) {
+    std::string regs, apps;
+    for (int i = 0; i < entries; ++i) {
+      regs += std::string(i ? "," : "") + R"({"status": "200"})";
+      apps += std::string(i ? "," : "") + Entry(i % 2 ? "7" : "3", "1");
+    }
+    auto prefs = MakeMemoryPreferenceStore();
+    int calls = 0;
+    const size_t before = json_detail::ParseCount();
+    ASSERT_TRUE(ApplyStartupConfig(R"({"interData": [)" + regs + R"(], "applicationsData": [)" + apps + "]}", 7,
+                                   *prefs, [&](int) { ++calls; }));
+    EXPECT_EQ(json_detail::ParseCount() - before, 1u) << entries;
+    EXPECT_EQ(calls, 1) << entries;
+    EXPECT_EQ(prefs->GetString("linkinsta"), "i");
+  }
 }
 
 }  // namespace

@@ -151,6 +151,18 @@ TEST_F(ServerDriven, InAppMessageTakesTheLastGoodEntryAndIgnoresWhatIsNoAnswer) 
   }
 }
 
+TEST_F(ServerDriven, InAppMessageFieldsOfTheWrongTypeKeepWhatIsStored) {
+  Open(R"({"name": "R", "components": [{"type": "ReadJsonFile", "MyJsonUrl": "http://svc.test/m"}]})");
+  auto* r = game->Object("R")->Get<ReadJsonFile>();
+  r->processJsonData(R"({"interData": [{"status": "200", "inappmessage": "a", "TitleInappMessage": "ta",
+      "inappmessageTime": 1}]})");
+  r->processJsonData(R"({"interData": [{"status": "200", "inappmessage": 5, "TitleInappMessage": null,
+      "inappmessageTime": "9"}]})");
+  EXPECT_EQ(game->prefs->GetString("inappmessage"), "a");
+  EXPECT_EQ(game->prefs->GetString("titleinappmessage"), "ta");
+  EXPECT_EQ(game->prefs->GetInt("inappmessageTime"), 1);
+}
+
 const char* kReportScene = R"({"name": "H", "components": [{"type": "ServerRequestsHelper",
     "serverdevise": "android", "whereFrom": "bazaar"}]})";
 

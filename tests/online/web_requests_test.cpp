@@ -110,6 +110,35 @@ TEST(ImageFetch, DecodesAPictureAndLogsWhatFails) {
   for (auto& e : errors) EXPECT_EQ(e.text.rfind("Error: ", 0), 0u) << e.text;
 }
 
+TEST(WebPicture, OnlyWebFormatsOfASensibleSizeReachTheDecoder) {
+  const std::string png = TinyPng();
+  std::string huge = png;  // the header says 100000 x 2: its pixels would take 800 MB
+  huge[16] = 0, huge[17] = 1, huge[18] = char(0x86), huge[19] = char(0xA0);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* says;  // empty: decodes
+  };
+  const Case cases[] = {
+      {"a small PNG", png, ""},
+      {"a PNG too wide", huge, "100000x2 pixels"},
+      {"an SVG", R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"/>)", "web format"},
+      {"a GIF too tall", std::string("GIF89a\x01\x00\xff\xff", 10), "1x65535"},
+      {"a JPEG without a frame", std::string("\xff\xd8\xff\xda\x00\x02", 6), "readable size"},
+      {"nothing", "", "web format"},
+      {"a JPEG header around an SVG",
+       std::string("\xff\xd8\xff\xc0\x00\x0b\x08\x00\x08\x00\x08\x01\x01\x11\x00", 15) +
+           R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"/>)",
+       "not a picture"},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    ImageRef image = DecodeWebPicture(c.bytes, &why);
+    EXPECT_EQ(image != nullptr, std::string(c.says).empty()) << c.what << ": " << why;
+    EXPECT_NE(why.find(c.says), std::string::npos) << c.what << ": " << why;
+  }
+}
+
 TEST(Toast, IsShownForAboutTwoSecondsWithItsOwnCopyOfTheText) {
   GameFixture game;
   std::string message = "لطفا به اینترنت وصل شوید";

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -42,30 +43,23 @@ bool PollUntilDone(WebClient& client, const std::vector<std::shared_ptr<WebReque
   return false;
 }
 
-TEST(JudgeWebResponseTest, FailureDependsOnKind) {
+TEST(JudgeWebResponseTest, OnlyASuccessStatusIsAnAnswer) {
   struct Case {
-    RequestKind kind;
     long status;
     const char* transportError;
     bool failed;
     const char* body;  // what the caller gets from the body "page"
   };
   const Case cases[] = {
-      {RequestKind::Text, 200, "", false, "page"},
-      {RequestKind::Text, 399, "", false, "page"},
-      {RequestKind::Text, 400, "", true, "page"},
-      {RequestKind::Image, 404, "", true, "page"},
-      {RequestKind::Image, 200, "", false, "page"},
-      {RequestKind::Buffered, 404, "", false, "page"},
-      {RequestKind::Buffered, 503, "", false, "page"},
-      {RequestKind::Text, 0, "refused", true, ""},
-      {RequestKind::Buffered, 0, "refused", true, ""},
-      {RequestKind::Buffered, 200, "timed out", true, ""},
+      {200, "", false, "page"},  {204, "", false, "page"},    {299, "", false, "page"},
+      {199, "", true, "page"},   {304, "", true, "page"},     {399, "", true, "page"},
+      {400, "", true, "page"},   {404, "", true, "page"},     {500, "", true, "page"},
+      {503, "", true, "page"},   {0, "", true, "page"},       {0, "refused", true, ""},
+      {200, "timed out", true, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(c.kind) << " status "
-                                      << c.status << " error '" << c.transportError << "'");
-    const WebResponse r = JudgeWebResponse(c.kind, c.status, "page", c.transportError);
+    SCOPED_TRACE(::testing::Message() << "status " << c.status << " error '" << c.transportError << "'");
+    const WebResponse r = JudgeWebResponse(c.status, "page", c.transportError);
     EXPECT_EQ(r.failed, c.failed);
     EXPECT_EQ(r.body, c.body);
     EXPECT_EQ(r.status, c.status);
@@ -96,7 +90,7 @@ class CurlWebClientTest : public ::testing::Test {
   std::unique_ptr<WebClient> client_ = MakeCurlWebClient({3000ms, ""});
 };
 
-TEST_F(CurlWebClientTest, JudgesEachKindOverRealTransfers) {
+TEST_F(CurlWebClientTest, EveryKindFailsOnAnErrorStatusOverRealTransfers) {
   const std::string refused = "http://127.0.0.1:" + std::to_string(test_support::UnusedLocalPort());
   struct Case {
     std::string url;
@@ -112,9 +106,9 @@ TEST_F(CurlWebClientTest, JudgesEachKindOverRealTransfers) {
       {At("/ok"), RequestKind::Image, false, 200, "hello", false},
       {At("/missing"), RequestKind::Text, true, 404, "page not here", false},
       {At("/missing"), RequestKind::Image, true, 404, "page not here", false},
-      {At("/missing"), RequestKind::Buffered, false, 404, "page not here", false},
+      {At("/missing"), RequestKind::Buffered, true, 404, "page not here", false},
       {At("/broken"), RequestKind::Text, true, 500, "server broke", false},
-      {At("/broken"), RequestKind::Buffered, false, 500, "server broke", false},
+      {At("/broken"), RequestKind::Buffered, true, 500, "server broke", false},
       {refused + "/ok", RequestKind::Text, true, 0, "", true},
       {refused + "/ok", RequestKind::Buffered, true, 0, "", true},
       {refused + "/ok", RequestKind::Image, true, 0, "", true},
@@ -248,6 +242,56 @@ TEST_F(CurlWebClientTest, OnlyWebAddressesAreFetched) {
   }
 }
 
+TEST_F(CurlWebClientTest, BodyWorkRunsOffTheMainThreadOnlyForAnAnswer) {
+  struct Seen {
+    std::atomic<int> runs{0};
+    std::thread::id thread;
+    std::string body;
+  };
+  auto seen = std::make_shared<Seen>();
+  auto work = [seen](const std::string& body) {
+    std::this_thread::sleep_for(30ms);  // long enough that a Poll sees it still running
+    seen->thread = std::this_thread::get_id();
+    seen->body = body;
+    ++seen->runs;
+  };
+  auto ok = client_->Get(At("/ok"), RequestKind::Buffered, work);
+  auto broken = client_->Get(At("/broken"), RequestKind::Buffered, work);
+  int runsWhenDone = -1;
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (!(ok->IsDone() && broken->IsDone()) && std::chrono::steady_clock::now() < end) {
+    client_->Poll();
+    if (ok->IsDone() && runsWhenDone < 0) runsWhenDone = seen->runs;
+    std::this_thread::sleep_for(2ms);
+  }
+  ASSERT_TRUE(ok->IsDone() && broken->IsDone());
+  EXPECT_EQ(runsWhenDone, 1) << "the request is done only once its work has run";
+  EXPECT_EQ(seen->runs, 1) << "the 500 page is no answer, so no work runs on it";
+  EXPECT_NE(seen->thread, std::this_thread::get_id());
+  EXPECT_EQ(seen->body, "hello");
+  EXPECT_EQ(ok->Response().body, "hello");
+  EXPECT_TRUE(broken->Response().failed);
+  EXPECT_EQ(client_->Pending(), 0u);
+}
+
+TEST_F(CurlWebClientTest, ClosingTheClientWaitsForBodyWorkUnderWay) {
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  auto request = client_->Get(At("/ok"), RequestKind::Text, [finished](const std::string&) {
+    std::this_thread::sleep_for(100ms);
+    *finished = true;
+  });
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (server_.Requests().empty() && std::chrono::steady_clock::now() < end) {
+    client_->Poll();
+    std::this_thread::sleep_for(2ms);
+  }
+  // Transfer done and work started, or still under way: either way the close ends the request.
+  for (int i = 0; i < 20; ++i) client_->Poll(), std::this_thread::sleep_for(2ms);
+  client_.reset();
+  EXPECT_TRUE(request->IsDone());
+  if (!request->Response().failed) EXPECT_TRUE(*finished);
+}
+
 TEST_F(CurlWebClientTest, DroppedRequestStillRunsSafelyToItsEnd) {
   server_.Route("/log", 200, "logged", 50ms);
   client_->Get(At("/log"), RequestKind::Buffered);  // the handle is dropped at once
@@ -357,7 +401,7 @@ TEST_F(FakeWebClientTest, JudgesLikeTheRealClient) {
   auto refused = fake_.Get("http://s/refused", RequestKind::Buffered);
   fake_.Poll();
   EXPECT_TRUE(text->Response().failed);
-  EXPECT_FALSE(buffered->Response().failed);
+  EXPECT_TRUE(buffered->Response().failed);
   EXPECT_EQ(buffered->Response().body, "page not here");
   EXPECT_TRUE(refused->Response().failed);
   EXPECT_EQ(refused->Response().error, "connection refused");

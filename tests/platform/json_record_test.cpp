@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace alefba {
 namespace {
 
@@ -124,6 +126,8 @@ TEST(DecodeJsonRecordTest, MismatchedTypesLeaveTheDefault) {
       {R"({"me": [1]})", "an array into a record"},
       {R"({"top": {"name": "x"}})", "an object into a list"},
       {R"({"tags": "one"})", "text into a list"},
+      {R"({"ratio": 1e39})", "a number beyond a float"},
+      {R"({"ratio": -3.5e38})", "a number below a float"},
   };
   for (const Case& c : cases) {
     Board board;
@@ -135,7 +139,42 @@ TEST(DecodeJsonRecordTest, MismatchedTypesLeaveTheDefault) {
     EXPECT_EQ(board.me.avatar, "none") << c.why;
     EXPECT_THAT(board.top, IsEmpty()) << c.why;
     EXPECT_THAT(board.tags, IsEmpty()) << c.why;
+    EXPECT_EQ(board.ratio, 0.f) << c.why;
+    EXPECT_EQ(board.seconds, 0.0) << c.why;
   }
+}
+
+TEST(DecodeJsonRecordTest, OptionalFieldsTellAMissingOrMismatchedValueFromAnEmptyOne) {
+  struct Offer {
+    std::optional<std::string> text;
+    std::optional<int> level;
+    std::optional<std::vector<std::string>> tags;
+    static void Fields(JsonFields<Offer>& f) {
+      f.Field("text", &Offer::text);
+      f.Field("level", &Offer::level);
+      f.Field("tags", &Offer::tags);
+    }
+  };
+  Offer given;
+  ASSERT_TRUE(DecodeJsonRecord(R"({"text": "", "level": 3, "tags": []})", given));
+  EXPECT_EQ(given.text, "");
+  EXPECT_EQ(given.level, 3);
+  EXPECT_EQ(given.tags, std::vector<std::string>{});
+  for (const char* text : {R"({})", R"({"text": 5, "level": "3", "tags": "x"})",
+                           R"({"text": null, "level": 2.5, "tags": {}})"}) {
+    Offer offer;
+    ASSERT_TRUE(DecodeJsonRecord(text, offer)) << text;
+    EXPECT_FALSE(offer.text) << text;
+    EXPECT_FALSE(offer.level) << text;
+    EXPECT_FALSE(offer.tags) << text;
+  }
+}
+
+TEST(DecodeJsonRecordTest, FloatsAtTheEdgeOfTheirRange) {
+  Board board;
+  ASSERT_TRUE(DecodeJsonRecord(R"({"ratio": 3.4028235e38, "seconds": 1.7976931348623157e308})", board));
+  EXPECT_EQ(board.ratio, 3.4028235e38f) << "the largest float, as it is written";
+  EXPECT_EQ(board.seconds, 1.7976931348623157e308);
 }
 
 TEST(DecodeJsonRecordTest, IntegersWrittenAsWholeFloatsAreAccepted) {
@@ -169,6 +208,7 @@ TEST(DecodeJsonRecordTest, OnlyAJsonObjectDecodes) {
                          "{\"rank\": 1,}",
                          "{'rank': 1}",
                          "{\"rank\": 1} trailing",
+                         "{\"rank\": 1}{}",
                          "<html>404</html>"};
   for (const char* text : cases) {
     Board board;
@@ -180,6 +220,40 @@ TEST(DecodeJsonRecordTest, OnlyAJsonObjectDecodes) {
   }
   Board board;
   EXPECT_FALSE(DecodeJsonRecord("", board));  // no error text asked for
+}
+
+TEST(DecodeJsonRecordTest, HostileTextsFailWithoutBeingRead) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* says;
+  };
+  const std::string object = R"({"rank": 1})";
+  const Case cases[] = {
+      {"a NUL and garbage after the object", object + std::string(1, '\0') + "garbage", "NUL"},
+      {"a NUL alone after the object", object + std::string(1, '\0'), "NUL"},
+      {"a NUL inside a text", std::string("{\"message\": \"a") + '\0' + "b\"}", "NUL"},
+      {"nested too deep", "{\"me\": " + std::string(100000, '[') + std::string(100000, ']') + "}", "deeper"},
+      {"too large", "{\"message\": \"" + std::string(kMaxJsonTextBytes, 'x') + "\"}", "bytes"},
+      {"a number beyond a double", R"({"seconds": 1e400})", "overflow"},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    board.rank = 42;
+    std::string error;
+    EXPECT_FALSE(DecodeJsonRecord(c.text, board, &error)) << c.what;
+    EXPECT_THAT(error, HasSubstr(c.says)) << c.what;
+    EXPECT_EQ(board.rank, 42) << c.what;
+  }
+  // Brackets inside texts are no nesting.
+  Board board;
+  ASSERT_TRUE(DecodeJsonRecord("{\"message\": \"" + std::string(1000, '[') + "\\\"{\", \"rank\": 2}", board));
+  EXPECT_EQ(board.rank, 2);
+  EXPECT_EQ(board.message, std::string(1000, '[') + "\"{");
+  std::string deep = "{\"me\": ";
+  for (size_t i = 1; i < kMaxJsonDepth; ++i) deep += "[";
+  deep += std::string(kMaxJsonDepth - 1, ']') + "}";
+  EXPECT_TRUE(DecodeJsonRecord(deep, board)) << "as deep as allowed";
 }
 
 TEST(DecodeJsonRecordTest, ErrorSaysWhatWasWrong) {

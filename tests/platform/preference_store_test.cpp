@@ -612,10 +612,42 @@ TEST_F(PrefsCommandTest, NumbersAcceptedAtTheEdges) {
   EXPECT_TRUE(store->HasKey("e"));
 }
 
-TEST_F(PrefsCommandTest, DumpKeepsOneKeyPerLine) {
+TEST_F(PrefsCommandTest, DumpAndGetKeepOneKeyPerLineAndNoControlCharacters) {
   Run({"set", "two\tparts", "string", "line one\nline two \\ end"});
   EXPECT_EQ(Run({"dump"}).out, "two\\tparts\tstring\tline one\\nline two \\\\ end\n");
-  EXPECT_EQ(Run({"get", "two\tparts"}).out, "line one\nline two \\ end\n");
+  EXPECT_EQ(Run({"get", "two\tparts"}).out, "line one\\nline two \\\\ end\n");
+  {
+    auto store = Open();
+    store->SetString("esc\x1b[2J", std::string("a\x1b]0;title\x07" "b") + '\0' + "c\x7f\xc2\x9b" + "سلام");
+    store->Save();
+  }
+  const std::string shown = "a\\x1b]0;title\\x07b\\x00c\\x7f\\u009bسلام";
+  EXPECT_EQ(Run({"get", "esc\x1b[2J"}).out, shown + "\n");
+  EXPECT_EQ(Run({"dump"}).out, "esc\\x1b[2J\tstring\t" + shown + "\ntwo\\tparts\tstring\tline one\\nline two \\\\ end\n");
+}
+
+TEST_F(PrefsCommandTest, AFloatOutsideTheRangeSaysWhichWay) {
+  struct Case {
+    const char* text;
+    const char* says;
+  };
+  for (const Case& c : {Case{"1e-50", "too small for a 32-bit float: it would be stored as 0"},
+                        Case{"-1e-46", "too small"}, Case{"1e-400", "too small"},
+                        Case{"1e39", "too large for a 32-bit float"}, Case{"-3.5e38", "too large"},
+                        Case{"1e400", "too large"}, Case{"nan", "not a finite number"},
+                        Case{"-inf", "not a finite number"}, Case{"2,5", "not a decimal number"}}) {
+    Result result = Run({"set", "f", "float", c.text});
+    EXPECT_EQ(result.code, 2) << c.text;
+    EXPECT_THAT(result.err, HasSubstr(std::string("'") + c.text + "' is " + c.says)) << c.text;
+  }
+  // Subnormal floats and the largest float are taken as they are.
+  EXPECT_EQ(Run({"set", "tiny", "float", "1e-40"}).code, 0);
+  EXPECT_EQ(Run({"set", "least", "float", "1.4e-45"}).code, 0);
+  EXPECT_EQ(Run({"set", "max", "float", "3.4028235e38"}).code, 0);
+  auto store = Open();
+  EXPECT_EQ(store->GetFloat("tiny"), 1e-40f);
+  EXPECT_GT(store->GetFloat("least"), 0.f);
+  EXPECT_EQ(store->GetFloat("max"), 3.4028235e38f);
 }
 
 TEST_F(PrefsCommandTest, ReadingANeverWrittenStoreCreatesNothing) {

@@ -141,7 +141,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClipTimeAnswers,
                                            ClipAnswer{"letters", 200, "abc", 7.f},
                                            ClipAnswer{"not found", 404, "12", 7.f},
                                            ClipAnswer{"empty", 200, "", 7.f},
-                                           ClipAnswer{"exponent", 200, "1.5e1", 15.f}),
+                                           ClipAnswer{"exponent", 200, "1.5e1", 15.f},
+                                           ClipAnswer{"the longest", 200, "60", 60.f},
+                                           ClipAnswer{"beyond a float", 200, "1e39", 7.f},
+                                           ClipAnswer{"beyond a double", 200, "1e400", 7.f},
+                                           ClipAnswer{"absurdly long", 200, "60.5", 7.f},
+                                           ClipAnswer{"negative", 200, "-3", 7.f},
+                                           ClipAnswer{"not a number", 200, "nan", 7.f},
+                                           ClipAnswer{"a number on an error page", 500, "12", 7.f}),
                          test_support::NameByWhat{});
 
 TEST(StartupRoad, ATransportFailureLeavesThePreviousClipTime) {

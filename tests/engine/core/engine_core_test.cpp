@@ -289,7 +289,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Hero", "positon", "\"position\""}},
         BadScene{"wrong field type", R"({"objects": [{"name": "Hero", "components": [{"type": "Probe", "label": 3}]}]})",
                  {"Hero", "Probe.label", "text"}},
-        BadScene{"not JSON", R"({"objects": [)", {"not valid JSON"}}),
+        BadScene{"not JSON", R"({"objects": [)", {"not valid JSON"}},
+        BadScene{"a number beyond a double", R"({"objects": [{"name": "Hero", "z": 1e400}]})",
+                 {"not valid JSON", "1e400"}}),
                          test_support::NameByWhat{});
 
 TEST(SceneLoading, AnUnknownSceneNameLeavesTheSceneAndCannotLeaveTheFolder) {
