@@ -1,4 +1,5 @@
 #include "menu/startup_config.h"
+#include "shell/stored_keys.h"
 
 #include "menu/main_app_controller.h"
 #include "online/web_address.h"
@@ -52,11 +53,11 @@ std::string StartupConfigAddress(const MainAppController& controller) {
   PreferenceStore& prefs = engine.Prefs();
   DeviceFacts* device = engine.GetServices().device;
   return BuildAddress(engine.GetServices().Setting("account_host"), "/service/account/init",
-                      {{"client_id", prefs.GetString("m_sarial")},
+                      {{"client_id", Read(prefs, keys::kSerial)},
                        {"application_id", std::to_string(controller.application_id)},
                        {"device", device ? device->DeviceName() : ""},
                        {"currect_app_version", device ? device->AppVersion() : ""},
-                       {"market_id", prefs.GetString("M_store")}});
+                       {"market_id", Read(prefs, keys::kStoreText)}});
 }
 
 bool ApplyStartupConfig(const std::string& body, int applicationId, PreferenceStore& prefs,
@@ -66,23 +67,23 @@ bool ApplyStartupConfig(const std::string& body, int applicationId, PreferenceSt
   const std::string ourId = std::to_string(applicationId);
   // The entries are applied once per registration record, as the server's answer is shaped.
   for (const Registration& r : registrations.interData) {
-    if (r.status != "200") prefs.SetInt("send", 0);
+    if (r.status != "200") Write(prefs, keys::kReportSent, 0);
     Applications apps;
     if (!DecodeJsonRecord(body, apps)) return false;
     for (const AppEntry& e : apps.applicationsData) {
       if (e.id != ourId) continue;
-      prefs.SetString("linkinsta", e.link_insta);
-      prefs.SetString("linkWhatsapp", e.link_whatsapp);
-      prefs.SetString("linktelegram", e.link_telegram);
-      prefs.SetString("show_gift", e.show_gift);
-      prefs.SetString("show_button_in_gift", e.show_button_in_gift);
-      prefs.SetString("gift_text", e.gift_text);
-      prefs.SetString("gift_link", e.gift_link);
-      prefs.SetString("show_video", e.show_video);
-      prefs.SetString("video_link", e.video_link);
+      Write(prefs, keys::kLinkInstagram, e.link_insta);
+      Write(prefs, keys::kLinkWhatsapp, e.link_whatsapp);
+      Write(prefs, keys::kLinkTelegram, e.link_telegram);
+      Write(prefs, keys::kShowGift, e.show_gift);
+      Write(prefs, keys::kShowButtonInGift, e.show_button_in_gift);
+      Write(prefs, keys::kGiftText, e.gift_text);
+      Write(prefs, keys::kGiftLink, e.gift_link);
+      Write(prefs, keys::kShowVideo, e.show_video);
+      Write(prefs, keys::kVideoLink, e.video_link);
       const std::string& s = e.app_status;
-      if (s.size() == 1 && s[0] >= '1' && s[0] <= '5') prefs.SetInt("forceupdate", s[0] - '0');
-      if (onUpdate) onUpdate(prefs.GetInt("forceupdate"));
+      if (s.size() == 1 && s[0] >= '1' && s[0] <= '5') Write(prefs, keys::kForceUpdate, s[0] - '0');
+      if (onUpdate) onUpdate(Read(prefs, keys::kForceUpdate));
     }
   }
   return true;
