@@ -1,5 +1,7 @@
 # `cmake --install` in the XDG layout: bin/alefba and the staged content in share/alefba.
 include(GNUInstallDirs)
+# The game's files are the "game" component; the package holds only it (not the backend).
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME game)
 set(ALEFBA_INSTALL_CONTENT ${CMAKE_INSTALL_DATADIR}/alefba)
 # The installed binary finds its content by this path from its own folder.
 file(RELATIVE_PATH ALEFBA_CONTENT_FROM_BIN
@@ -44,6 +46,7 @@ install(FILES ${CMAKE_BINARY_DIR}/${ALEFBA_APP_ID}.metainfo.xml DESTINATION ${CM
 
 # `cpack` (in the build folder) makes the Debian package; scripts/check_package tries it.
 set(CPACK_GENERATOR DEB)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};alefba;game;/")
 set(CPACK_PACKAGE_NAME alefba)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Alefba team")
@@ -55,7 +58,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/install_cpack.cmake)
+set(CPACK_ALEFBA_GAME_BINARY ${CMAKE_BINARY_DIR}/alefba)
+set(CPACK_ALEFBA_WORK ${CMAKE_BINARY_DIR}/shlibdeps)
 # The second font of fonts.json, used where Vazirmatn lacks a letter.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-core)
 include(CPack)
