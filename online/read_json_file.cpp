@@ -1,4 +1,5 @@
 #include "online/read_json_file.h"
+#include "shell/stored_keys.h"
 
 #include "online/web_requests.h"
 #include "platform/json_record.h"
@@ -42,9 +43,9 @@ void ReadJsonFile::processJsonData(const std::string& _url) {
   if (!DecodeJsonRecord(_url, message)) return;
   for (const InAppMessageData& e : message.interData) {
     if (e.status != "200") continue;
-    Prefs().SetString("inappmessage", e.inappmessage);
-    Prefs().SetString("titleinappmessage", e.TitleInappMessage);
-    Prefs().SetInt("inappmessageTime", e.inappmessageTime);
+    Write(Prefs(), keys::kInAppMessage, e.inappmessage);
+    Write(Prefs(), keys::kInAppMessageTitle, e.TitleInappMessage);
+    Write(Prefs(), keys::kInAppMessageTime, e.inappmessageTime);
   }
 }
 

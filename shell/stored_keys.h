@@ -32,7 +32,7 @@ inline bool Stored(const PreferenceStore& p, const StringKey& k) { return p.HasK
 
 namespace keys {
 // Launch and greeting.
-inline constexpr IntKey kSaidHello{"Issayhello"};        // 1 once today's greeting was spoken
+inline constexpr IntKey kSaidHello{"Issayhello"};        // 1 once the greeting was shown this launch
 inline constexpr IntKey kGreetAloud{"phoneee"};         // 1: the greeting fades in, spoken; the intro clears it while no number is stored
 inline constexpr StringKey kPhoneNumber{"savenumber"};   // the parent's number, once given
 inline constexpr IntKey kInGame{"he is in game"};        // 1 while the way in from the intro runs
@@ -61,6 +61,16 @@ inline constexpr StringKey kGiftText{"gift_text"};
 inline constexpr StringKey kGiftLink{"gift_link"};
 inline constexpr StringKey kShowVideo{"show_video"};
 inline constexpr StringKey kVideoLink{"video_link"};
+inline constexpr StringKey kInAppMessage{"inappmessage"};
+inline constexpr StringKey kInAppMessageTitle{"titleinappmessage"};
+inline constexpr IntKey kInAppMessageTime{"inappmessageTime"};
+// The child's entry on the leaderboard.
+inline constexpr IntKey kCoins{"coins"};
+inline constexpr StringKey kChildName{"childName"};
+inline constexpr StringKey kChildAge{"childAge"};
+inline constexpr StringKey kCity{"city"};                // empty until the child's details are given
+inline constexpr StringKey kLeaderPhone{"phoneNumber"};
+inline constexpr IntKey kFromLeaderBoard{"comeFromLeaderBoard"};
 }  // namespace keys
 
 }  // namespace alefba
