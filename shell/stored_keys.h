@@ -70,6 +70,7 @@ inline constexpr StringKey kChildName{"childName"};
 inline constexpr StringKey kChildAge{"childAge"};
 inline constexpr StringKey kCity{"city"};                // empty until the child's details are given
 inline constexpr StringKey kLeaderPhone{"phoneNumber"};
+inline constexpr IntKey kPhoneGiven{"init phone"};       // 1 once the parent confirmed a number
 inline constexpr IntKey kFromLeaderBoard{"comeFromLeaderBoard"};
 }  // namespace keys
 
