@@ -261,11 +261,10 @@ bool ReadJsonFile(const std::filesystem::path& p, json& out) {
 }
 }  // namespace
 
-int RunCheckContent(const std::vector<std::string>& args, const std::filesystem::path& root, std::ostream& out,
+int RunCheckContent(const std::vector<std::string>& args, const std::filesystem::path& content, std::ostream& out,
                     std::ostream& err) {
-  std::filesystem::path content = root / "content";
   std::string error;
-  auto shaper = TextShaper::Create(content / "fonts.json", root, &error);
+  auto shaper = TextShaper::Create(content / "fonts.json", content, &error);
   if (!shaper) {
     err << "alefba check-content: no font: " << error << "\n";
     return 2;
@@ -290,7 +289,6 @@ int RunCheckContent(const std::vector<std::string>& args, const std::filesystem:
   // Scenes are built as a load would build them, without running them.
   EngineOptions options;
   options.contentDir = content;
-  options.repoRoot = root;
   options.lazyPictures = true;
   auto prefs = MakeMemoryPreferenceStore();
   Services services;

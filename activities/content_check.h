@@ -15,7 +15,7 @@ class TextShaper;
 std::vector<std::string> CheckLetterFile(const std::filesystem::path& file, TextShaper& shaper);
 
 // Runs the command; `args` are the words after "check-content". Returns the exit code.
-int RunCheckContent(const std::vector<std::string>& args, const std::filesystem::path& repoRoot,
+int RunCheckContent(const std::vector<std::string>& args, const std::filesystem::path& contentDir,
                     std::ostream& out, std::ostream& err);
 
 }  // namespace alefba

@@ -20,6 +20,8 @@ Usage:
 
 Options:
   --data DIR          folder of the stored settings (default: $XDG_DATA_HOME/alefba)
+  --content DIR       the game's content (default: content/ beside the binary, else
+                      ../share/alefba from the binary's folder)
   --scene NAME        start in this scene instead of the start-up scene
   --set KEY=VALUE     override a setting of content/settings.json (hosts, probe address)
   --headless          run without a display on a simulated clock (60 frames a game second),
@@ -111,6 +113,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     } else if (a == "--data") {
       if (!value(v) || v.empty()) return fail("--data needs a folder");
       out.dataDir = v;
+    } else if (a == "--content") {
+      if (!value(v) || v.empty()) return fail("--content needs a folder");
+      out.contentDir = v;
     } else if (a == "--scene") {
       if (!value(v) || v.empty()) return fail("--scene needs a scene name");
       out.scene = v;

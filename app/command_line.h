@@ -19,6 +19,7 @@ struct CommandLine {
   bool headless = false;
   std::optional<double> seconds;  // game seconds to run; window mode runs until closed without it
   std::filesystem::path dataDir;  // empty: the user's data folder
+  std::filesystem::path contentDir;  // empty: looked for beside the binary
   std::string scene;              // empty: the build's start-up scene
   std::vector<std::pair<std::string, std::string>> settings;  // --set KEY=VALUE
   int width = 1280, height = 720;

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/content_dir.h"
 #include "app/input_script.h"
 #include "app/one_line.h"
 #include "engine/render/render.h"
@@ -26,15 +27,6 @@
 #include "platform/sdl_window.h"
 
 namespace alefba {
-
-std::filesystem::path FindRepoRoot() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec)
-    for (auto dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
-      if (std::filesystem::is_regular_file(dir / "content/settings.json")) return dir;
-  return ALEFBA_SOURCE_DIR;
-}
 
 bool LoadSettings(const std::filesystem::path& file,
                   const std::vector<std::pair<std::string, std::string>>& overrides,
@@ -132,12 +124,11 @@ void OpenServices(const CommandLine& cl, const std::map<std::string, std::string
   }
 }
 
-std::unique_ptr<Engine> MakeEngine(const CommandLine& cl, const std::filesystem::path& root,
+std::unique_ptr<Engine> MakeEngine(const CommandLine& cl, const std::filesystem::path& content,
                                    std::map<std::string, std::string> settings, GameServices& services,
                                    std::ostream& out) {
   EngineOptions options;
-  options.contentDir = root / "content";
-  options.repoRoot = root;
+  options.contentDir = content;
   options.width = cl.width;
   options.height = cl.height;
   options.paceLoads = cl.headless;
@@ -236,7 +227,10 @@ struct Game {
 int RunHeadless(const CommandLine& cl, Game& game, RunScript& script, std::ostream& err) {
   Engine& e = *game.engine;
   int code = 0;
-  while (e.Time() < *cl.seconds - 1e-9 && !e.QuitRequested()) {
+  const double end = *cl.seconds;
+  // A screenshot at exactly the end is drawn by one more frame, at time `end`.
+  auto lastFrame = [&] { return e.Time() < end + e.DeltaTime() / 2 && script.ScreenshotDue(end); };
+  while ((e.Time() < end - 1e-9 || lastFrame()) && !e.QuitRequested()) {
     double t = e.Time();
     script.Feed(t, e.GetInput(), nullptr);
     if (game.autoplayer) game.autoplayer->BeforeFrame();
@@ -283,10 +277,15 @@ int RunWindow(const CommandLine& cl, Game& game, RunScript& script, std::ostream
 }  // namespace
 
 int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err) {
-  std::filesystem::path root = FindRepoRoot();
+  std::string error;
+  std::filesystem::path content = FindContentDir(cl.contentDir, &error);
+  if (content.empty()) {
+    err << "alefba: " << error << "\n";
+    return 2;
+  }
   std::map<std::string, std::string> settings;
   std::vector<ScriptedEvent> events;
-  if (!ReadRunFiles(cl, root / "content", settings, events, err)) return 2;
+  if (!ReadRunFiles(cl, content, settings, events, err)) return 2;
 
   // The display first: without one the game says so and stops before touching anything.
   Game game;
@@ -295,9 +294,9 @@ int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   GameServices& services = game.services;
   OpenServices(cl, settings, services, err);
   std::string fontError;
-  game.shaper = TextShaper::Create(root / "content/fonts.json", root, &fontError);
+  game.shaper = TextShaper::Create(content / "fonts.json", content, &fontError);
   if (game.display.Renderer()) game.renderer = std::make_unique<Renderer>(game.display.Renderer(), game.shaper.get());
-  game.engine = MakeEngine(cl, root, settings, services, out);
+  game.engine = MakeEngine(cl, content, settings, services, out);
   Engine& e = *game.engine;
   if (!game.shaper) e.Error("no font for texts: " + fontError + " (run scripts/setup)");
   if (game.display.Renderer()) {

@@ -20,9 +20,6 @@
 
 namespace alefba {
 
-// Where the game's content is: beside the binary when installed, else the source tree.
-std::filesystem::path FindRepoRoot();
-
 // Reads content/settings.json and applies --set overrides; a key the file lacks is refused so
 // a misspelt override is not silently ignored.
 bool LoadSettings(const std::filesystem::path& file,

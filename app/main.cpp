@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/command_line.h"
+#include "app/content_dir.h"
 #include "app/game_setup.h"
 #include "app/prefs_command.h"
 #include "app/reminders_command.h"
@@ -43,6 +44,13 @@ int main(int argc, char** argv) {
     auto dir = cl.dataDir.empty() ? alefba::DefaultDataDir() : cl.dataDir;
     return alefba::RunPrefsCommand(cl.prefsArgs, dir / "settings.db", std::cout, std::cerr);
   }
-  if (cl.checkContent) return alefba::RunCheckContent(cl.checkArgs, alefba::FindRepoRoot(), std::cout, std::cerr);
+  if (cl.checkContent) {
+    auto content = alefba::FindContentDir(cl.contentDir, &error);
+    if (content.empty()) {
+      std::cerr << "alefba: " << error << "\n";
+      return 2;
+    }
+    return alefba::RunCheckContent(cl.checkArgs, content, std::cout, std::cerr);
+  }
   return alefba::RunGame(cl, std::cout, std::cerr);
 }

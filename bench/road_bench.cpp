@@ -14,7 +14,7 @@ namespace alefba {
 namespace {
 
 void BM_LaunchRoadToTheMenu(benchmark::State& state) {
-  std::filesystem::path content = std::filesystem::path(ALEFBA_SOURCE_DIR) / "content";
+  std::filesystem::path content = ALEFBA_CONTENT_DIR;
   for (auto _ : state) {
     auto prefs = MakeMemoryPreferenceStore();
     FakeWebClient web;  // no network: every request fails at once
@@ -22,7 +22,6 @@ void BM_LaunchRoadToTheMenu(benchmark::State& state) {
     device.reachability = Reachability::None;
     EngineOptions o;
     o.contentDir = content;
-    o.repoRoot = ALEFBA_SOURCE_DIR;
     o.paceLoads = true;
     o.lazyPictures = true;  // as the headless runner
     bool menu = false;

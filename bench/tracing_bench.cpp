@@ -22,8 +22,7 @@ namespace {
 
 std::unique_ptr<Engine> MakeEngine(PreferenceStore& prefs, bool lazy) {
   EngineOptions options;
-  options.contentDir = std::filesystem::path(ALEFBA_SOURCE_DIR) / "content";
-  options.repoRoot = ALEFBA_SOURCE_DIR;
+  options.contentDir = ALEFBA_CONTENT_DIR;
   options.lazyPictures = lazy;
   Services services;
   services.prefs = &prefs;
@@ -93,7 +92,7 @@ void BM_TracingStrokeCut(benchmark::State& state) {
   auto prefs = MakeMemoryPreferenceStore();
   auto engine = MakeEngine(*prefs, true);
   std::string error;
-  auto shaper = TextShaper::Create(std::filesystem::path(ALEFBA_SOURCE_DIR) / "content/fonts.json", ALEFBA_SOURCE_DIR, &error);
+  auto shaper = TextShaper::Create(std::filesystem::path(ALEFBA_CONTENT_DIR) / "fonts.json", ALEFBA_CONTENT_DIR, &error);
   if (!engine->StartScene("2") || !shaper) return state.SkipWithError("lesson 2 or the font does not load");
   std::vector<GlyphSprite*> pieces;
   std::function<void(GameObject&)> walk = [&](GameObject& o) {

@@ -1,4 +1,5 @@
 #include "menu/lock_levels_manager.h"
+#include "shell/stored_keys.h"
 
 #include "engine/physics/physics.h"
 #include "menu/profile_box.h"
@@ -61,12 +62,12 @@ Routine LockLevelsManager::StartRoutineBody() {
   co_await WaitSeconds(1);
   for (const ObjectRef& b : storsBtn)
     if (b) b->SetActive(false);
-  int store = Prefs().GetInt("store");
+  int store = Read(Prefs(), keys::kStore);
   if (store >= 1 && store <= 3) storsBtn[size_t(store - 1)]->SetActive(true);
   co_await WaitSeconds(1);
-  if (Prefs().GetString("show_gift") == "1") {
+  if (Read(Prefs(), keys::kShowGift) == "1") {
     gifts->gameObject()->SetActive(true);
-    gifts->SetText(Prefs().GetString("gift_text"));
+    gifts->SetText(Read(Prefs(), keys::kGiftText));
   } else {
     gifts->gameObject()->SetActive(false);
   }

@@ -1,4 +1,5 @@
 #include "menu/main_app_controller.h"
+#include "shell/stored_keys.h"
 
 #include "menu/app_catalog.h"
 #include "menu/startup_config.h"
@@ -76,13 +77,13 @@ Routine MainAppController::StartRoutineBody() {
   if (videoButton) videoButton->SetActive(false);
   if (giftButton) giftButton->SetActive(false);
 
-  if (Prefs().GetInt("he is in game") != 0) {
-    Prefs().SetInt("he is in game", 0);
+  if (Read(Prefs(), keys::kInGame) != 0) {
+    Write(Prefs(), keys::kInGame, 0);
   } else if (GameObject* panel = video.Get()) {
     panel->SetActive(true);
   }
   if (clearData) Prefs().DeleteAll();
-  if (Prefs().GetInt("store") == 0) getSerial();
+  if (Read(Prefs(), keys::kStore) == 0) getSerial();
   checkStore();
   SetData();
   co_await WaitSeconds(4);
@@ -99,20 +100,20 @@ void MainAppController::checkStore() {
     case Store::AppStore: code = 4; break;
     case Store::toop: return;
   }
-  Prefs().SetInt("store", code);
-  Prefs().SetString("M_store", std::to_string(code));
+  Write(Prefs(), keys::kStore, code);
+  Write(Prefs(), keys::kStoreText, std::to_string(code));
 }
 
 void MainAppController::getSerial() {
   DeviceFacts* device = engine().GetServices().device;
   std::string id = device ? device->DeviceId() : "";
-  if (!id.empty()) Prefs().SetString("m_sarial", "SN" + id);
+  if (!id.empty()) Write(Prefs(), keys::kSerial, "SN" + id);
 }
 
 void MainAppController::SetData() { StartRoutine(StartupConfigExchange(*this)); }
 
 void MainAppController::stopvideo() {
-  if (Prefs().GetInt("forceupdate") != 4) {
+  if (Read(Prefs(), keys::kForceUpdate) != 4) {
     nextScene();
     return;
   }
@@ -132,7 +133,7 @@ void MainAppController::OpenLinkUpdate() {
     LogError("\"" + gameObject()->Path() + "\" has no AppCatalog with this app's store pages");
     return;
   }
-  int store = Prefs().GetInt("store");
+  int store = Read(Prefs(), keys::kStore);
   const auto& list = store == 3 ? catalog->MylinkMyket : store == 2 ? catalog->myLinkBazar : catalog->mylinkGoogle;
   OpenAddress(AppCatalog::Entry(list, application_id - 1));
 }
@@ -146,7 +147,7 @@ std::string MainAppController::GetLocalIPAddress() {
     LogError("No network adapters with an IPv4 address in the system!");
     return "";
   }
-  Prefs().SetString("ipaddress", address);
+  Write(Prefs(), keys::kAddress, address);
   return address;
 }
 
@@ -156,7 +157,7 @@ void MainAppController::GiftController() {
   GameObject* box = button->Child(0);
   boxGift = box;
   button->SetActive(false);
-  if (Prefs().GetString("show_gift") == "1") button->SetActive(true);
+  if (Read(Prefs(), keys::kShowGift) == "1") button->SetActive(true);
 }
 
 void MainAppController::createGiftBox() {
@@ -165,19 +166,19 @@ void MainAppController::createGiftBox() {
   btnGiftInBox = inBox;
   if (!inBox) return;
   inBox->SetActive(false);
-  if (Prefs().GetString("show_button_in_gift") == "1") inBox->SetActive(true);
+  if (Read(Prefs(), keys::kShowButtonInGift) == "1") inBox->SetActive(true);
 }
 
-void MainAppController::openLinkGif() { OpenAddress(Prefs().GetString("gift_link")); }
+void MainAppController::openLinkGif() { OpenAddress(Read(Prefs(), keys::kGiftLink)); }
 
 void MainAppController::videoController() {
   GameObject* button = video_Btn.Get();
   if (!button) return;
   button->SetActive(false);
-  if (Prefs().GetString("show_video") == "1") button->SetActive(true);
+  if (Read(Prefs(), keys::kShowVideo) == "1") button->SetActive(true);
 }
 
-void MainAppController::openLinkVideo() { OpenAddress(Prefs().GetString("video_link")); }
+void MainAppController::openLinkVideo() { OpenAddress(Read(Prefs(), keys::kVideoLink)); }
 
 void MainAppController::OpenAddress(const std::string& address) {
   // An empty address opens nothing.

@@ -6,6 +6,7 @@
 #include "menu/check_mobile_number.h"
 #include "platform/analytics.h"
 #include "platform/preference_store.h"
+#include "shell/stored_keys.h"
 
 namespace alefba {
 
@@ -26,7 +27,8 @@ void ProfileBox::FillSummary() {
   if (!texts) return;
   PreferenceStore& prefs = engine_.Prefs();
   const std::pair<size_t, const char*> fields[] = {
-      {7, "m_sarial"}, {8, "phoneNumber"}, {9, "childName"}, {10, "childAge"}, {11, "city"}};
+      {7, keys::kSerial.name}, {8, keys::kLeaderPhone.name}, {9, keys::kChildName.name},
+      {10, keys::kChildAge.name}, {11, keys::kCity.name}};
   for (auto& [position, key] : fields)
     if (GameObject* o = texts->Child(position))
       if (auto* t = o->Get<Text>()) t->SetText(prefs.GetString(key));
@@ -36,7 +38,7 @@ void ProfileBox::Open() {
   if (!box_) return;
   box_->SetActive(true);
   PreferenceStore& prefs = engine_.Prefs();
-  bool phone = prefs.GetInt("init phone") == 1, city = !prefs.GetString("city").empty();
+  bool phone = Read(prefs, keys::kPhoneGiven) == 1, city = !Read(prefs, keys::kCity).empty();
   if (phone && city) {
     StopPrompt();
     ShowOnly(2);
@@ -58,8 +60,8 @@ void ProfileBox::ConfirmPhoneNumber() {
   }
   // The confirm button may still be up from a number edited out of shape in this frame.
   if (!IsMobileNumber(typed)) return;
-  engine_.Prefs().SetString("phoneNumber", typed);
-  engine_.Prefs().SetInt("init phone", 1);
+  Write(engine_.Prefs(), keys::kLeaderPhone, typed);
+  Write(engine_.Prefs(), keys::kPhoneGiven, 1);
   if (Analytics* a = engine_.GetServices().analytics) a->LogEvent("confirm_phone_number", {{"phone_Num", 1LL}});
 }
 
@@ -69,7 +71,7 @@ void ProfileBox::Next(int a) {
   PreferenceStore& prefs = engine_.Prefs();
   if (a == 1) {
     if (GameObject* p = Panel(0)) p->SetActive(false);
-    if (prefs.GetString("city").empty()) {
+    if (Read(prefs, keys::kCity).empty()) {
       if (GameObject* p = Panel(1)) p->SetActive(true);
       return;
     }

@@ -1,4 +1,5 @@
 #include "online/add_result_to_server.h"
+#include "shell/stored_keys.h"
 
 #include "online/device_identifier.h"
 #include "online/web_address.h"
@@ -16,7 +17,7 @@ ALEFBA_COMPONENT(addResultToServer, "addResultToServer")
 void addResultToServer::Start() {
   if (url.empty()) url = BuildAddress(engine().GetServices().Setting("service_host"), "/service/addresult.php", {});
   clientID = DeviceIdentifier(engine());
-  FinalResult = std::to_string(Prefs().GetInt("coins"));
+  FinalResult = std::to_string(Read(Prefs(), keys::kCoins));
   StartRoutine(SendPhoneNumberRequest(clientID));
 }
 

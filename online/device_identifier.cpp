@@ -1,4 +1,5 @@
 #include "online/device_identifier.h"
+#include "shell/stored_keys.h"
 
 #include "engine/core/engine.h"
 #include "platform/device.h"
@@ -7,7 +8,7 @@
 namespace alefba {
 
 std::string DeviceIdentifier(Engine& engine) {
-  std::string stored = engine.Prefs().GetString("m_sarial");
+  std::string stored = Read(engine.Prefs(), keys::kSerial);
   if (!stored.empty()) return stored;
   DeviceFacts* device = engine.GetServices().device;
   std::string id = device ? device->DeviceId() : "";

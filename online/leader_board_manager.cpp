@@ -1,4 +1,5 @@
 #include "online/leader_board_manager.h"
+#include "shell/stored_keys.h"
 
 #include "menu/check_mobile_number.h"
 #include "menu/lock_levels_manager.h"
@@ -141,7 +142,7 @@ void leaderBoardManager::SetSlot(size_t i, const std::string& text) {
 }
 
 void leaderBoardManager::Start() {
-  if (!Prefs().GetString("city").empty()) StartRoutine(InitUserData());
+  if (!Read(Prefs(), keys::kCity).empty()) StartRoutine(InitUserData());
   if (justSetData) {
     openCoinBox();
     return;
@@ -151,13 +152,13 @@ void leaderBoardManager::Start() {
 }
 
 Routine leaderBoardManager::InitUserData() {
-  std::string mobile = Prefs().GetString("phoneNumber");
+  std::string mobile = Read(Prefs(), keys::kLeaderPhone);
   std::string url = BuildAddress(engine().GetServices().Setting("account_host"), "/api/scores",
                                  {{"mobile", mobile},
-                                  {"name", Prefs().GetString("childName")},
-                                  {"age", Prefs().GetString("childAge")},
-                                  {"city", Prefs().GetString("city")},
-                                  {"score", std::to_string(Prefs().GetInt("coins"))},
+                                  {"name", Read(Prefs(), keys::kChildName)},
+                                  {"age", Read(Prefs(), keys::kChildAge)},
+                                  {"city", Read(Prefs(), keys::kCity)},
+                                  {"score", std::to_string(Read(Prefs(), keys::kCoins))},
                                   {"application_id", applicationID}});
   struct Decoded {
     bool ok = false;
@@ -214,7 +215,7 @@ void leaderBoardManager::Apply(const LeaderboardAnswer& answer, bool coins) {
     }
     auto value = WholeNumber(u.score);
     if (!value) return;
-    if (coins) Prefs().SetInt("coins", *value);
+    if (coins) Write(Prefs(), keys::kCoins, *value);
   }
   if (justSetData) return;
   for (const LeaderBoardList& e : answer.data) {
@@ -233,13 +234,13 @@ Routine leaderBoardManager::menuManager() {
   co_await WaitSeconds(1.5);
   if (showThisUser)
     if (GameObject* o = thisUser.Get()) o->SetActive(true);
-  if (Prefs().GetString("city").empty()) {
+  if (Read(Prefs(), keys::kCity).empty()) {
     SetSlot(6, "0");
     SetSlot(8, "0");
     SetSlot(7, kProfilePrompt);
     if (GameObject* o = thisUser.Get())
       if (auto* b = o->GetInChildren<Button>()) b->gameObject()->SetActive(true);
-    Prefs().SetInt("comeFromLeaderBoard", 1);
+    Write(Prefs(), keys::kFromLeaderBoard, 1);
   } else if (Text* t = Slot(7)) {
     t->fontSize = OwnLabelSize(CharacterCount(t->text));
   }
@@ -258,7 +259,7 @@ Routine leaderBoardManager::menuManager() {
 }
 
 void leaderBoardManager::openCoinBox() {
-  score = Prefs().GetInt("coins");
+  score = Read(Prefs(), keys::kCoins);
   scoreTimer = score < 100 ? 0.002f : score < 500 ? 0.0001f : 0.00005f;
   displayScore = 0;
   if (scoreUI) scoreUI->SetText("0");
@@ -284,7 +285,7 @@ void leaderBoardManager::openLeaderBoard() {
 }
 
 void leaderBoardManager::OpenLeaderBoard() {
-  if (Prefs().GetString("city").empty()) {
+  if (Read(Prefs(), keys::kCity).empty()) {
     if (LockLevelsManager* menu = LockLevelsManager::instance) menu->Call("userBtn");
     return;
   }
@@ -298,7 +299,7 @@ void leaderBoardManager::again() {
 }
 
 void leaderBoardManager::getCityName() {
-  static const char* const kKeys[3] = {"childName", "childAge", "city"};
+  static const char* const kKeys[3] = {keys::kChildName.name, keys::kChildAge.name, keys::kCity.name};
   for (size_t i = 0; i < 3 && i < info.size(); ++i)
     if (info[i]) Prefs().SetString(kKeys[i], info[i]->text);
   if (LockLevelsManager* menu = LockLevelsManager::instance) menu->CloseLeaderBox();

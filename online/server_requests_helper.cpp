@@ -1,4 +1,5 @@
 #include "online/server_requests_helper.h"
+#include "shell/stored_keys.h"
 
 #include "online/device_identifier.h"
 #include "online/web_address.h"
@@ -18,14 +19,14 @@ void ServerRequestsHelper::Start() {
   sendeAmar = 0;
   DeviceFacts* device = engine().GetServices().device;
   if (!device || device->NetworkReachability() == Reachability::None) return;
-  sendeAmar = Prefs().GetInt("send");
+  sendeAmar = Read(Prefs(), keys::kReportSent);
   if (sendeAmar == 1) return;
   phoneNumber = "0000000000";
   if (m_sendPhoneNumberPath.empty())
     m_sendPhoneNumberPath = BuildAddress(engine().GetServices().Setting("service_host"), "/service/addPhone.php", {});
   StartRoutine(SendPhoneNumberRequest());
   // The greeting speaks in the launch that reported the install.
-  Prefs().SetInt("phoneee", 1);
+  Write(Prefs(), keys::kGreetAloud, 1);
 }
 
 Routine ServerRequestsHelper::SendPhoneNumberRequest() {
@@ -43,7 +44,7 @@ Routine ServerRequestsHelper::SendPhoneNumberRequest() {
   }
   Log(r.body);
   // Marked sent only once the server has it: a report that failed goes out again next start.
-  if (r.status >= 200 && r.status < 300) Prefs().SetInt("send", 1);
+  if (r.status >= 200 && r.status < 300) Write(Prefs(), keys::kReportSent, 1);
 }
 
 }  // namespace alefba

@@ -1,4 +1,5 @@
 #include "shell/go_anim_layout_main.h"
+#include "shell/stored_keys.h"
 
 #include "engine/anim/animator.h"
 #include "engine/media/audio_source.h"
@@ -32,12 +33,12 @@ std::string GoAnimLayoutMain::CheckFields() const {
 }
 
 void GoAnimLayoutMain::Start() {
-  Prefs().SetInt("unlock1", 1);
-  if (firstbutton) counter = Prefs().GetInt("counterrr");
+  Write(Prefs(), keys::kFirstLessonOpen, 1);
+  if (firstbutton) counter = Read(Prefs(), keys::kMenuVisits);
 }
 
 void GoAnimLayoutMain::OnPointerDown() {
-  if (ismain && firstbutton) Prefs().SetInt("counterrr", counter > 2 ? 3 : counter + 1);
+  if (ismain && firstbutton) Write(Prefs(), keys::kMenuVisits, counter > 2 ? 3 : counter + 1);
   StartRoutine(LoadScene());
   button->SetAnimation("touch", button->loop);
   Invoke("backtoplay", 0.5);

@@ -1,12 +1,13 @@
 #include "shell/guide_control.h"
+#include "shell/stored_keys.h"
 
 #include "shell/level_gate.h"
 
 namespace alefba {
 
 namespace {
-const char* const kLevelKeys[] = {"GuideDakheli_part1", "GuideDakheli_part2", "GuideDakheli_part3",
-                                  "GuideDakheli_part4"};
+const char* const kLevelKeys[] = {keys::kGuideInsidePart[0].name, keys::kGuideInsidePart[1].name,
+                                  keys::kGuideInsidePart[2].name, keys::kGuideInsidePart[3].name};
 }  // namespace
 
 void GuideControl::Declare(Declarer<GuideControl>& d) {
@@ -34,8 +35,8 @@ std::string GuideControl::CheckFields() const {
 void GuideControl::Start() {
   // Once the level-4 hint is seen every hint leaves its hand as the scene has it.
   if (Prefs().HasKey(kLevelKeys[3])) return;
-  guidemain = Prefs().GetString("guidemain");
-  guidedakheli = Prefs().GetString("guidedakheli");
+  guidemain = Read(Prefs(), keys::kGuideMain);
+  guidedakheli = Read(Prefs(), keys::kGuideInside);
   for (size_t i = 0; i < GuideDakheli_part.size(); ++i)
     GuideDakheli_part[i] = Prefs().GetString(kLevelKeys[i]);
 
@@ -83,7 +84,7 @@ void GuideControl::OnPointerDown() {
 
 void GuideControl::handindakheli() {
   ShowHand();
-  Prefs().SetString("guidedakheli", "done");
+  Write(Prefs(), keys::kGuideInside, "done");
 }
 
 void GuideControl::handinmain() { ShowHand(); }

@@ -1,4 +1,5 @@
 #include "shell/intro_to_main.h"
+#include "shell/stored_keys.h"
 
 #include "online/number_text.h"
 #include "online/web_address.h"
@@ -45,9 +46,9 @@ void introToMain::Start() {
   } else {
     Invoke("showhobab", 9.5);
   }
-  Prefs().SetInt("Issayhello", 0);
-  if (Prefs().HasKey("savenumber")) Log("user has number");
-  else Prefs().SetInt("phoneee", 0);
+  Write(Prefs(), keys::kSaidHello, 0);
+  if (Stored(Prefs(), keys::kPhoneNumber)) Log("user has number");
+  else Write(Prefs(), keys::kGreetAloud, 0);
 }
 
 Routine introToMain::GetTextFromWWW() {

@@ -1,4 +1,5 @@
 #include "shell/level_loader.h"
+#include "shell/stored_keys.h"
 
 #include "platform/analytics.h"
 #include "shell/load_asynchronously.h"
@@ -32,7 +33,7 @@ void LevelLoader::OnPointerDown() {
 
 void LevelLoader::LoadLevel(const std::string& scene) {
   StartRoutine(LoadAsynchronously(engine(), scene, loadingScreen, slider));
-  if (isintro) Prefs().SetInt("he is in game", 1);
+  if (isintro) Write(Prefs(), keys::kInGame, 1);
 }
 
 }  // namespace alefba

@@ -1,4 +1,5 @@
 #include "shell/sytem_time.h"
+#include "shell/stored_keys.h"
 
 #include "engine/anim/animator.h"
 #include "engine/media/audio_source.h"
@@ -77,10 +78,10 @@ void sytemTime::Awake() {
 }
 
 void sytemTime::Start() {
-  first = Prefs().GetInt("phoneee");
+  first = Read(Prefs(), keys::kGreetAloud);
   Invoke("changeback", 0.01);
-  if (!Prefs().HasKey("Issayhello")) Prefs().SetInt("Issayhello", 0);
-  isSay = Prefs().GetInt("Issayhello");
+  if (!Stored(Prefs(), keys::kSaidHello)) Write(Prefs(), keys::kSaidHello, 0);
+  isSay = Read(Prefs(), keys::kSaidHello);
 }
 
 GameObject* sytemTime::NarrationForHour() const {
@@ -102,7 +103,7 @@ GameObject* sytemTime::NarrationForHour() const {
 void sytemTime::changeback() {
   if (const char* look = LookForHour(sysHour)) {
     background->SetAnimation(look, background->loop);
-    Prefs().SetString("timeofday", look);
+    Write(Prefs(), keys::kTimeOfDay, look);
   }
   if (!ismain) return;
   Greeting greeting = GreetingForHour(sysHour);
@@ -118,7 +119,7 @@ void sytemTime::changeback() {
   }
 }
 
-void sytemTime::changestate() { Prefs().SetInt("Issayhello", 1); }
+void sytemTime::changestate() { Write(Prefs(), keys::kSaidHello, 1); }
 
 void sytemTime::fadein() {
   if (ismain) box->SetActive(true);
@@ -132,7 +133,7 @@ void sytemTime::startAnimstion() {
 
 void sytemTime::fadeout() {
   if (ismain) box->SetActive(false);
-  Prefs().SetInt("Issayhello", 1);
+  Write(Prefs(), keys::kSaidHello, 1);
 }
 
 void sytemTime::playnarition() {

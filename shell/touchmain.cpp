@@ -1,4 +1,5 @@
 #include "shell/touchmain.h"
+#include "shell/stored_keys.h"
 
 #include "engine/media/audio_source.h"
 #include "engine/physics/physics.h"
@@ -35,7 +36,7 @@ std::string touchmain::CheckFields() const {
 void touchmain::Start() { Invoke("checkTime", 0.1); }
 
 void touchmain::checkTime() {
-  dailytime = Prefs().GetString("timeofday");
+  dailytime = Read(Prefs(), keys::kTimeOfDay);
   SetIdle();
 }
 

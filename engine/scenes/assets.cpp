@@ -11,12 +11,7 @@
 namespace alefba {
 
 namespace {
-// Pictures fetched at setup from their package live beside the repo, not in content/.
 std::filesystem::path ResolveAsset(const std::filesystem::path& contentDir, const std::string& name) {
-  const std::string twemoji = "twemoji/";
-  if (name.rfind(twemoji, 0) == 0)
-    return contentDir.parent_path() / "third_party/npm/node_modules/@twemoji/svg" /
-           name.substr(twemoji.size());
   return contentDir / name;
 }
 

@@ -537,7 +537,7 @@ TextShaper::TextShaper() : impl_(std::make_unique<Impl>()) {}
 TextShaper::~TextShaper() = default;
 
 std::unique_ptr<TextShaper> TextShaper::Create(const std::filesystem::path& fontsManifest,
-                                               const std::filesystem::path& repoRoot,
+                                               const std::filesystem::path& baseDir,
                                                std::string* error) {
   auto fail = [&](std::string message) -> std::unique_ptr<TextShaper> {
     if (error) *error = std::move(message);
@@ -557,7 +557,7 @@ std::unique_ptr<TextShaper> TextShaper::Create(const std::filesystem::path& font
   if (FT_Init_FreeType(&impl.library) != 0) return fail("FreeType failed to start");
   auto resolve = [&](const std::string& p) {
     std::filesystem::path path(p);
-    return path.is_absolute() ? path : repoRoot / path;
+    return path.is_absolute() ? path : baseDir / path;
   };
   std::string reasons;
   for (const nlohmann::json& entry : manifest["fonts"]) {

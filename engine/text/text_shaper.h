@@ -41,11 +41,12 @@ struct TextBitmap {
 // instance; they just take turns.
 class TextShaper {
  public:
-  // Loads the fonts listed in `fontsManifest` (paths relative to `repoRoot` when not absolute).
+  // Loads the fonts listed in `fontsManifest` (paths relative to `baseDir`, the content folder,
+  // when not absolute).
   // The first that loads is primary; later ones are fallbacks for glyphs the primary lacks.
   // Returns nullptr and sets *error if none loads.
   static std::unique_ptr<TextShaper> Create(const std::filesystem::path& fontsManifest,
-                                            const std::filesystem::path& repoRoot,
+                                            const std::filesystem::path& baseDir,
                                             std::string* error);
   ~TextShaper();
   TextShaper(const TextShaper&) = delete;

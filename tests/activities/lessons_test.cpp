@@ -92,7 +92,8 @@ TEST(TracingLessons, LevelsOneToThreeInARowThroughTheMenu) {
 
 TEST(TracingLessons, EveryLetterFilePassesTheAuthorsChecks) {
   std::string error;
-  auto shaper = TextShaper::Create(GameFixture::GameContentDir() / "fonts.json", ALEFBA_SOURCE_DIR, &error);
+  auto content = GameFixture::GameContentDir();
+  auto shaper = TextShaper::Create(content / "fonts.json", content, &error);
   ASSERT_TRUE(shaper) << error;
   int checked = 0;
   for (auto& level : TracingLevels()) {
@@ -106,7 +107,8 @@ TEST(TracingLessons, EveryLetterFilePassesTheAuthorsChecks) {
 
 TEST(TracingLessons, CheckContentNamesAMistakeInALetterFile) {
   std::string error;
-  auto shaper = TextShaper::Create(GameFixture::GameContentDir() / "fonts.json", ALEFBA_SOURCE_DIR, &error);
+  auto content = GameFixture::GameContentDir();
+  auto shaper = TextShaper::Create(content / "fonts.json", content, &error);
   ASSERT_TRUE(shaper) << error;
   auto dir = std::filesystem::temp_directory_path() / "alefba-letter-check";
   std::filesystem::create_directories(dir);

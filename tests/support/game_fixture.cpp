@@ -34,7 +34,7 @@ void TempContent::WriteScene(const std::string& name, const std::string& json) {
 }
 
 std::filesystem::path GameFixture::GameContentDir() {
-  return std::filesystem::path(ALEFBA_SOURCE_DIR) / "content";
+  return ALEFBA_CONTENT_DIR;
 }
 
 GameFixture::GameFixture(std::filesystem::path contentDir, std::unique_ptr<PreferenceStore> store,
@@ -42,7 +42,6 @@ GameFixture::GameFixture(std::filesystem::path contentDir, std::unique_ptr<Prefe
     : prefs(std::move(store)) {
   EngineOptions options;
   options.contentDir = contentDir;
-  options.repoRoot = ALEFBA_SOURCE_DIR;
   options.paceLoads = true;
   options.lazyPictures = true;
   options.onEvent = [this](double t, const std::string& kind, const std::string& text) {

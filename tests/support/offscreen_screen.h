@@ -19,7 +19,7 @@ struct OffscreenScreen {
     sdl = SDL_CreateSoftwareRenderer(surface);
     if (text) {
       std::string error;
-      shaper = TextShaper::Create(std::filesystem::path(ALEFBA_SOURCE_DIR) / "content/fonts.json", ALEFBA_SOURCE_DIR,
+      shaper = TextShaper::Create(std::filesystem::path(ALEFBA_CONTENT_DIR) / "fonts.json", ALEFBA_CONTENT_DIR,
                                   &error);
     }
     renderer = std::make_unique<Renderer>(sdl, shaper.get());

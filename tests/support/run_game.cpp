@@ -8,7 +8,11 @@
 namespace alefba::test_support {
 
 Outcome RunGame(const std::string& args, const std::string& env) {
-  std::string cmd = env + " " + ALEFBA_BINARY + std::string(" ") + args + " 2>&1";
+  return RunCommand(env + " " + ALEFBA_BINARY + std::string(" ") + args);
+}
+
+Outcome RunCommand(const std::string& command) {
+  std::string cmd = command + " 2>&1";
   Outcome r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;

@@ -12,6 +12,8 @@ struct Outcome {
 
 // Runs `alefba ARGS` (with `env` assignments in front) and waits for it.
 Outcome RunGame(const std::string& args, const std::string& env = "");
+// Runs a shell command line and waits for it.
+Outcome RunCommand(const std::string& command);
 
 // The game time of the first event line "<t> <what>", or -1.
 double EventTime(const std::string& out, const std::string& what);

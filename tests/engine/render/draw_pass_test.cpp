@@ -6,6 +6,7 @@
 #include "engine/text/text_shaper.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/offscreen_screen.h"
+#include "tests/support/require_fonts.h"
 
 namespace alefba {
 namespace {
@@ -76,7 +77,7 @@ TEST_F(DrawPass, AToastIsADarkStripNearTheBottomWithLightText) {
   Draw();
   SDL_Color strip = screen.At(640 - 120, 720 - 110 - 25);
   EXPECT_LT(strip.r, 80);
-  if (!screen.shaper) GTEST_SKIP() << "no font";
+  if (!screen.shaper) ALEFBA_SKIP_WITHOUT_FONTS("no font");
   int light = 0;
   for (int x = 460; x < 820; ++x)
     if (screen.At(x, 720 - 110).r > 200) ++light;

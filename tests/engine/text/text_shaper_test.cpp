@@ -12,12 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/require_fonts.h"
+
 namespace alefba {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kRepo = ALEFBA_SOURCE_DIR;
+const fs::path kContent = ALEFBA_CONTENT_DIR;
 const fs::path kNoto = "/usr/share/fonts/truetype/noto";
 
 // A scratch folder for manifests, removed with the test.
@@ -106,14 +108,14 @@ void ExpectShapes(TextShaper& shaper, const ShapingCase& c) {
 class TextShaperTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    shaper_ = TextShaper::Create(kRepo / "content/fonts.json", kRepo, &error_).release();
+    shaper_ = TextShaper::Create(kContent / "fonts.json", kContent, &error_).release();
   }
   static void TearDownTestSuite() {
     delete shaper_;
     shaper_ = nullptr;
   }
   void SetUp() override {
-    if (!shaper_) GTEST_SKIP() << "no font installed: " << error_;
+    if (!shaper_) ALEFBA_SKIP_WITHOUT_FONTS("no font installed: " << error_);
   }
   TextShaper& shaper() { return *shaper_; }
 
@@ -354,7 +356,7 @@ TEST_F(TextShaperTest, WidthScalesWithPixelSize) {
 TEST_F(TextShaperTest, ConcurrentCallersGetTheSameBitmaps) {
   // A fresh shaper, so both threads fill its caches at the same time.
   std::string error;
-  auto fresh = TextShaper::Create(kRepo / "content/fonts.json", kRepo, &error);
+  auto fresh = TextShaper::Create(kContent / "fonts.json", kContent, &error);
   ASSERT_NE(fresh, nullptr) << error;
   const std::vector<std::string> texts = {"سلام", "الفبا", "بچه‌ها", "abc ۱۲۳"};
   auto renderAll = [&](TextShaper* shaper, std::vector<TextBitmap>* out) {
@@ -379,8 +381,8 @@ TEST_F(TextShaperTest, ConcurrentCallersGetTheSameBitmaps) {
 
 // Each font the game lists must shape Persian on its own, since any of them may end up primary.
 TEST(TextShaperFonts, EachListedFontShapesPersian) {
-  std::ifstream in(kRepo / "content/fonts.json");
-  ASSERT_TRUE(in) << "content/fonts.json is missing";
+  std::ifstream in(kContent / "fonts.json");
+  ASSERT_TRUE(in) << "fonts.json is missing";
   const auto manifest = nlohmann::json::parse(in);
   ScratchDir dir;
   int tried = 0;
@@ -388,11 +390,14 @@ TEST(TextShaperFonts, EachListedFontShapesPersian) {
     for (const char* face : {"regular", "bold"}) {
       if (!font.contains(face)) continue;
       fs::path file = font.at(face).get<std::string>();
-      if (file.is_relative()) file = kRepo / file;
-      if (!fs::exists(file)) continue;  // Vazirmatn comes from scripts/fetch_fonts
+      if (file.is_relative()) file = kContent / file;
+      if (!fs::exists(file)) {  // Vazirmatn comes from scripts/fetch_fonts
+        if (test_support::FontsRequired()) ADD_FAILURE() << file << " is missing";
+        continue;
+      }
       SCOPED_TRACE(file.string());
       std::string error;
-      auto shaper = TextShaper::Create(dir.Manifest({file.string()}), kRepo, &error);
+      auto shaper = TextShaper::Create(dir.Manifest({file.string()}), kContent, &error);
       ASSERT_NE(shaper, nullptr) << error;
       ++tried;
       for (const ShapingCase& c : kShapingCases) {
@@ -400,19 +405,19 @@ TEST(TextShaperFonts, EachListedFontShapesPersian) {
       }
     }
   }
-  if (tried == 0) GTEST_SKIP() << "no listed font is installed";
+  if (tried == 0) ALEFBA_SKIP_WITHOUT_FONTS("no listed font is installed");
 }
 
 TEST(TextShaperFonts, FallbackFontDrawsWhatThePrimaryLacks) {
   const fs::path latinOnly = kNoto / "NotoSans-Regular.ttf";
   const fs::path arabic = kNoto / "NotoSansArabic-Regular.ttf";
-  if (!fs::exists(latinOnly) || !fs::exists(arabic)) GTEST_SKIP() << "Noto fonts not installed";
+  if (!fs::exists(latinOnly) || !fs::exists(arabic)) ALEFBA_SKIP_WITHOUT_FONTS("Noto fonts not installed");
   ScratchDir dir;
   std::string error;
-  auto arabicOnly = TextShaper::Create(dir.Manifest({arabic.string()}), kRepo, &error);
+  auto arabicOnly = TextShaper::Create(dir.Manifest({arabic.string()}), kContent, &error);
   ASSERT_NE(arabicOnly, nullptr) << error;
   auto both =
-      TextShaper::Create(dir.Manifest({latinOnly.string(), arabic.string()}), kRepo, &error);
+      TextShaper::Create(dir.Manifest({latinOnly.string(), arabic.string()}), kContent, &error);
   ASSERT_NE(both, nullptr) << error;
   ASSERT_EQ(both->FontNames(),
             (std::vector<std::string>{"NotoSans-Regular", "NotoSansArabic-Regular"}));
@@ -432,10 +437,10 @@ TEST(TextShaperFonts, FallbackFontDrawsWhatThePrimaryLacks) {
 TEST(TextShaperCreate, MissingManifestExplainsItself) {
   std::string error;
   const fs::path missing = "/nonexistent/alefba/fonts.json";
-  EXPECT_EQ(TextShaper::Create(missing, kRepo, &error), nullptr);
+  EXPECT_EQ(TextShaper::Create(missing, kContent, &error), nullptr);
   EXPECT_NE(error.find(missing.string()), std::string::npos) << error;
   EXPECT_NE(error.find("missing"), std::string::npos) << error;
-  EXPECT_EQ(TextShaper::Create(missing, kRepo, nullptr), nullptr) << "null error pointer is fine";
+  EXPECT_EQ(TextShaper::Create(missing, kContent, nullptr), nullptr) << "null error pointer is fine";
 }
 
 TEST(TextShaperCreate, BadManifestsAreRejectedWithTheReason) {
@@ -452,32 +457,32 @@ TEST(TextShaperCreate, BadManifestsAreRejectedWithTheReason) {
        "/nonexistent/ghost.ttf"},
       {"{\"fonts\": [{\"name\": \"Nameless\"}, 7]}", "Nameless names no regular file"},
       // A file that exists but is no font, and a folder.
-      {"{\"fonts\": [{\"regular\": \"content/fonts.json\"}]}", "not a font"},
-      {"{\"fonts\": [{\"regular\": \"content\"}]}", "content: cannot open"},
+      {"{\"fonts\": [{\"regular\": \"fonts.json\"}]}", "not a font"},
+      {"{\"fonts\": [{\"regular\": \"scenes\"}]}", "scenes: cannot open"},
   };
   ScratchDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.manifest);
     std::string error;
-    EXPECT_EQ(TextShaper::Create(dir.Write("fonts.json", c.manifest), kRepo, &error), nullptr);
+    EXPECT_EQ(TextShaper::Create(dir.Write("fonts.json", c.manifest), kContent, &error), nullptr);
     EXPECT_NE(error.find(c.errorMentions), std::string::npos) << error;
   }
 }
 
 TEST(TextShaperCreate, FirstFontThatLoadsIsPrimary) {
   const fs::path arabic = kNoto / "NotoSansArabic-Regular.ttf";
-  if (!fs::exists(arabic)) GTEST_SKIP() << "Noto Sans Arabic not installed";
+  if (!fs::exists(arabic)) ALEFBA_SKIP_WITHOUT_FONTS("Noto Sans Arabic not installed");
   ScratchDir dir;
   std::string error;
   auto shaper =
-      TextShaper::Create(dir.Manifest({"/nonexistent/first.ttf", arabic.string()}), kRepo, &error);
+      TextShaper::Create(dir.Manifest({"/nonexistent/first.ttf", arabic.string()}), kContent, &error);
   ASSERT_NE(shaper, nullptr) << error;
   EXPECT_EQ(shaper->FontNames(), std::vector<std::string>{"NotoSansArabic-Regular"});
 }
 
-TEST(TextShaperCreate, RelativePathsResolveAgainstTheRepoRoot) {
+TEST(TextShaperCreate, RelativePathsResolveAgainstTheContentFolder) {
   const fs::path arabic = kNoto / "NotoSansArabic-Regular.ttf";
-  if (!fs::exists(arabic)) GTEST_SKIP() << "Noto Sans Arabic not installed";
+  if (!fs::exists(arabic)) ALEFBA_SKIP_WITHOUT_FONTS("Noto Sans Arabic not installed");
   ScratchDir dir;
   fs::create_directories(dir.path() / "root/fonts");
   fs::copy_file(arabic, dir.path() / "root/fonts/a.ttf");
