@@ -401,7 +401,8 @@ Vec2 EdgePoint(Rect r, float angle) {
 }
 }  // namespace
 
-void Renderer::CopyRect(const Source& from, const Affine& toScreen, Rect part, Rect whole, Color tint, bool flipX) {
+void Renderer::CopyRect(const Source& from, const Affine& toScreen, Rect part, Rect whole, Color tint, bool flipX,
+                        const Rect* uv, bool ownSize) {
   // Rectangles go through SDL's copies, exact on every renderer, where the software renderer's
   // textured triangles show seams. Unturned ones take the plain copy, snapped to whole pixels,
   // from a texture of the size drawn: the software renderer's fastest path.
@@ -461,6 +462,7 @@ void Renderer::CopyRect(const Source& from, const Affine& toScreen, Rect part, R
   float u0 = whole.w ? (part.x - whole.x) / whole.w : 0, u1 = whole.w ? (part.x + part.w - whole.x) / whole.w : 1;
   float v0 = whole.h ? 1 - (part.y + part.h - whole.y) / whole.h : 0, v1 = whole.h ? 1 - (part.y - whole.y) / whole.h : 1;
   if (flipX) std::swap(u0, u1), u0 = 1 - u0, u1 = 1 - u1;
+  if (uv) u0 = uv->x, u1 = uv->x + uv->w, v0 = uv->y, v1 = uv->y + uv->h;
   Source tex = from;
   if (from.image) {
     // The texture whose part shown is the size drawn; culled draws make none.
@@ -473,7 +475,8 @@ void Renderer::CopyRect(const Source& from, const Affine& toScreen, Rect part, R
     float du = std::max(1e-4f, u1 - u0), dv = std::max(1e-4f, v1 - v0);
     int fullW = int(std::lround(cmd.dst.w / du)), fullH = int(std::lround(cmd.dst.h / dv));
     if (turned) fullW = int(std::lround(w / du)), fullH = int(std::lround(h / dv));
-    ImageAsset::Drawn d = from.image->TextureFor(sdl_, fullW, fullH, frameCount_, screenFormat_);
+    ImageAsset::Drawn d = ownSize ? from.image->OwnSizeTexture(sdl_, frameCount_, screenFormat_)
+                                  : from.image->TextureFor(sdl_, fullW, fullH, frameCount_, screenFormat_);
     if (!d.texture) return;
     tex.texture = d.texture;
     tex.w = d.w;
@@ -484,8 +487,10 @@ void Renderer::CopyRect(const Source& from, const Affine& toScreen, Rect part, R
   }
   cmd.texture = tex.texture;
   cmd.serial = tex.serial;
-  cmd.src = {int(std::lround(u0 * tex.w)), int(std::lround(v0 * tex.h)), std::max(1, int(std::lround((u1 - u0) * tex.w))),
-             std::max(1, int(std::lround((v1 - v0) * tex.h)))};
+  // Cuts rounded edge by edge, so neighbouring parts (nine-slice) share their seams.
+  int sx0 = int(std::lround(u0 * tex.w)), sx1 = int(std::lround(u1 * tex.w));
+  int sy0 = int(std::lround(v0 * tex.h)), sy1 = int(std::lround(v1 * tex.h));
+  cmd.src = {sx0, sy0, std::max(1, sx1 - sx0), std::max(1, sy1 - sy0)};
   cmd.blend = !(tex.opaque && cmd.a == 255);
   cmd.flip = flip;
   cmd.kind = !turned && flip == 0 ? Command::Kind::Copy : Command::Kind::CopyEx;
@@ -633,6 +638,18 @@ bool VideoTexture::Upload(SDL_Renderer* renderer, int width, int height,
   filled_ = true;
   version_ = nextSerial++;
   return true;
+}
+
+void Renderer::DrawImagePart(const Affine& toScreen, Rect local, ImageAsset* image, Rect uv, Color tint, bool flipX,
+                             bool ownSize) {
+  if (tint.a <= 0) return;
+  Source src;
+  src.image = image;
+  if (!image) {
+    CopyRect(src, toScreen, local, local, tint, false);
+    return;
+  }
+  CopyRect(src, toScreen, local, local, tint, flipX, &uv, ownSize);
 }
 
 void Renderer::DrawVideo(const Affine& toScreen, Rect local, const VideoTexture& video, Color tint) {

@@ -99,6 +99,11 @@ class Renderer {
   // Draws `image` (or a solid quad when null) over `local` mapped by `toScreen`.
   void DrawImage(const Affine& toScreen, Rect local, ImageAsset* image, Color tint,
                  const FillSpec& fill = {}, bool flipX = false);
+  // Draws part `uv` of `image` (0..1 of the picture from its top-left corner, y down) over
+  // `local`, mirrored left to right when `flipX`. `ownSize` takes the picture at its own size
+  // (parts cut at different scales, as nine-slice borders), else at the size this part implies.
+  void DrawImagePart(const Affine& toScreen, Rect local, ImageAsset* image, Rect uv, Color tint, bool flipX,
+                     bool ownSize);
   // Draws the frame held by `video` over `local`; nothing when it holds none for this renderer.
   void DrawVideo(const Affine& toScreen, Rect local, const VideoTexture& video, Color tint);
   // A polyline `width` pixels wide through points given in the space `toScreen` maps from.
@@ -114,7 +119,8 @@ class Renderer {
   struct Command;
   struct Gathered;
   struct Source;
-  void CopyRect(const Source& src, const Affine& toScreen, Rect part, Rect whole, Color tint, bool flipX);
+  void CopyRect(const Source& src, const Affine& toScreen, Rect part, Rect whole, Color tint, bool flipX,
+                const Rect* uv = nullptr, bool ownSize = false);
   void Geometry(const Source& src, const std::vector<SDL_Vertex>& v, const std::vector<int>& idx);
   void Add(Command& c);
   void Run(const Command& c, const Gathered& g, const SDL_Rect* area);

@@ -292,6 +292,20 @@ ImageAsset::Drawn ImageAsset::TextureFor(SDL_Renderer* renderer, int w, int h, i
   return best->drawn;
 }
 
+ImageAsset::Drawn ImageAsset::OwnSizeTexture(SDL_Renderer* renderer, int64_t frame, uint32_t opaqueFormat) {
+  if (owner_ != renderer) {
+    DropTextures();
+    owner_ = renderer;
+  }
+  for (Made& m : made_)
+    if (m.drawn.w == width && m.drawn.h == height) {
+      m.used = frame;
+      return m.drawn;
+    }
+  if (!Make(renderer, width, height, frame, opaqueFormat)) return {};
+  return made_.back().drawn;
+}
+
 SDL_Texture* ImageAsset::Texture(SDL_Renderer* renderer) {
   return TextureFor(renderer, width, height, askLast_ + 1).texture;
 }

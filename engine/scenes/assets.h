@@ -48,6 +48,8 @@ struct ImageAsset {
   // Opaque pictures are made in `opaqueFormat` (an SDL pixel format; the screen's, so copies are
   // plain row copies), others as ARGB8888.
   Drawn TextureFor(SDL_Renderer* renderer, int w, int h, int64_t frame, uint32_t opaqueFormat = 0);
+  // The texture at the picture's own size (parts drawn at several scales).
+  Drawn OwnSizeTexture(SDL_Renderer* renderer, int64_t frame, uint32_t opaqueFormat = 0);
   // Textures made so far (tests).
   size_t TexturesMade() const { return made_.size(); }
 
