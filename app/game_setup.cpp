@@ -260,9 +260,15 @@ int RunWindow(const CommandLine& cl, Game& game, RunScript& script, std::ostream
     if (game.autoplayer) game.autoplayer->BeforeFrame();
     e.GetInput().BeginFrame();
   };
+  // Every frame is gathered; the renderer draws only what changed and says whether it drew.
+  if (game.renderer) game.renderer->SetSkipUnchangedFrames(true);
   steps.needsDrawing = [&] {
-    bool changed = true;  // until the engine can tell that nothing on screen changed
-    return changed || script.ScreenshotDue(e.Time());
+    if (script.ScreenshotDue(e.Time()) && game.renderer) game.renderer->Invalidate();
+    return true;
+  };
+  steps.drew = [&] { return !game.renderer || game.renderer->LastFrameDrew(); };
+  steps.screenLost = [&] {
+    if (game.renderer) game.renderer->Invalidate();
   };
   steps.frame = [&](bool draw) {
     frameTime = e.Time();

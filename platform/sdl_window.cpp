@@ -215,9 +215,10 @@ void RunWindowLoop(SdlDisplay& display, Input& input, WallClock& clock, double f
     }
     steps.beforeFrame();
     // Where nothing changed, the last picture is still on the screen.
+    if ((resized || events.redraw) && steps.screenLost) steps.screenLost();
     bool draw = resized || events.redraw || steps.needsDrawing();
     steps.frame(draw);
-    if (draw) {
+    if (draw && (!steps.drew || steps.drew())) {
       steps.afterDrawing();
       display.Present();
     }

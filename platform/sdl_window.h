@@ -82,6 +82,11 @@ struct WindowFrame {
   std::function<bool()> needsDrawing;             // false: nothing on screen changed
   std::function<void(bool draw)> frame;           // runs one frame; draws only when asked
   std::function<void()> afterDrawing;             // screenshots of the picture just drawn
+  // Optional: after a frame asked to draw, whether it drew anything (unset: it did); one that
+  // did not leaves the last picture on the screen and is not presented.
+  std::function<bool()> drew;
+  // Optional: the window's pixels are gone (resized, uncovered); the next drawing is whole.
+  std::function<void()> screenLost;
 };
 
 // Runs frames `frameSeconds` apart on `clock` until the window closes or `running` says no.

@@ -1,9 +1,11 @@
 #include "engine/media/video_decoder.h"
 
 #include <SDL_audio.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,6 +16,86 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+namespace {
+// FFmpeg is opened when the first clip is, not at start: its libraries and what they pull in
+// (some 150 shared objects) would otherwise be mapped and linked before the first frame.
+#define ALEFBA_FFMPEG_FUNCTIONS(X) \
+  X(avutil, av_channel_layout_copy) \
+  X(avutil, av_channel_layout_default) \
+  X(avutil, av_channel_layout_uninit) \
+  X(avutil, av_frame_alloc) \
+  X(avutil, av_frame_free) \
+  X(avutil, av_frame_unref) \
+  X(avutil, av_get_bytes_per_sample) \
+  X(avutil, av_strerror) \
+  X(avcodec, av_packet_alloc) \
+  X(avcodec, av_packet_free) \
+  X(avcodec, av_packet_unref) \
+  X(avcodec, avcodec_alloc_context3) \
+  X(avcodec, avcodec_find_decoder) \
+  X(avcodec, avcodec_flush_buffers) \
+  X(avcodec, avcodec_free_context) \
+  X(avcodec, avcodec_get_name) \
+  X(avcodec, avcodec_open2) \
+  X(avcodec, avcodec_parameters_to_context) \
+  X(avcodec, avcodec_receive_frame) \
+  X(avcodec, avcodec_send_packet) \
+  X(avformat, av_find_best_stream) \
+  X(avformat, av_guess_frame_rate) \
+  X(avformat, av_read_frame) \
+  X(avformat, av_seek_frame) \
+  X(avformat, avformat_close_input) \
+  X(avformat, avformat_find_stream_info) \
+  X(avformat, avformat_open_input) \
+  X(swresample, swr_alloc_set_opts2) \
+  X(swresample, swr_convert) \
+  X(swresample, swr_free) \
+  X(swresample, swr_get_out_samples) \
+  X(swresample, swr_init) \
+  X(swscale, sws_freeContext) \
+  X(swscale, sws_getCachedContext) \
+  X(swscale, sws_getCoefficients) \
+  X(swscale, sws_scale) \
+  X(swscale, sws_setColorspaceDetails)
+
+struct FfmpegApi {
+  bool ok = false;
+  std::string error;
+#define X(lib, name) decltype(&::name) name = nullptr;
+  ALEFBA_FFMPEG_FUNCTIONS(X)
+#undef X
+};
+
+FfmpegApi LoadFfmpeg() {
+  FfmpegApi api;
+  auto open = [&](const char* base, int major) -> void* {
+    std::string soname = std::string("lib") + base + ".so." + std::to_string(major);
+    void* lib = dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib && api.error.empty()) api.error = "cannot open " + soname + " (install FFmpeg's libraries)";
+    return lib;
+  };
+  void* avutil = open("avutil", LIBAVUTIL_VERSION_MAJOR);
+  void* avcodec = open("avcodec", LIBAVCODEC_VERSION_MAJOR);
+  void* avformat = open("avformat", LIBAVFORMAT_VERSION_MAJOR);
+  void* swresample = open("swresample", LIBSWRESAMPLE_VERSION_MAJOR);
+  void* swscale = open("swscale", LIBSWSCALE_VERSION_MAJOR);
+  if (!api.error.empty()) return api;
+#define X(lib, name)                                                        \
+  api.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name));       \
+  if (!api.name && api.error.empty()) api.error = "FFmpeg has no " #name;
+  ALEFBA_FFMPEG_FUNCTIONS(X)
+#undef X
+  api.ok = api.error.empty();
+  return api;
+}
+
+// Loaded once, on first use, by whichever thread opens the first clip.
+const FfmpegApi& Av() {
+  static const FfmpegApi api = LoadFfmpeg();
+  return api;
+}
+}  // namespace
+
 namespace alefba {
 
 namespace {
@@ -21,24 +103,24 @@ constexpr double kEps = 1e-6;
 
 std::string AvError(int code) {
   char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, buf, sizeof buf);
+  Av().av_strerror(code, buf, sizeof buf);
   return buf;
 }
 
 struct FormatCloser {
-  void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+  void operator()(AVFormatContext* f) const { Av().avformat_close_input(&f); }
 };
 struct CodecCloser {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+  void operator()(AVCodecContext* c) const { Av().avcodec_free_context(&c); }
 };
 struct FrameFreer {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
+  void operator()(AVFrame* f) const { Av().av_frame_free(&f); }
 };
 struct PacketFreer {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
+  void operator()(AVPacket* p) const { Av().av_packet_free(&p); }
 };
 struct SwrFreer {
-  void operator()(SwrContext* s) const { swr_free(&s); }
+  void operator()(SwrContext* s) const { Av().swr_free(&s); }
 };
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
@@ -47,13 +129,13 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 
 FormatPtr OpenFormat(const std::filesystem::path& file, std::string* error) {
   AVFormatContext* raw = nullptr;
-  int r = avformat_open_input(&raw, file.string().c_str(), nullptr, nullptr);
+  int r = Av().avformat_open_input(&raw, file.string().c_str(), nullptr, nullptr);
   if (r < 0) {
     if (error) *error = AvError(r);
     return nullptr;
   }
   FormatPtr fmt(raw);
-  r = avformat_find_stream_info(fmt.get(), nullptr);
+  r = Av().avformat_find_stream_info(fmt.get(), nullptr);
   if (r < 0) {
     if (error) *error = AvError(r);
     return nullptr;
@@ -62,19 +144,19 @@ FormatPtr OpenFormat(const std::filesystem::path& file, std::string* error) {
 }
 
 CodecPtr OpenCodec(const AVStream* stream, std::string* error) {
-  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  const AVCodec* codec = Av().avcodec_find_decoder(stream->codecpar->codec_id);
   if (!codec) {
-    if (error) *error = std::string("no decoder for ") + avcodec_get_name(stream->codecpar->codec_id);
+    if (error) *error = std::string("no decoder for ") + Av().avcodec_get_name(stream->codecpar->codec_id);
     return nullptr;
   }
-  CodecPtr ctx(avcodec_alloc_context3(codec));
-  int r = ctx ? avcodec_parameters_to_context(ctx.get(), stream->codecpar) : AVERROR(ENOMEM);
+  CodecPtr ctx(Av().avcodec_alloc_context3(codec));
+  int r = ctx ? Av().avcodec_parameters_to_context(ctx.get(), stream->codecpar) : AVERROR(ENOMEM);
   if (r >= 0) {
     // Clips are small: one thread decodes a frame in a millisecond or two, and frame threads
     // would hold pictures back.
     ctx->thread_count = 1;
     ctx->pkt_timebase = stream->time_base;
-    r = avcodec_open2(ctx.get(), codec, nullptr);
+    r = Av().avcodec_open2(ctx.get(), codec, nullptr);
   }
   if (r < 0) {
     if (error) *error = AvError(r);
@@ -98,8 +180,8 @@ struct VideoDecoder::Impl {
   std::filesystem::path file;
   FormatPtr fmt;
   CodecPtr codec;
-  PacketPtr packet{av_packet_alloc()};
-  FramePtr shown{av_frame_alloc()}, next{av_frame_alloc()};
+  PacketPtr packet{Av().av_packet_alloc()};
+  FramePtr shown{Av().av_frame_alloc()}, next{Av().av_frame_alloc()};
   SwsContext* sws = nullptr;
   int video = -1, audio = -1;
   double duration = 0, startSeconds = 0, timeBase = 0, frameStep = 0.04;
@@ -108,17 +190,17 @@ struct VideoDecoder::Impl {
   bool draining = false, ended = false;
   int decoded = 0;
 
-  ~Impl() { sws_freeContext(sws); }
+  ~Impl() { Av().sws_freeContext(sws); }
 
   bool Load(std::string* error) {
     fmt = OpenFormat(file, error);
     if (!fmt) return false;
-    video = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    video = Av().av_find_best_stream(fmt.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (video < 0) {
       if (error) *error = "it has no picture track";
       return false;
     }
-    audio = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0);
+    audio = Av().av_find_best_stream(fmt.get(), AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0);
     if (audio < 0) audio = -1;
     // This context reads pictures only; the sound track is read on its own in one go.
     for (unsigned i = 0; i < fmt->nb_streams; ++i)
@@ -128,7 +210,7 @@ struct VideoDecoder::Impl {
     if (!codec) return false;
     timeBase = av_q2d(vs->time_base);
     startSeconds = vs->start_time != AV_NOPTS_VALUE ? vs->start_time * timeBase : 0;
-    AVRational rate = av_guess_frame_rate(fmt.get(), vs, nullptr);
+    AVRational rate = Av().av_guess_frame_rate(fmt.get(), vs, nullptr);
     if (rate.num > 0 && rate.den > 0) frameStep = av_q2d(av_inv_q(rate));
     if (fmt->duration > 0) duration = double(fmt->duration) / AV_TIME_BASE;
     else if (vs->duration > 0) duration = vs->duration * timeBase;
@@ -136,8 +218,8 @@ struct VideoDecoder::Impl {
   }
 
   void Forget() {
-    av_frame_unref(shown.get());
-    av_frame_unref(next.get());
+    Av().av_frame_unref(shown.get());
+    Av().av_frame_unref(next.get());
     shownValid = nextValid = shownIsFirst = false;
     shownTime = nextTime = lastTime = -1;
     draining = ended = false;
@@ -147,8 +229,8 @@ struct VideoDecoder::Impl {
   void Restart() {
     Forget();
     int64_t target = fmt->streams[video]->start_time != AV_NOPTS_VALUE ? fmt->streams[video]->start_time : 0;
-    if (av_seek_frame(fmt.get(), video, target, AVSEEK_FLAG_BACKWARD) >= 0) {
-      avcodec_flush_buffers(codec.get());
+    if (Av().av_seek_frame(fmt.get(), video, target, AVSEEK_FLAG_BACKWARD) >= 0) {
+      Av().avcodec_flush_buffers(codec.get());
       return;
     }
     codec.reset();
@@ -159,21 +241,21 @@ struct VideoDecoder::Impl {
   bool DecodeOne(AVFrame* out) {
     if (!codec) return false;
     while (true) {
-      int r = avcodec_receive_frame(codec.get(), out);
+      int r = Av().avcodec_receive_frame(codec.get(), out);
       if (r == 0) {
         ++decoded;
         return true;
       }
       if (r != AVERROR(EAGAIN) || draining) return false;
-      r = av_read_frame(fmt.get(), packet.get());
+      r = Av().av_read_frame(fmt.get(), packet.get());
       if (r < 0) {
-        avcodec_send_packet(codec.get(), nullptr);
+        Av().avcodec_send_packet(codec.get(), nullptr);
         draining = true;
         continue;
       }
       // A damaged packet is skipped; the next key frame mends the picture.
-      if (packet->stream_index == video) avcodec_send_packet(codec.get(), packet.get());
-      av_packet_unref(packet.get());
+      if (packet->stream_index == video) Av().avcodec_send_packet(codec.get(), packet.get());
+      Av().av_packet_unref(packet.get());
     }
   }
 
@@ -201,7 +283,7 @@ struct VideoDecoder::Impl {
       if (shownValid && nextTime > t + kEps) break;
       shownIsFirst = !shownValid;
       std::swap(shown, next);
-      av_frame_unref(next.get());
+      Av().av_frame_unref(next.get());
       shownValid = true;
       shownTime = nextTime;
       nextValid = false;
@@ -218,6 +300,10 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::filesystem::path& fi
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) {
     if (error) *error = "no such file";
+    return nullptr;
+  }
+  if (!Av().ok) {
+    if (error) *error = Av().error;
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
@@ -248,16 +334,16 @@ bool VideoDecoder::ToRgba(uint8_t* pixels, int pitch) {
   if (!d.shownValid) return false;
   const AVFrame* f = d.shown.get();
   int w = Width(), h = Height();
-  d.sws = sws_getCachedContext(d.sws, f->width, f->height, AVPixelFormat(f->format), w, h, AV_PIX_FMT_RGBA,
+  d.sws = Av().sws_getCachedContext(d.sws, f->width, f->height, AVPixelFormat(f->format), w, h, AV_PIX_FMT_RGBA,
                                SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!d.sws) return false;
   int space = f->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
   int fullRange = f->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-  sws_setColorspaceDetails(d.sws, sws_getCoefficients(space), fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+  Av().sws_setColorspaceDetails(d.sws, Av().sws_getCoefficients(space), fullRange, Av().sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
                            1 << 16, 1 << 16);
   uint8_t* dst[4] = {pixels, nullptr, nullptr, nullptr};
   int stride[4] = {pitch, 0, 0, 0};
-  return sws_scale(d.sws, f->data, f->linesize, 0, f->height, dst, stride) > 0;
+  return Av().sws_scale(d.sws, f->data, f->linesize, 0, f->height, dst, stride) > 0;
 }
 
 bool VideoDecoder::DecodeAudio(int rate, uint16_t sdlFormat, int channels, std::vector<uint8_t>& out,
@@ -271,7 +357,7 @@ bool VideoDecoder::DecodeAudio(int rate, uint16_t sdlFormat, int channels, std::
   // Its own reader, so the picture reader's place in the file is left alone.
   FormatPtr fmt = OpenFormat(impl_->file, error);
   if (!fmt) return false;
-  int stream = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  int stream = Av().av_find_best_stream(fmt.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (stream < 0) {
     if (error) *error = "it has no sound track";
     return false;
@@ -283,49 +369,49 @@ bool VideoDecoder::DecodeAudio(int rate, uint16_t sdlFormat, int channels, std::
 
   AVChannelLayout inLayout{}, outLayout{};
   if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || codec->ch_layout.nb_channels <= 0)
-    av_channel_layout_default(&inLayout, std::max(1, codec->ch_layout.nb_channels));
+    Av().av_channel_layout_default(&inLayout, std::max(1, codec->ch_layout.nb_channels));
   else
-    av_channel_layout_copy(&inLayout, &codec->ch_layout);
-  av_channel_layout_default(&outLayout, channels);
+    Av().av_channel_layout_copy(&inLayout, &codec->ch_layout);
+  Av().av_channel_layout_default(&outLayout, channels);
   SwrContext* rawSwr = nullptr;
-  int r = swr_alloc_set_opts2(&rawSwr, &outLayout, sampleFormat, rate, &inLayout, codec->sample_fmt,
+  int r = Av().swr_alloc_set_opts2(&rawSwr, &outLayout, sampleFormat, rate, &inLayout, codec->sample_fmt,
                               codec->sample_rate, 0, nullptr);
   std::unique_ptr<SwrContext, SwrFreer> swr(rawSwr);
-  av_channel_layout_uninit(&inLayout);
-  av_channel_layout_uninit(&outLayout);
-  if (r < 0 || swr_init(swr.get()) < 0) {
+  Av().av_channel_layout_uninit(&inLayout);
+  Av().av_channel_layout_uninit(&outLayout);
+  if (r < 0 || Av().swr_init(swr.get()) < 0) {
     if (error) *error = "its sound cannot be converted" + (r < 0 ? ": " + AvError(r) : "");
     return false;
   }
-  const int frameBytes = av_get_bytes_per_sample(sampleFormat) * channels;
+  const int frameBytes = Av().av_get_bytes_per_sample(sampleFormat) * channels;
   auto convert = [&](const uint8_t** in, int count) {
-    int room = swr_get_out_samples(swr.get(), count);
+    int room = Av().swr_get_out_samples(swr.get(), count);
     if (room <= 0) return;
     size_t at = out.size();
     out.resize(at + size_t(room) * frameBytes);
     uint8_t* dst = out.data() + at;
-    int got = swr_convert(swr.get(), &dst, room, in, count);
+    int got = Av().swr_convert(swr.get(), &dst, room, in, count);
     out.resize(at + size_t(std::max(0, got)) * frameBytes);
   };
 
-  PacketPtr packet(av_packet_alloc());
-  FramePtr frame(av_frame_alloc());
+  PacketPtr packet(Av().av_packet_alloc());
+  FramePtr frame(Av().av_frame_alloc());
   bool draining = false;
   while (true) {
-    r = avcodec_receive_frame(codec.get(), frame.get());
+    r = Av().avcodec_receive_frame(codec.get(), frame.get());
     if (r == 0) {
       convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
-      av_frame_unref(frame.get());
+      Av().av_frame_unref(frame.get());
       continue;
     }
     if (r != AVERROR(EAGAIN) || draining) break;
-    if (av_read_frame(fmt.get(), packet.get()) < 0) {
-      avcodec_send_packet(codec.get(), nullptr);
+    if (Av().av_read_frame(fmt.get(), packet.get()) < 0) {
+      Av().avcodec_send_packet(codec.get(), nullptr);
       draining = true;
       continue;
     }
-    if (packet->stream_index == stream) avcodec_send_packet(codec.get(), packet.get());
-    av_packet_unref(packet.get());
+    if (packet->stream_index == stream) Av().avcodec_send_packet(codec.get(), packet.get());
+    Av().av_packet_unref(packet.get());
   }
   convert(nullptr, 0);  // what the resampler still holds
   if (out.empty()) {

@@ -1,6 +1,4 @@
 // The render step of a frame: cameras over the world by depth, then canvases, then toasts.
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -59,7 +57,7 @@ void CollectCameras(GameObject& o, std::vector<Camera*>& out) {
 
 void Engine::Draw(Renderer& renderer) {
   SetScreenSize(renderer.Width(), renderer.Height());
-  SDL_Renderer* sdl = renderer.Sdl();
+  renderer.BeginFrame();
   std::vector<Camera*> cameras;
   CollectCameras(scene_->Root(), cameras);
   CollectCameras(persistentScene_->Root(), cameras);
@@ -88,14 +86,13 @@ void Engine::Draw(Renderer& renderer) {
   });
   for (Camera* cam : cameras) {
     PixelRect area = cam->ScreenArea();
-    SDL_Rect clip{int(std::lround(area.x)), int(std::lround(area.y)), int(std::lround(area.w)),
-                  int(std::lround(area.h))};
-    SDL_RenderSetClipRect(sdl, &clip);
+    Rect clip{std::round(area.x), std::round(area.y), std::round(area.w), std::round(area.h)};
+    renderer.SetClip(&clip);
     RenderContext ctx{renderer, cam->WorldToScreen(), cam->PixelsPerUnit()};
     for (auto& d : world)
       if (cam->Sees(*d.component->gameObject())) d.component->Draw(ctx);
   }
-  SDL_RenderSetClipRect(sdl, nullptr);
+  renderer.SetClip(nullptr);
 
   drawCanvases(false);
 
@@ -112,6 +109,7 @@ void Engine::Draw(Renderer& renderer) {
     Affine flip{1, 0, 0, -1, ScreenWidth() / 2.f, ScreenHeight() - 110 * s};
     renderer.DrawText(flip, text, style, 1.f, {1, 1, 1, 1});
   }
+  renderer.EndFrame();
 }
 
 }  // namespace alefba

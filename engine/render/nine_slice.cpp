@@ -61,42 +61,13 @@ SlicePiece CoverPiece(Rect box, Vec2 pictureSize) {
 void DrawPieces(Renderer& renderer, const Affine& toScreen, Rect box, const std::vector<SlicePiece>& pieces,
                 ImageAsset* image, Color tint, bool flipX) {
   if (tint.a <= 0) return;
-  SDL_Renderer* sdl = renderer.Sdl();
-  SDL_Texture* tex = image ? image->Texture(sdl) : nullptr;
-  if (!tex) {
-    if (!image)
-      for (const SlicePiece& p : pieces) renderer.DrawImage(toScreen, p.local, nullptr, tint);
-    return;
-  }
-  int tw = 0, th = 0;
-  SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
-  SDL_SetTextureColorMod(tex, tint.R8(), tint.G8(), tint.B8());
-  SDL_SetTextureAlphaMod(tex, tint.A8());
+  // One part (a cover crop) is drawn from a picture of the size it implies; the parts of a
+  // nine-slice are cut at several scales, so from the picture at its own size.
+  bool ownSize = pieces.size() > 1;
   for (const SlicePiece& piece : pieces) {
     Rect q = piece.local;
     if (flipX) q.x = 2 * box.x + box.w - (q.x + q.w);
-    // As the renderer's own rectangles: SDL's rotated copy, mirrored when the map turns y over.
-    Vec2 p0 = toScreen.Apply({q.x, q.y});
-    Vec2 ex = toScreen.Apply({q.x + q.w, q.y}) - p0;
-    Vec2 ey = toScreen.Apply({q.x, q.y + q.h}) - p0;
-    float w = ex.Length(), h = ey.Length();
-    if (w < 0.01f || h < 0.01f) continue;
-    Vec2 c = p0 + (ex + ey) * 0.5f;
-    double angle = std::atan2(ex.y, ex.x) * 180.0 / 3.14159265358979;
-    bool mirrored = ex.x * ey.y - ex.y * ey.x > 0;
-    // Cuts rounded alike on both sides of a seam, so neighbouring parts neither gap nor overlap.
-    int x0 = int(std::lround(piece.uv.x * tw)), x1 = int(std::lround((piece.uv.x + piece.uv.w) * tw));
-    int y0 = int(std::lround(piece.uv.y * th)), y1 = int(std::lround((piece.uv.y + piece.uv.h) * th));
-    SDL_Rect src{x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
-    SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
-    if (std::fabs(angle) < 0.01 || std::fabs(std::fabs(angle) - 180) < 0.01) {
-      // Whole-pixel edges: neighbouring parts then share their edge instead of leaving a seam.
-      float x0s = std::round(dst.x), y0s = std::round(dst.y);
-      dst = {x0s, y0s, std::round(dst.x + dst.w) - x0s, std::round(dst.y + dst.h) - y0s};
-      if (dst.w < 1 || dst.h < 1) continue;
-    }
-    int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (mirrored ? SDL_FLIP_VERTICAL : 0);
-    SDL_RenderCopyExF(sdl, tex, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
+    renderer.DrawImagePart(toScreen, q, image, piece.uv, tint, flipX, ownSize);
   }
 }
 

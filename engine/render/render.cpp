@@ -3,24 +3,117 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "engine/text/text_shaper.h"
 
 namespace alefba {
 
+namespace {
+std::atomic<uint64_t> nextSerial{1ull << 62};  // apart from the pictures' serials
+}  // namespace
+
 struct Renderer::CachedText {
   SDL_Texture* texture = nullptr;
   int w = 0, h = 0;
+  uint64_t serial = nextSerial++;
   ~CachedText() {
     if (texture) SDL_DestroyTexture(texture);
   }
 };
 
-Renderer::Renderer(SDL_Renderer* sdl, TextShaper* text) : sdl_(sdl), text_(text) {
-  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+// Where a draw takes its pixels: a texture of a known size, or none (a solid colour).
+struct Renderer::Source {
+  ImageAsset* image = nullptr;  // resampled to the drawn size when set
+  SDL_Texture* texture = nullptr;
+  int w = 0, h = 0;
+  uint64_t serial = 0;
+  bool opaque = false;
+  SDL_Rect trim{0, 0, -1, -1};  // the part not fully transparent; w < 0 when unknown
+};
+
+// One draw of a frame, as SDL will be asked for it, with the screen pixels it covers.
+struct Renderer::Command {
+  enum class Kind : uint8_t { Fill, Copy, CopyEx, Geometry } kind = Kind::Fill;
+  uint8_t r = 255, g = 255, b = 255, a = 255;
+  bool blend = true;
+  int flip = 0;
+  SDL_Texture* texture = nullptr;  // only run in the frame that gathered it
+  uint64_t serial = 0;
+  SDL_Rect src{0, 0, 0, 0};
+  SDL_FRect dst{0, 0, 0, 0};
+  double angle = 0;
+  uint32_t firstVertex = 0, vertices = 0, firstIndex = 0, indices = 0;
+  SDL_Rect clip{0, 0, 0, 0};
+  SDL_Rect bounds{0, 0, 0, 0};
+  Turned* turned = nullptr;  // software: the kept turn of this draw
+};
+
+struct Renderer::Gathered {
+  std::vector<Command> commands;
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+  int w = 0, h = 0;
+  void Reset(int width, int height) {
+    commands.clear();
+    vertices.clear();
+    indices.clear();
+    w = width;
+    h = height;
+  }
+};
+
+namespace {
+bool SameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+SDL_Rect Intersect(const SDL_Rect& a, const SDL_Rect& b) {
+  int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+  if (a.w <= 0 || a.h <= 0) return b;
+  if (b.w <= 0 || b.h <= 0) return a;
+  int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+long Area(const SDL_Rect& r) { return long(std::max(0, r.w)) * std::max(0, r.h); }
+
+// The whole pixels a float box touches.
+SDL_Rect Cover(float x0, float y0, float x1, float y1) {
+  int ix0 = int(std::floor(x0)), iy0 = int(std::floor(y0));
+  return {ix0, iy0, int(std::ceil(x1)) - ix0, int(std::ceil(y1)) - iy0};
+}
+}  // namespace
+
+struct Renderer::Turned {
+  SDL_Texture* texture = nullptr;
+  int w = 0, h = 0;
+  int64_t last = 0;     // the frame that last gathered it
+  bool steady = false;  // gathered in two frames running
+  ~Turned() {
+    if (texture) SDL_DestroyTexture(texture);
+  }
+};
+
+Renderer::Renderer(SDL_Renderer* sdl, TextShaper* text, uint32_t screenFormat)
+    : sdl_(sdl), text_(text), frame_(std::make_unique<Gathered>()), last_(std::make_unique<Gathered>()) {
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(sdl_, &info) == 0) keepsPixels_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  screenFormat_ = screenFormat;
+  if (SDL_Window* window = SDL_RenderGetWindow(sdl_); window && !screenFormat_) {
+    SDL_Surface* surface = keepsPixels_ ? SDL_GetWindowSurface(window) : nullptr;
+    screenFormat_ = surface ? surface->format->format : SDL_GetWindowPixelFormat(window);
+  }
+  // Formats with alpha or of other sizes gain nothing over the pictures' own.
+  if (SDL_ISPIXELFORMAT_ALPHA(screenFormat_) || SDL_BYTESPERPIXEL(screenFormat_) != 4) screenFormat_ = 0;
+}
 
 int Renderer::Width() const {
   int w = 0, h = 0;
@@ -34,9 +127,256 @@ int Renderer::Height() const {
   return h;
 }
 
+SDL_Texture* Renderer::White() {
+  if (!white_) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(s, nullptr, 0xFFFFFFFF);
+    white_ = SDL_CreateTextureFromSurface(sdl_, s);
+    SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
+    SDL_FreeSurface(s);
+  }
+  return white_;
+}
+
+void Renderer::SetClip(const Rect* r) {
+  clipOn_ = r != nullptr;
+  if (r) {
+    clip_[0] = int(std::lround(r->x));
+    clip_[1] = int(std::lround(r->y));
+    clip_[2] = int(std::lround(r->w));
+    clip_[3] = int(std::lround(r->h));
+  }
+  if (!gathering_) {
+    SDL_Rect c{clip_[0], clip_[1], clip_[2], clip_[3]};
+    SDL_RenderSetClipRect(sdl_, clipOn_ ? &c : nullptr);
+  }
+}
+
 void Renderer::Clear(Color c) {
-  SDL_SetRenderDrawColor(sdl_, c.R8(), c.G8(), c.B8(), 255);
-  SDL_RenderClear(sdl_);
+  if (!gathering_) {
+    SDL_SetRenderDrawColor(sdl_, c.R8(), c.G8(), c.B8(), 255);
+    SDL_RenderClear(sdl_);
+    return;
+  }
+  Command cmd;
+  cmd.kind = Command::Kind::Fill;
+  cmd.r = c.R8(), cmd.g = c.G8(), cmd.b = c.B8(), cmd.a = 255;
+  cmd.blend = false;
+  cmd.dst = {0, 0, float(outW_), float(outH_)};
+  cmd.bounds = {0, 0, outW_, outH_};
+  bool wasClipped = clipOn_;
+  clipOn_ = false;  // a clear covers the whole screen
+  Add(cmd);
+  clipOn_ = wasClipped;
+}
+
+void Renderer::BeginFrame() {
+  gathering_ = true;
+  ++frameCount_;
+  SDL_GetRendererOutputSize(sdl_, &outW_, &outH_);
+  frame_->Reset(outW_, outH_);
+  clipOn_ = false;
+  stats_ = {};
+}
+
+// Culls what is off screen or clipped away, and keeps the rest for EndFrame.
+void Renderer::Add(Command& c) {
+  if (!gathering_) SDL_GetRendererOutputSize(sdl_, &outW_, &outH_);
+  SDL_Rect screen{0, 0, outW_, outH_};
+  c.clip = clipOn_ ? Intersect(SDL_Rect{clip_[0], clip_[1], clip_[2], clip_[3]}, screen) : screen;
+  c.bounds = Intersect(c.bounds, c.clip);
+  if (c.bounds.w <= 0 || c.bounds.h <= 0) {
+    ++stats_.culled;
+    return;
+  }
+  if (!gathering_) {
+    Run(c, *frame_, nullptr);
+    frame_->vertices.clear();
+    frame_->indices.clear();
+    return;
+  }
+  frame_->commands.push_back(c);
+}
+
+void Renderer::Run(const Command& c, const Gathered& g, const SDL_Rect* area) {
+  SDL_Rect clip = area ? Intersect(c.clip, *area) : c.clip;
+  if (clip.w <= 0 || clip.h <= 0) return;
+  SDL_RenderSetClipRect(sdl_, &clip);
+  ++stats_.drawn;
+  switch (c.kind) {
+    case Command::Kind::Fill:
+      SDL_SetRenderDrawBlendMode(sdl_, c.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(sdl_, c.r, c.g, c.b, c.a);
+      SDL_RenderFillRectF(sdl_, &c.dst);
+      SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+      break;
+    case Command::Kind::Copy:
+    case Command::Kind::CopyEx:
+      SDL_SetTextureBlendMode(c.texture, c.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+      SDL_SetTextureColorMod(c.texture, c.r, c.g, c.b);
+      SDL_SetTextureAlphaMod(c.texture, c.a);
+      if (c.kind == Command::Kind::Copy && c.flip == 0) {
+        SDL_RenderCopyF(sdl_, c.texture, &c.src, &c.dst);
+      } else {
+        SDL_Rect box;
+        if (SDL_Texture* t = keepsPixels_ && c.angle != 0 ? TurnedCopy(c, &box) : nullptr) {
+          SDL_RenderSetClipRect(sdl_, &clip);
+          SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+          SDL_SetTextureAlphaMod(t, c.a);
+          SDL_RenderCopy(sdl_, t, nullptr, &box);
+        } else {
+          SDL_RenderCopyExF(sdl_, c.texture, &c.src, &c.dst, c.angle, nullptr, SDL_RendererFlip(c.flip));
+        }
+      }
+      break;
+    case Command::Kind::Geometry:
+      SDL_RenderGeometry(sdl_, c.texture, g.vertices.data() + c.firstVertex, int(c.vertices),
+                         g.indices.data() + c.firstIndex, int(c.indices));
+      break;
+  }
+}
+
+bool Renderer::EndFrame() {
+  gathering_ = false;
+  Gathered& now = *frame_;
+  Gathered& before = *last_;
+  stats_.commands = int(now.commands.size());
+  auto same = [&](const Command& a, const Command& b) {
+    if (a.kind != b.kind || a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a || a.blend != b.blend ||
+        a.flip != b.flip || a.serial != b.serial || a.angle != b.angle || !SameRect(a.src, b.src) ||
+        !SameRect(a.clip, b.clip) || !SameRect(a.bounds, b.bounds) || a.dst.x != b.dst.x || a.dst.y != b.dst.y ||
+        a.dst.w != b.dst.w || a.dst.h != b.dst.h || a.vertices != b.vertices || a.indices != b.indices)
+      return false;
+    if (a.kind != Command::Kind::Geometry) return true;
+    return std::memcmp(now.vertices.data() + a.firstVertex, before.vertices.data() + b.firstVertex,
+                       sizeof(SDL_Vertex) * a.vertices) == 0 &&
+           std::memcmp(now.indices.data() + a.firstIndex, before.indices.data() + b.firstIndex,
+                       sizeof(int) * a.indices) == 0;
+  };
+  // What changed: a run of commands in the middle (those before and after it are the same as
+  // the frame before), or, when the count holds, the commands that differ in place.
+  std::vector<SDL_Rect> changed;
+  bool whole = !valid_ || now.w != before.w || now.h != before.h;
+  if (!whole) {
+    size_t n = now.commands.size(), m = before.commands.size();
+    if (n == m) {
+      for (size_t i = 0; i < n; ++i)
+        if (!same(now.commands[i], before.commands[i])) {
+          changed.push_back(now.commands[i].bounds);
+          changed.push_back(before.commands[i].bounds);
+        }
+    } else {
+      size_t head = 0;
+      while (head < n && head < m && same(now.commands[head], before.commands[head])) ++head;
+      size_t tail = 0;
+      while (tail < n - head && tail < m - head && same(now.commands[n - 1 - tail], before.commands[m - 1 - tail])) ++tail;
+      for (size_t i = head; i < n - tail; ++i) changed.push_back(now.commands[i].bounds);
+      for (size_t i = head; i < m - tail; ++i) changed.push_back(before.commands[i].bounds);
+    }
+  }
+  // Renderers whose screen does not keep its pixels draw whole frames; and until the loop skips
+  // presenting unchanged frames, every frame.
+  if (!keepsPixels_ && !changed.empty()) whole = true;
+  if (!keepsPixels_ && !skipUnchanged_) whole = true;
+
+  std::vector<SDL_Rect> areas;
+  const SDL_Rect screen{0, 0, now.w, now.h};
+  if (whole) {
+    areas.push_back(screen);
+  } else {
+    // Each changed box is drawn again on its own, from the bottom up, so boxes may overlap;
+    // a box inside another, or mostly over it, joins it.
+    for (const SDL_Rect& r : changed) {
+      SDL_Rect box = Intersect(r, screen);
+      if (box.w <= 0 || box.h <= 0) continue;
+      for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < areas.size(); ++i) {
+          long common = Area(Intersect(areas[i], box));
+          if (common * 2 > std::min(Area(areas[i]), Area(box))) {
+            box = Union(areas[i], box);
+            areas.erase(areas.begin() + long(i));
+            merged = true;
+            break;
+          }
+        }
+      }
+      areas.push_back(box);
+    }
+    long total = 0;
+    for (const SDL_Rect& a : areas) total += Area(a);
+    if (total * 10 > Area(screen) * 7) areas.assign(1, screen);
+  }
+  for (const SDL_Rect& area : areas) {
+    stats_.dirtyPixels += Area(area);
+    // What lies under an opaque copy that covers the whole area is not drawn.
+    size_t from = 0;
+    for (size_t i = now.commands.size(); i-- > 0;) {
+      const Command& c = now.commands[i];
+      if (!c.blend && c.kind != Command::Kind::Geometry && c.kind != Command::Kind::CopyEx &&
+          Area(Intersect(Intersect(c.bounds, c.clip), area)) == Area(area)) {
+        from = i;
+        break;
+      }
+    }
+    for (size_t i = from; i < now.commands.size(); ++i)
+      if (const Command& c = now.commands[i]; Area(Intersect(c.bounds, area)) > 0) Run(c, now, whole ? nullptr : &area);
+  }
+  SDL_RenderSetClipRect(sdl_, nullptr);
+  // Turns unused for a while go; a sway comes back to its angles within a few seconds.
+  if (frameCount_ % 60 == 0)
+    for (auto it = turned_.begin(); it != turned_.end();)
+      it = it->second->last < frameCount_ - 600 ? turned_.erase(it) : std::next(it);
+  valid_ = true;
+  lastDrew_ = !areas.empty();
+  std::swap(frame_, last_);
+  return lastDrew_;
+}
+
+Renderer::Turned* Renderer::Turn(const Command& c) {
+  char key[160];
+  std::snprintf(key, sizeof key, "%llu %d %d %d %d %.3f %.3f %.4f %d", (unsigned long long)c.serial, c.src.x, c.src.y,
+                c.src.w, c.src.h, c.dst.w, c.dst.h, c.angle, c.flip);
+  auto [at, fresh] = turned_.try_emplace(key);
+  if (fresh) at->second = std::make_unique<Turned>();
+  Turned& t = *at->second;
+  if (t.last != frameCount_) t.steady = !fresh && t.last == frameCount_ - 1;
+  t.last = frameCount_;
+  return &t;
+}
+
+SDL_Texture* Renderer::TurnedCopy(const Command& c, SDL_Rect* box) {
+  if (!c.turned) return nullptr;
+  Turned& t = *c.turned;
+  if (!t.texture) {
+    if (!t.steady) return nullptr;  // turning now and then (an animation): turned where drawn
+    double r = c.angle * 3.14159265358979 / 180;
+    double cw = std::fabs(std::cos(r)), sw = std::fabs(std::sin(r));
+    // Even sizes, so that the turn's middle falls on the same whole pixel as the draw's.
+    t.w = (int(std::ceil(c.dst.w * cw + c.dst.h * sw)) + 3) / 2 * 2;
+    t.h = (int(std::ceil(c.dst.w * sw + c.dst.h * cw)) + 3) / 2 * 2;
+    t.texture = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, t.w, t.h);
+    if (!t.texture) return nullptr;
+    SDL_Texture* before = SDL_GetRenderTarget(sdl_);
+    SDL_SetRenderTarget(sdl_, t.texture);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
+    SDL_RenderClear(sdl_);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    SDL_BlendMode mode;
+    SDL_GetTextureBlendMode(c.texture, &mode);
+    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(c.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(c.texture, 255);
+    SDL_FRect at{(t.w - c.dst.w) / 2, (t.h - c.dst.h) / 2, c.dst.w, c.dst.h};
+    SDL_RenderCopyExF(sdl_, c.texture, &c.src, &at, c.angle, nullptr, SDL_RendererFlip(c.flip));
+    SDL_SetRenderTarget(sdl_, before);
+    SDL_SetTextureBlendMode(c.texture, mode);
+    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+  }
+  float cx = c.dst.x + c.dst.w / 2, cy = c.dst.y + c.dst.h / 2;
+  *box = {int(std::lround(cx - t.w / 2.f)), int(std::lround(cy - t.h / 2.f)), t.w, t.h};
+  return t.texture;
 }
 
 namespace {
@@ -61,9 +401,11 @@ Vec2 EdgePoint(Rect r, float angle) {
 }
 }  // namespace
 
-void Renderer::CopyRect(SDL_Texture* tex, const Affine& toScreen, Rect part, Rect whole, Color tint, bool flipX) {
-  // Rectangles go through SDL's copy with rotation: exact on every renderer, where the software
-  // renderer's textured triangles show seams.
+void Renderer::CopyRect(const Source& from, const Affine& toScreen, Rect part, Rect whole, Color tint, bool flipX,
+                        const Rect* uv, bool ownSize) {
+  // Rectangles go through SDL's copies, exact on every renderer, where the software renderer's
+  // textured triangles show seams. Unturned ones take the plain copy, snapped to whole pixels,
+  // from a texture of the size drawn: the software renderer's fastest path.
   Vec2 p0 = toScreen.Apply({part.x, part.y});
   Vec2 ex = toScreen.Apply({part.x + part.w, part.y}) - p0;
   Vec2 ey = toScreen.Apply({part.x, part.y + part.h}) - p0;
@@ -72,44 +414,137 @@ void Renderer::CopyRect(SDL_Texture* tex, const Affine& toScreen, Rect part, Rec
   Vec2 c = p0 + (ex + ey) * 0.5f;
   double angle = std::atan2(ex.y, ex.x) * 180.0 / 3.14159265358979;
   bool mirrored = ex.x * ey.y - ex.y * ey.x > 0;  // local y up maps to screen y up
-  SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
   int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (mirrored ? SDL_FLIP_VERTICAL : 0);
-  if (!tex) {
-    SDL_SetRenderDrawColor(sdl_, tint.R8(), tint.G8(), tint.B8(), tint.A8());
-    if (std::fabs(angle) < 0.01) {
-      SDL_RenderFillRectF(sdl_, &dst);
+  bool turned = std::fabs(angle) >= 0.01;
+  Command cmd;
+  cmd.r = tint.R8(), cmd.g = tint.G8(), cmd.b = tint.B8(), cmd.a = tint.A8();
+  if (!turned) {
+    // Axis-aligned: whole pixels, so what is drawn is what the bounds say.
+    float x0 = std::round(c.x - w / 2), y0 = std::round(c.y - h / 2);
+    float x1 = std::round(c.x + w / 2), y1 = std::round(c.y + h / 2);
+    if (x1 <= x0 || y1 <= y0) return;
+    cmd.dst = {x0, y0, x1 - x0, y1 - y0};
+    cmd.bounds = {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+  } else {
+    if (keepsPixels_) {
+      // In software a turned picture is turned once per angle and kept (TurnedCopy): angles
+      // step so that the corners move by half a pixel, and the centre sits on a whole pixel,
+      // so a slow sway reuses its turns and holds still between steps.
+      w = std::round(w * 8) / 8, h = std::round(h * 8) / 8;  // float noise of the turn
+      double step = 0.5 / std::max(1.0, 0.5 * std::sqrt(double(w) * w + double(h) * h)) * 180.0 / 3.14159265358979;
+      angle = std::round(angle / step) * step;
+      c = {std::round(c.x), std::round(c.y)};
+    }
+    cmd.dst = {c.x - w / 2, c.y - h / 2, w, h};
+    double r = angle * 3.14159265358979 / 180;
+    float cs = float(std::fabs(std::cos(r))), sn = float(std::fabs(std::sin(r)));
+    float hw = (w * cs + h * sn) / 2, hh = (w * sn + h * cs) / 2;
+    cmd.bounds = Cover(c.x - hw - 2, c.y - hh - 2, c.x + hw + 2, c.y + hh + 2);
+  }
+  cmd.angle = turned ? angle : 0;
+  if (!from.texture && !from.image) {
+    if (!turned) {
+      cmd.kind = Command::Kind::Fill;
+      cmd.blend = cmd.a < 255;
+      Add(cmd);
       return;
     }
-    if (!white_) {
-      SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGBA32);
-      SDL_FillRect(s, nullptr, 0xFFFFFFFF);
-      white_ = SDL_CreateTextureFromSurface(sdl_, s);
-      SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
-      SDL_FreeSurface(s);
-    }
-    tex = white_;
+    cmd.texture = White();
+    cmd.serial = 1;
+    cmd.kind = Command::Kind::CopyEx;
+    cmd.flip = flip;
+    cmd.src = {0, 0, 1, 1};
+    if (keepsPixels_ && gathering_) cmd.turned = Turn(cmd);
+    Add(cmd);
+    return;
   }
-  int tw = 0, th = 0;
-  SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+  // The part of the texture shown, as 0..1 of it.
   float u0 = whole.w ? (part.x - whole.x) / whole.w : 0, u1 = whole.w ? (part.x + part.w - whole.x) / whole.w : 1;
   float v0 = whole.h ? 1 - (part.y + part.h - whole.y) / whole.h : 0, v1 = whole.h ? 1 - (part.y - whole.y) / whole.h : 1;
   if (flipX) std::swap(u0, u1), u0 = 1 - u0, u1 = 1 - u1;
-  SDL_Rect src{int(std::lround(u0 * tw)), int(std::lround(v0 * th)), std::max(1, int(std::lround((u1 - u0) * tw))),
-               std::max(1, int(std::lround((v1 - v0) * th)))};
-  SDL_SetTextureColorMod(tex, tint.R8(), tint.G8(), tint.B8());
-  SDL_SetTextureAlphaMod(tex, tint.A8());
-  SDL_RenderCopyExF(sdl_, tex, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
+  if (uv) u0 = uv->x, u1 = uv->x + uv->w, v0 = uv->y, v1 = uv->y + uv->h;
+  Source tex = from;
+  if (from.image) {
+    // The texture whose part shown is the size drawn; culled draws make none.
+    if (!gathering_) SDL_GetRendererOutputSize(sdl_, &outW_, &outH_);
+    SDL_Rect screen{0, 0, outW_, outH_};
+    if (Area(Intersect(cmd.bounds, clipOn_ ? Intersect(SDL_Rect{clip_[0], clip_[1], clip_[2], clip_[3]}, screen) : screen)) <= 0) {
+      ++stats_.culled;
+      return;
+    }
+    float du = std::max(1e-4f, u1 - u0), dv = std::max(1e-4f, v1 - v0);
+    int fullW = int(std::lround(cmd.dst.w / du)), fullH = int(std::lround(cmd.dst.h / dv));
+    if (turned) fullW = int(std::lround(w / du)), fullH = int(std::lround(h / dv));
+    ImageAsset::Drawn d = ownSize ? from.image->OwnSizeTexture(sdl_, frameCount_, screenFormat_)
+                                  : from.image->TextureFor(sdl_, fullW, fullH, frameCount_, screenFormat_);
+    if (!d.texture) return;
+    tex.texture = d.texture;
+    tex.w = d.w;
+    tex.h = d.h;
+    tex.serial = d.serial;
+    tex.opaque = d.opaque;
+    tex.trim = {d.trimX, d.trimY, d.trimW, d.trimH};
+  }
+  cmd.texture = tex.texture;
+  cmd.serial = tex.serial;
+  // Cuts rounded edge by edge, so neighbouring parts (nine-slice) share their seams.
+  int sx0 = int(std::lround(u0 * tex.w)), sx1 = int(std::lround(u1 * tex.w));
+  int sy0 = int(std::lround(v0 * tex.h)), sy1 = int(std::lround(v1 * tex.h));
+  cmd.src = {sx0, sy0, std::max(1, sx1 - sx0), std::max(1, sy1 - sy0)};
+  cmd.blend = !(tex.opaque && cmd.a == 255);
+  cmd.flip = flip;
+  cmd.kind = !turned && flip == 0 ? Command::Kind::Copy : Command::Kind::CopyEx;
+  if (keepsPixels_ && gathering_ && cmd.angle != 0) cmd.turned = Turn(cmd);
+  if (cmd.kind == Command::Kind::Copy && tex.trim.w >= 0) {
+    // Fully transparent margins are left out: less to blend, less to draw again.
+    SDL_Rect kept = Intersect(cmd.src, tex.trim);
+    if (kept.w <= 0 || kept.h <= 0) return;
+    if (!SameRect(kept, cmd.src)) {
+      float kx = cmd.dst.w / float(cmd.src.w), ky = cmd.dst.h / float(cmd.src.h);
+      float x0 = cmd.dst.x + float(kept.x - cmd.src.x) * kx, y0 = cmd.dst.y + float(kept.y - cmd.src.y) * ky;
+      cmd.dst = {x0, y0, float(kept.w) * kx, float(kept.h) * ky};
+      cmd.src = kept;
+      cmd.bounds = Intersect(cmd.bounds, Cover(cmd.dst.x, cmd.dst.y, cmd.dst.x + cmd.dst.w, cmd.dst.y + cmd.dst.h));
+    }
+  }
+  Add(cmd);
+}
+
+void Renderer::Geometry(const Source& src, const std::vector<SDL_Vertex>& v, const std::vector<int>& idx) {
+  if (v.empty() || idx.empty()) return;
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (const SDL_Vertex& p : v) {
+    x0 = std::min(x0, p.position.x), y0 = std::min(y0, p.position.y);
+    x1 = std::max(x1, p.position.x), y1 = std::max(y1, p.position.y);
+  }
+  Command cmd;
+  cmd.kind = Command::Kind::Geometry;
+  cmd.texture = src.texture;
+  cmd.serial = src.serial;
+  cmd.bounds = Cover(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
+  cmd.firstVertex = uint32_t(frame_->vertices.size());
+  cmd.vertices = uint32_t(v.size());
+  cmd.firstIndex = uint32_t(frame_->indices.size());
+  cmd.indices = uint32_t(idx.size());
+  frame_->vertices.insert(frame_->vertices.end(), v.begin(), v.end());
+  frame_->indices.insert(frame_->indices.end(), idx.begin(), idx.end());
+  size_t before = frame_->commands.size();
+  Add(cmd);
+  if (gathering_ && frame_->commands.size() == before) {  // culled: its vertices go too
+    frame_->vertices.resize(cmd.firstVertex);
+    frame_->indices.resize(cmd.firstIndex);
+  }
 }
 
 void Renderer::DrawImage(const Affine& toScreen, Rect local, ImageAsset* image, Color tint,
                          const FillSpec& fill, bool flipX) {
   if (tint.a <= 0) return;
-  SDL_Texture* tex = image ? image->Texture(sdl_) : nullptr;
-  if (image && !tex) return;
+  Source src;
+  src.image = image;
   float amount = Clamp01(fill.amount);
   std::vector<SDL_Vertex> v;
   std::vector<int> idx;
-  auto quad = [&](Rect q) { CopyRect(tex, toScreen, q, local, tint, flipX); };
+  auto quad = [&](Rect q) { CopyRect(src, toScreen, q, local, tint, flipX); };
   switch (fill.method) {
     case FillSpec::Method::None:
       quad(local);
@@ -161,7 +596,19 @@ void Renderer::DrawImage(const Affine& toScreen, Rect local, ImageAsset* image, 
       break;
     }
   }
-  if (!v.empty()) SDL_RenderGeometry(sdl_, tex, v.data(), int(v.size()), idx.data(), int(idx.size()));
+  if (v.empty()) return;
+  Source geo;
+  if (image) {
+    Vec2 p0 = toScreen.Apply({local.x, local.y});
+    int w = int(std::lround((toScreen.Apply({local.x + local.w, local.y}) - p0).Length()));
+    int h = int(std::lround((toScreen.Apply({local.x, local.y + local.h}) - p0).Length()));
+    ImageAsset::Drawn d = image->TextureFor(sdl_, w, h, frameCount_);
+    if (!d.texture) return;
+    geo.texture = d.texture;
+    geo.serial = d.serial;
+    SDL_SetTextureBlendMode(d.texture, SDL_BLENDMODE_BLEND);
+  }
+  Geometry(geo, v, idx);
 }
 
 VideoTexture::~VideoTexture() {
@@ -180,6 +627,7 @@ bool VideoTexture::Upload(SDL_Renderer* renderer, int width, int height,
     filled_ = false;
     if (!texture_) return false;
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(texture_, 255, 255, 255);
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
   }
   void* pixels = nullptr;
@@ -188,12 +636,30 @@ bool VideoTexture::Upload(SDL_Renderer* renderer, int width, int height,
   fill(static_cast<uint8_t*>(pixels), pitch);
   SDL_UnlockTexture(texture_);
   filled_ = true;
+  version_ = nextSerial++;
   return true;
+}
+
+void Renderer::DrawImagePart(const Affine& toScreen, Rect local, ImageAsset* image, Rect uv, Color tint, bool flipX,
+                             bool ownSize) {
+  if (tint.a <= 0) return;
+  Source src;
+  src.image = image;
+  if (!image) {
+    CopyRect(src, toScreen, local, local, tint, false);
+    return;
+  }
+  CopyRect(src, toScreen, local, local, tint, flipX, &uv, ownSize);
 }
 
 void Renderer::DrawVideo(const Affine& toScreen, Rect local, const VideoTexture& video, Color tint) {
   if (tint.a <= 0 || !video.ReadyFor(sdl_)) return;
-  CopyRect(video.texture_, toScreen, local, local, tint, false);
+  Source src;
+  src.texture = video.texture_;
+  src.w = video.width_;
+  src.h = video.height_;
+  src.serial = video.version_;
+  CopyRect(src, toScreen, local, local, tint, false);
 }
 
 void Renderer::DrawPolyline(const Affine& toScreen, const std::vector<Vec2>& points, float width,
@@ -217,7 +683,7 @@ void Renderer::DrawPolyline(const Affine& toScreen, const std::vector<Vec2>& poi
   for (Vec2 p : points) s.push_back(toScreen.Apply(p));
   for (size_t i = 0; i + 1 < s.size(); ++i) segment(s[i], s[i + 1]);
   if (loop) segment(s.back(), s.front());
-  if (!v.empty()) SDL_RenderGeometry(sdl_, nullptr, v.data(), int(v.size()), idx.data(), int(idx.size()));
+  Geometry(Source{}, v, idx);
 }
 
 Renderer::~Renderer() {
@@ -228,41 +694,53 @@ Renderer::~Renderer() {
 void Renderer::DrawText(const Affine& toScreen, const std::string& text, const TextStyle& style,
                         float unitsPerPixel, Color color, Vec2 pivot) {
   if (!text_ || text.empty() || color.a <= 0) return;
-  // Rasterise at sizes in steps of about 6 %, scaling the bitmap the rest of the way, so a text
-  // that grows and shrinks in an animation is not rasterised anew every frame.
-  if (style.pixelSize > 0) {
-    float step = std::pow(1.06f, std::round(std::log(style.pixelSize) / std::log(1.06f)));
-    TextStyle quantised = style;
-    quantised.pixelSize = step;
-    quantised.maxWidth = style.maxWidth * step / style.pixelSize;
-    if (std::fabs(step - style.pixelSize) > 1e-3f) {
-      DrawText(toScreen, text, quantised, unitsPerPixel * style.pixelSize / step, color, pivot);
-      return;
+  // A text that holds its size is rasterised at exactly that size, so it is drawn by a plain
+  // copy. One whose size changed in the last few frames (an animation) is rasterised at sizes
+  // in steps of about 6 % and its bitmap scaled the rest of the way, so it is not rasterised
+  // anew every frame.
+  std::string family = text + '\x1f' + std::to_string(style.bold) + std::to_string(style.shape) +
+                       std::to_string(int(style.align));
+  bool steady = true;
+  if (gathering_ && style.pixelSize > 0) {
+    if (textSizes_.size() > 1024) textSizes_.clear();
+    auto [at, fresh] = textSizes_.try_emplace(family);
+    TextSize& seen = at->second;
+    if (fresh || std::fabs(seen.size - style.pixelSize) > 1e-3f || frameCount_ > seen.last + 1) {
+      // A change between one frame and the next; the same text twice in a frame is no change.
+      if (!fresh && frameCount_ == seen.last + 1) seen.since = frameCount_;
+      seen.size = style.pixelSize;
     }
+    seen.last = frameCount_;
+    steady = frameCount_ - seen.since >= 6;
   }
-  std::string key = text + '\x1f' + std::to_string(int(style.pixelSize * 4)) + '\x1f' +
-                    std::to_string(style.bold) + std::to_string(style.shape) +
-                    std::to_string(int(style.align)) + '\x1f' + std::to_string(int(style.maxWidth));
+  TextStyle use = style;
+  if (style.pixelSize > 0 && !steady) {
+    float step = std::pow(1.06f, std::round(std::log(style.pixelSize) / std::log(1.06f)));
+    use.pixelSize = step;
+    use.maxWidth = style.maxWidth * step / style.pixelSize;
+    unitsPerPixel *= style.pixelSize / step;
+  }
+  std::string key = text + '\x1f' + std::to_string(std::lround(use.pixelSize * 4)) + '\x1f' +
+                    std::to_string(use.bold) + std::to_string(use.shape) +
+                    std::to_string(int(use.align)) + '\x1f' + std::to_string(std::lround(use.maxWidth));
   auto it = textCache_.find(key);
   if (it == textCache_.end()) {
     if (textCache_.size() > 512) textCache_.clear();  // texts change rarely; a full reset is fine
-    TextBitmap bmp = text_->Render(text, style);
+    TextBitmap bmp = text_->Render(text, use);
     auto cached = std::make_unique<CachedText>();
     if (bmp.width > 0 && bmp.height > 0) {
-      SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, bmp.width, bmp.height, 32, SDL_PIXELFORMAT_RGBA32);
-      for (int y = 0; y < bmp.height; ++y) {
-        auto* row = reinterpret_cast<uint8_t*>(s->pixels) + y * s->pitch;
-        for (int x = 0; x < bmp.width; ++x) {
-          row[x * 4 + 0] = row[x * 4 + 1] = row[x * 4 + 2] = 255;
-          row[x * 4 + 3] = bmp.alpha[size_t(y) * bmp.width + x];
-        }
+      // White with the glyphs' coverage as alpha, in the software renderer's own format.
+      std::vector<uint32_t> pixels(size_t(bmp.width) * size_t(bmp.height));
+      for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint32_t(bmp.alpha[i]) << 24 | 0xFFFFFFu;
+      cached->texture =
+          SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, bmp.width, bmp.height);
+      if (cached->texture) {
+        SDL_UpdateTexture(cached->texture, nullptr, pixels.data(), bmp.width * 4);
+        SDL_SetTextureBlendMode(cached->texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(cached->texture, SDL_ScaleModeLinear);
       }
-      cached->texture = SDL_CreateTextureFromSurface(sdl_, s);
-      SDL_SetTextureBlendMode(cached->texture, SDL_BLENDMODE_BLEND);
-      SDL_SetTextureScaleMode(cached->texture, SDL_ScaleModeLinear);
       cached->w = bmp.width;
       cached->h = bmp.height;
-      SDL_FreeSurface(s);
     }
     it = textCache_.emplace(key, std::move(cached)).first;
   }
@@ -270,7 +748,12 @@ void Renderer::DrawText(const Affine& toScreen, const std::string& text, const T
   if (!ct.texture) return;
   float w = ct.w * unitsPerPixel, h = ct.h * unitsPerPixel;
   Rect r{-pivot.x * w, -pivot.y * h, w, h};
-  CopyRect(ct.texture, toScreen, r, r, color, false);
+  Source src;
+  src.texture = ct.texture;
+  src.w = ct.w;
+  src.h = ct.h;
+  src.serial = ct.serial;
+  CopyRect(src, toScreen, r, r, color, false);
 }
 
 }  // namespace alefba

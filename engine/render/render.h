@@ -15,6 +15,8 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Vertex;
+struct SDL_Rect;
 
 namespace alefba {
 
@@ -40,6 +42,7 @@ class VideoTexture {
 
  private:
   friend class Renderer;
+  uint64_t version_ = 0;  // changes with every frame written
   SDL_Texture* texture_ = nullptr;
   SDL_Renderer* owner_ = nullptr;
   int width_ = 0, height_ = 0;
@@ -58,7 +61,9 @@ struct FillSpec {
 
 class Renderer {
  public:
-  Renderer(SDL_Renderer* sdl, TextShaper* text);
+  // `screenFormat` is the SDL pixel format of an off-screen target (a window's is found
+  // alone); opaque pictures are made in it so that copying them is a plain row copy.
+  Renderer(SDL_Renderer* sdl, TextShaper* text, uint32_t screenFormat = 0);
   ~Renderer();
   SDL_Renderer* Sdl() const { return sdl_; }
   TextShaper* Text() const { return text_; }
@@ -66,9 +71,39 @@ class Renderer {
   int Height() const;
 
   void Clear(Color c);
+
+  // A frame's drawing is gathered between BeginFrame and EndFrame and compared with the frame
+  // before: an unchanged frame draws nothing, and with the software renderer (whose screen
+  // keeps its pixels) only the parts that changed are drawn again. Outside a frame every call
+  // draws at once.
+  void BeginFrame();
+  // True when it drew (the screen needs presenting).
+  bool EndFrame();
+  bool LastFrameDrew() const { return lastDrew_; }
+  // The next frame is drawn whole (the screen was lost, exposed or resized).
+  void Invalidate() { valid_ = false; }
+  // Whether the loop presents only frames that drew. Until it says so, renderers whose screen
+  // does not keep its pixels (GL) draw every frame whole.
+  void SetSkipUnchangedFrames(bool on) { skipUnchanged_ = on; }
+  // Whether the screen keeps its pixels between frames (the software renderer).
+  bool KeepsPixels() const { return keepsPixels_; }
+  // Clips what follows to `r` (screen pixels); nullptr for the whole screen.
+  void SetClip(const Rect* r);
+  struct FrameStats {
+    int commands = 0;      // gathered this frame, after culling
+    int culled = 0;        // off screen, dropped
+    int drawn = 0;         // commands run (a command may run once per changed area)
+    long dirtyPixels = 0;  // screen pixels drawn again
+  };
+  const FrameStats& Stats() const { return stats_; }
   // Draws `image` (or a solid quad when null) over `local` mapped by `toScreen`.
   void DrawImage(const Affine& toScreen, Rect local, ImageAsset* image, Color tint,
                  const FillSpec& fill = {}, bool flipX = false);
+  // Draws part `uv` of `image` (0..1 of the picture from its top-left corner, y down) over
+  // `local`, mirrored left to right when `flipX`. `ownSize` takes the picture at its own size
+  // (parts cut at different scales, as nine-slice borders), else at the size this part implies.
+  void DrawImagePart(const Affine& toScreen, Rect local, ImageAsset* image, Rect uv, Color tint, bool flipX,
+                     bool ownSize);
   // Draws the frame held by `video` over `local`; nothing when it holds none for this renderer.
   void DrawVideo(const Affine& toScreen, Rect local, const VideoTexture& video, Color tint);
   // A polyline `width` pixels wide through points given in the space `toScreen` maps from.
@@ -81,11 +116,38 @@ class Renderer {
 
  private:
   struct CachedText;
-  void CopyRect(SDL_Texture* tex, const Affine& toScreen, Rect part, Rect whole, Color tint, bool flipX);
+  struct Command;
+  struct Gathered;
+  struct Source;
+  void CopyRect(const Source& src, const Affine& toScreen, Rect part, Rect whole, Color tint, bool flipX,
+                const Rect* uv = nullptr, bool ownSize = false);
+  void Geometry(const Source& src, const std::vector<SDL_Vertex>& v, const std::vector<int>& idx);
+  void Add(Command& c);
+  void Run(const Command& c, const Gathered& g, const SDL_Rect* area);
+  // The software renderer turns a picture anew at every draw; a turned draw that holds still
+  // is turned once into a texture of its own, then copied.
+  struct Turned;
+  Turned* Turn(const Command& c);
+  SDL_Texture* TurnedCopy(const Command& c, SDL_Rect* box);
+  SDL_Texture* White();
   SDL_Texture* white_ = nullptr;
   SDL_Renderer* sdl_;
   TextShaper* text_;
   std::unordered_map<std::string, std::unique_ptr<CachedText>> textCache_;
+  struct TextSize {
+    float size = 0;
+    int64_t since = -1000, last = -1000;  // frames: since the size last changed, last drawn
+  };
+  std::unordered_map<std::string, TextSize> textSizes_;
+  std::unique_ptr<Gathered> frame_, last_;
+  bool gathering_ = false, valid_ = false, lastDrew_ = true, skipUnchanged_ = false, keepsPixels_ = false;
+  int64_t frameCount_ = 0;
+  uint32_t screenFormat_ = 0;
+  std::unordered_map<std::string, std::unique_ptr<Turned>> turned_;
+  int outW_ = 0, outH_ = 0;
+  bool clipOn_ = false;
+  int clip_[4] = {0, 0, 0, 0};
+  FrameStats stats_;
 };
 
 // What a drawing component gets: the renderer and the map from its object to the screen.

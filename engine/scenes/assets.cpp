@@ -5,6 +5,8 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
@@ -64,7 +66,7 @@ Vec2 SvgNativeSize(const std::string& head) {
 }
 
 ImageAsset::~ImageAsset() {
-  if (texture_) SDL_DestroyTexture(texture_);
+  DropTextures();
   if (surface) SDL_FreeSurface(surface);
 }
 
@@ -76,25 +78,231 @@ SDL_Surface* RasteriseSvg(const std::filesystem::path& path, int w, int h) {
   if (rw) SDL_RWclose(rw);
   return ToRgba(s);
 }
+
+std::atomic<uint64_t> nextSerial{1};
+
+// Frames a new size must hold before it gets a texture of its own, and how many sizes a
+// picture keeps.
+constexpr int64_t kSteadyFrames = 40;
+constexpr size_t kSizesKept = 2;
+// Decoded pixels kept after their textures are made, for a later size without decoding again.
+constexpr int kKeptSourceBytes = 256 * 1024;
+
+struct Tap {
+  int first = 0, count = 0;
+  size_t weights = 0;  // index of the first weight
+};
+
+// For each of `dst` pixels along one axis, the source pixels it draws from and their weights.
+void Taps(int src, int dst, std::vector<Tap>& taps, std::vector<float>& weights) {
+  taps.resize(size_t(dst));
+  weights.clear();
+  float scale = float(dst) / float(src);
+  for (int i = 0; i < dst; ++i) {
+    Tap& t = taps[size_t(i)];
+    t.weights = weights.size();
+    if (scale < 1) {
+      float a = float(i) / scale, b = float(i + 1) / scale;
+      int first = std::max(0, int(std::floor(a))), last = std::min(src - 1, int(std::ceil(b)) - 1);
+      t.first = first;
+      for (int j = first; j <= last; ++j)
+        weights.push_back((std::min(b, float(j + 1)) - std::max(a, float(j))) * scale);
+      t.count = last - first + 1;
+    } else {
+      float x = (float(i) + 0.5f) / scale - 0.5f;
+      int j = int(std::floor(x));
+      float f = x - float(j);
+      int j0 = std::clamp(j, 0, src - 1), j1 = std::clamp(j + 1, 0, src - 1);
+      t.first = j0;
+      if (j1 == j0) {
+        weights.push_back(1);
+        t.count = 1;
+      } else {
+        weights.push_back(1 - f);
+        weights.push_back(f);
+        t.count = 2;
+      }
+    }
+  }
+}
+
+// Whether every pixel is opaque, and the box of those that are not fully transparent.
+bool Coverage(SDL_Surface* argb, int box[4]) {
+  bool opaque = true;
+  int x0 = argb->w, y0 = argb->h, x1 = -1, y1 = -1;
+  for (int y = 0; y < argb->h; ++y) {
+    auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
+    for (int x = 0; x < argb->w; ++x) {
+      uint32_t a = row[x] >> 24;
+      if (a != 0xFF) opaque = false;
+      if (a) {
+        x0 = std::min(x0, x), x1 = std::max(x1, x);
+        y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+    }
+  }
+  if (x1 < 0) x0 = y0 = 0, x1 = y1 = -1;
+  box[0] = x0, box[1] = y0, box[2] = x1 - x0 + 1, box[3] = y1 - y0 + 1;
+  return opaque;
+}
 }  // namespace
 
-SDL_Texture* ImageAsset::Texture(SDL_Renderer* renderer) {
-  if (texture_ && textureOwner_ == renderer) return texture_;
-  if (texture_) SDL_DestroyTexture(texture_);
+SDL_Surface* ResampleToArgb(SDL_Surface* rgba, int w, int h) {
+  if (!rgba || w <= 0 || h <= 0) return nullptr;
+  if (rgba->w == w && rgba->h == h) return SDL_ConvertSurfaceFormat(rgba, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!out) return nullptr;
+  std::vector<Tap> tx, ty;
+  std::vector<float> wx, wy;
+  Taps(rgba->w, w, tx, wx);
+  Taps(rgba->h, h, ty, wy);
+  const int sw = rgba->w;
+  std::vector<float> column(size_t(sw) * 4);  // one row of the vertical pass, premultiplied
+  const auto* src = static_cast<const uint8_t*>(rgba->pixels);
+  for (int y = 0; y < h; ++y) {
+    std::fill(column.begin(), column.end(), 0.f);
+    const Tap& t = ty[size_t(y)];
+    for (int k = 0; k < t.count; ++k) {
+      float wgt = wy[t.weights + size_t(k)];
+      const uint8_t* row = src + (t.first + k) * rgba->pitch;
+      for (int x = 0; x < sw; ++x) {
+        float a = row[x * 4 + 3] * wgt;
+        float* c = &column[size_t(x) * 4];
+        c[0] += row[x * 4 + 0] * a;
+        c[1] += row[x * 4 + 1] * a;
+        c[2] += row[x * 4 + 2] * a;
+        c[3] += a;
+      }
+    }
+    auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + y * out->pitch);
+    for (int x = 0; x < w; ++x) {
+      const Tap& u = tx[size_t(x)];
+      float r = 0, g = 0, b = 0, a = 0;
+      for (int k = 0; k < u.count; ++k) {
+        float wgt = wx[u.weights + size_t(k)];
+        const float* c = &column[size_t(u.first + k) * 4];
+        r += c[0] * wgt;
+        g += c[1] * wgt;
+        b += c[2] * wgt;
+        a += c[3] * wgt;
+      }
+      uint32_t A = uint32_t(std::clamp(std::lround(a), 0L, 255L)), R = 0, G = 0, B = 0;
+      if (a > 0.5f) {
+        R = uint32_t(std::clamp(std::lround(r / a), 0L, 255L));
+        G = uint32_t(std::clamp(std::lround(g / a), 0L, 255L));
+        B = uint32_t(std::clamp(std::lround(b / a), 0L, 255L));
+      }
+      dst[x] = A << 24 | R << 16 | G << 8 | B;
+    }
+  }
+  return out;
+}
+
+void ImageAsset::DropTextures() {
+  for (Made& m : made_)
+    if (m.drawn.texture) SDL_DestroyTexture(m.drawn.texture);
+  made_.clear();
+}
+
+bool ImageAsset::Make(SDL_Renderer* renderer, int w, int h, int64_t frame, uint32_t opaqueFormat) {
   if (!surface && !pendingSvg.empty()) {
     surface = RasteriseSvg(pendingSvg, width, height);
     pendingSvg.clear();
   }
-  texture_ = surface ? SDL_CreateTextureFromSurface(renderer, surface) : nullptr;
-  if (texture_) {
-    // The renderer keeps its own copy; one copy of each picture is enough.
+  if (!surface && !sourceFile.empty()) {
+    // Decoded again for a new size: the pixels were let go after the first textures.
+    surface = sourceFile.extension() == ".svg" ? RasteriseSvg(sourceFile, width, height)
+                                               : ToRgba(IMG_Load(sourceFile.string().c_str()));
+  }
+  if (!surface) return false;
+  SDL_Surface* pixels = ResampleToArgb(surface, w, h);
+  if (!pixels) return false;
+  Drawn d;
+  int box[4];
+  d.opaque = Coverage(pixels, box);
+  d.trimX = box[0], d.trimY = box[1], d.trimW = box[2], d.trimH = box[3];
+  if (d.opaque && opaqueFormat && opaqueFormat != SDL_PIXELFORMAT_ARGB8888) {
+    if (SDL_Surface* screenFormat = SDL_ConvertSurfaceFormat(pixels, opaqueFormat, 0)) {
+      SDL_FreeSurface(pixels);
+      pixels = screenFormat;
+    }
+  }
+  d.texture = SDL_CreateTexture(renderer, pixels->format->format, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (d.texture) {
+    SDL_UpdateTexture(d.texture, nullptr, pixels->pixels, pixels->pitch);
+    SDL_SetTextureBlendMode(d.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(d.texture, SDL_ScaleModeLinear);
+    d.w = w;
+    d.h = h;
+    d.serial = nextSerial++;
+  }
+  SDL_FreeSurface(pixels);
+  if (!d.texture) return false;
+  if (made_.size() >= kSizesKept) {
+    auto oldest = std::min_element(made_.begin(), made_.end(), [](const Made& a, const Made& b) { return a.used < b.used; });
+    SDL_DestroyTexture(oldest->drawn.texture);
+    made_.erase(oldest);
+  }
+  made_.push_back({d, frame});
+  if (surface->pitch * surface->h > kKeptSourceBytes && !sourceFile.empty()) {
     SDL_FreeSurface(surface);
     surface = nullptr;
-    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
   }
-  textureOwner_ = renderer;
-  return texture_;
+  return true;
+}
+
+ImageAsset::Drawn ImageAsset::TextureFor(SDL_Renderer* renderer, int w, int h, int64_t frame, uint32_t opaqueFormat) {
+  if (owner_ != renderer) {
+    DropTextures();
+    owner_ = renderer;
+  }
+  w = std::max(1, w);
+  h = std::max(1, h);
+  if (w != askW_ || h != askH_ || frame > askLast_ + 1) {
+    askW_ = w;
+    askH_ = h;
+    askSince_ = frame;
+  }
+  askLast_ = frame;
+  for (Made& m : made_)
+    if (m.drawn.w == w && m.drawn.h == h) {
+      m.used = frame;
+      return m.drawn;
+    }
+  // Very large draws (a picture zoomed far past the screen) keep to the nearest texture.
+  bool sane = int64_t(w) * h <= int64_t(4096) * 4096;
+  if (sane && (made_.empty() || frame - askSince_ >= kSteadyFrames) && Make(renderer, w, h, frame, opaqueFormat))
+    return made_.back().drawn;
+  if (made_.empty() && !Make(renderer, width, height, frame, opaqueFormat)) return {};
+  // The nearest made: the smallest that is not smaller, else the largest.
+  Made* best = nullptr;
+  for (Made& m : made_) {
+    bool covers = m.drawn.w >= w && m.drawn.h >= h;
+    bool bestCovers = best && best->drawn.w >= w && best->drawn.h >= h;
+    if (!best || (covers && (!bestCovers || m.drawn.w < best->drawn.w)) ||
+        (!covers && !bestCovers && m.drawn.w > best->drawn.w))
+      best = &m;
+  }
+  best->used = frame;
+  return best->drawn;
+}
+
+ImageAsset::Drawn ImageAsset::OwnSizeTexture(SDL_Renderer* renderer, int64_t frame, uint32_t opaqueFormat) {
+  if (owner_ != renderer) {
+    DropTextures();
+    owner_ = renderer;
+  }
+  for (Made& m : made_)
+    if (m.drawn.w == width && m.drawn.h == height) {
+      m.used = frame;
+      return m.drawn;
+    }
+  if (!Make(renderer, width, height, frame, opaqueFormat)) return {};
+  return made_.back().drawn;
+}
+
+SDL_Texture* ImageAsset::Texture(SDL_Renderer* renderer) {
+  return TextureFor(renderer, width, height, askLast_ + 1).texture;
 }
 
 SoundAsset::~SoundAsset() {
@@ -164,6 +372,7 @@ ImageRef AssetLibrary::Image(const std::string& name, std::string* error) {
   img->name = name;
   img->surface = s;
   img->pendingSvg = pending;
+  img->sourceFile = path;
   img->width = s ? s->w : w;
   img->height = s ? s->h : h;
   img->rasterScale = rasterScale;

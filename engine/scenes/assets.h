@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/core/math.h"
 
@@ -21,19 +22,53 @@ namespace alefba {
 
 struct ImageAsset {
   std::string name;  // as the scene file names it, relative to content/
+  // The decoded pixels (RGBA) until textures are made from them; large ones are then let go
+  // and decoded again from `sourceFile` if another drawn size is wanted.
   SDL_Surface* surface = nullptr;
   int width = 0, height = 0;
   float rasterScale = 1;  // pixels drawn per pixel of the source (SVGs are rasterised larger)
   // An SVG not yet rasterised (lazy libraries): drawn to width x height on first use.
   std::filesystem::path pendingSvg;
+  std::filesystem::path sourceFile;  // empty for pictures made from bytes
   ~ImageAsset();
-  // Makes (once) and returns the texture for `renderer`.
+  // Makes (once) and returns the texture at the picture's own size for `renderer`.
   SDL_Texture* Texture(SDL_Renderer* renderer);
 
+  // A texture to draw at `w` x `h` screen pixels. Pictures are resampled to the size they are
+  // drawn, so the common draw is a plain copy: the first size asked gets its texture at once,
+  // a later size once it has been asked for a few frames running (a size that changes every
+  // frame, as in a bounce, is drawn scaled from the nearest texture made).
+  struct Drawn {
+    SDL_Texture* texture = nullptr;
+    int w = 0, h = 0;
+    uint64_t serial = 0;  // differs for every texture made
+    bool opaque = false;  // every pixel fully covers
+    int trimX = 0, trimY = 0, trimW = 0, trimH = 0;  // the part that is not fully transparent
+  };
+  // Opaque pictures are made in `opaqueFormat` (an SDL pixel format; the screen's, so copies are
+  // plain row copies), others as ARGB8888.
+  Drawn TextureFor(SDL_Renderer* renderer, int w, int h, int64_t frame, uint32_t opaqueFormat = 0);
+  // The texture at the picture's own size (parts drawn at several scales).
+  Drawn OwnSizeTexture(SDL_Renderer* renderer, int64_t frame, uint32_t opaqueFormat = 0);
+  // Textures made so far (tests).
+  size_t TexturesMade() const { return made_.size(); }
+
  private:
-  SDL_Texture* texture_ = nullptr;
-  SDL_Renderer* textureOwner_ = nullptr;
+  struct Made {
+    Drawn drawn;
+    int64_t used = 0;
+  };
+  bool Make(SDL_Renderer* renderer, int w, int h, int64_t frame, uint32_t opaqueFormat);
+  void DropTextures();
+  std::vector<Made> made_;
+  SDL_Renderer* owner_ = nullptr;
+  int askW_ = 0, askH_ = 0;
+  int64_t askSince_ = 0, askLast_ = -100;
 };
+
+// The pixels of `rgba` (an RGBA32 surface) resampled to `w` x `h` as ARGB8888: area averages
+// when shrinking, linear when growing, with alpha premultiplied so edges do not darken.
+SDL_Surface* ResampleToArgb(SDL_Surface* rgba, int w, int h);
 
 struct SoundAsset {
   std::string name;
