@@ -34,6 +34,7 @@ Options:
                       in a window also "T window W H" (resize) and "T key f11"
   --screenshot T:FILE save the frame drawn at game time T as a PNG (repeatable)
   --autoplay          play the lesson on screen as a child would, from its stroke data
+  --verbose           print the per-frame diagnostic lines too (kind: verbose)
   --help              this text
 )";
 }
@@ -94,6 +95,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       out.fullscreen = true;
     } else if (a == "--offline") {
       out.offline = true;
+    } else if (a == "--verbose") {
+      out.verbose = true;
     } else if (a == "--online") {
       out.online = true;
     } else if (a == "--seconds") {
