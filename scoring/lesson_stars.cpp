@@ -17,7 +17,9 @@ ALEFBA_COMPONENT(LessonStars, "LessonStars")
 
 std::string LessonStars::CheckFields() const {
   if (std::string e = CheckStoredKey("StarKey", StarKey); !e.empty()) return e;
-  if (std::string e = CheckStoredKey("GateKey", GateKey); !e.empty()) return e;
+  // The last level opens nothing: no gate key.
+  if (!GateKey.empty())
+    if (std::string e = CheckStoredKey("GateKey", GateKey); !e.empty()) return e;
   if (!row.Get()) return "set \"row\" to the object that holds the lesson's stars";
   if (full.size() != 3) return "\"full\" lists the three filled star objects, first to third";
   for (auto& f : full)
@@ -27,7 +29,7 @@ std::string LessonStars::CheckFields() const {
 
 int LessonStars::Shown() const {
   int stars = std::clamp(Prefs().GetInt(StarKey), 0, 3);
-  bool finished = stars > 0 || Prefs().GetInt(GateKey) == GateNumber;
+  bool finished = stars > 0 || (!GateKey.empty() && Prefs().GetInt(GateKey) == GateNumber);
   return finished ? stars : -1;
 }
 

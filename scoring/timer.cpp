@@ -52,8 +52,10 @@ ALEFBA_COMPONENT(timer, "timer")
 std::string timer::CheckFields() const {
   if (std::string e = CheckStoredKey("StarCounter", StarCounter); !e.empty()) return e;
   if (std::string e = CheckStoredKey("StarLevel", StarLevel); !e.empty()) return e;
-  if (std::string e = CheckStoredKey("LockName", LockName); !e.empty()) return e;
-  if (LockNmber < 1) return "set \"LockNmber\" to the next level's number (1 or more), the value its gate opens on";
+  // The last level opens nothing: it may leave the gate key empty.
+  if (!LockName.empty())
+    if (std::string e = CheckStoredKey("LockName", LockName); !e.empty()) return e;
+  if (!LockName.empty() && LockNmber < 1) return "set \"LockNmber\" to the next level's number (1 or more), the value its gate opens on";
   if (!std::isfinite(time) || time < 0) return "\"time\" is seconds counted so far: 0 or more";
   if (Titr.Get() && !Titr.Get()->Get<SpriteText>())
     return "\"Titr\" names \"" + Titr.Get()->Path() + "\", which has no SpriteText; point it at the coin text";
@@ -69,7 +71,7 @@ void timer::Start() {
     counter = false;
     Log("qabln 3 setare gerefte");
     Prefs().SetInt(StarCounter, 3);
-    Prefs().SetInt(LockName, LockNmber);
+    if (!LockName.empty()) Prefs().SetInt(LockName, LockNmber);
   } else {
     Prefs().DeleteKey(StarLevel);
   }
@@ -92,7 +94,7 @@ void timer::StopTimer() {
   // scene change would drop.
   rated_ = isGuide ? kGuideSeconds : Prefs().GetFloat(StarLevel);
   stars_ = LevelStars(rated_);
-  Prefs().SetInt(LockName, LockNmber);
+  if (!LockName.empty()) Prefs().SetInt(LockName, LockNmber);
   if (stars_ > 0) Prefs().SetInt(StarCounter, stars_);
   // A finished level is progress worth a full sync; it happens once a lesson.
   Prefs().Save();

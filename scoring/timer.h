@@ -19,7 +19,7 @@ class timer : public Behaviour {
  public:
   static void Declare(Declarer<timer>& d);
   int LockNmber = 0;        // written to the gate key when the level is finished
-  std::string LockName;     // gate key: the next level's opening key ("g8")
+  std::string LockName;     // gate key: the next level's opening key ("g8"); empty: opens nothing
   std::string StarLevel;    // time key ("t7"), seconds of the last finished play (float)
   std::string StarCounter;  // star key ("c7"), stars 1-3 (int) read by the star map
   bool counter = true;      // the time is running

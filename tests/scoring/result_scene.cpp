@@ -12,7 +12,7 @@ nlohmann::json ResultObjects(const LevelKeys& keys) {
   nlohmann::json doc = nlohmann::json::parse(in);
   const std::vector<std::pair<std::string, std::string>> texts = {
       {"{star_key}", keys.star}, {"{time_key}", keys.time}, {"{gate_key}", keys.gate},
-      {"{scene}", keys.scene},   {"{next_scene}", keys.next}, {"{menu_scene}", keys.menu}};
+      {"{scene}", keys.scene},   {"{next_scene}", keys.next}, {"{menu}", keys.menu}};
   std::function<void(nlohmann::json&)> fill = [&](nlohmann::json& j) {
     if (j.is_string()) {
       if (j.get<std::string>() == "{gate_number}") j = keys.gateNumber;

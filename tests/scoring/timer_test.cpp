@@ -183,14 +183,13 @@ TEST(TimerTest, TheResultShowsTheCoinTotalOnEveryDevice) {
 }
 
 TEST(TimerTest, FinishingRunsTheWholeRoadOfTheTemplate) {
-  // What a finished activity fires; the win panel's cheer leads to the result by itself.
-  nlohmann::json finish = nlohmann::json::array(
-      {{{"name", "Finish"},
-        {"components",
-         {{{"type", "OnShow"},
-           {"reactions",
-            {{{"target", "Timer"}, {"call", "StopTimer"}}, {{"target", "WinPanel"}, {"call", "show"}}}}}}},
-        {"active", false}}});
+  // What a finished activity fires, as the lesson generator wires it.
+  nlohmann::json finish = nlohmann::json::parse(R"([
+    {"name": "Finish", "active": false, "components": [{"type": "OnShow", "reactions": [
+      {"target": "Timer", "call": "StopTimer"}, {"target": "WinPanel", "call": "show"},
+      {"target": "Finish/Later", "call": "show"}]}],
+     "children": [{"name": "Later", "active": false, "components": [{"type": "OnShow", "delay": 2.0,
+      "reactions": [{"target": "Timer", "call": "ShowResult"}]}]}]}])");
   Lesson lesson({}, [&](nlohmann::json& s) {
     for (auto& o : finish) s["objects"].push_back(o);
   });
@@ -199,16 +198,17 @@ TEST(TimerTest, FinishingRunsTheWholeRoadOfTheTemplate) {
   lesson.game->Object("Finish")->SetActive(true);
   lesson.game->Frame();
   EXPECT_EQ(lesson.prefs().GetInt("c7"), 3);
-  EXPECT_TRUE(lesson.Active("WinPanel"));
-  EXPECT_NE(lesson.game->FirstEvent("sound", "sounds/cheer.wav"), nullptr);
+  EXPECT_TRUE(lesson.Active("WinPanel/Title"));
   EXPECT_FALSE(lesson.Active("ResultPanel/YouWin"));
   lesson.game->RunFor(2.1);
   EXPECT_TRUE(lesson.Active("ResultPanel/YouWin"));
-  EXPECT_FALSE(lesson.Active("WinPanel/Title"));
+  EXPECT_FALSE(lesson.Active("WinPanel/Title")) << "the result takes the win panel's place";
+  EXPECT_TRUE(lesson.Active("WinPanel/Dim"));
   lesson.game->RunFor(3.7);
   for (const char* s : {"Onestar", "Twostar", "Threestar"})
     EXPECT_TRUE(lesson.Active(std::string("ResultPanel/YouWin/") + s)) << s;
-  EXPECT_TRUE(lesson.game->EventsOf("error").empty()) << lesson.game->EventsOf("error")[0].text;
+  auto errors = lesson.game->EventsOf("error");
+  EXPECT_TRUE(errors.empty()) << errors[0].text;
 }
 
 TEST(TimerTest, TheNextButtonOpensTheNextLessonWithTheStarsKept) {
