@@ -12,6 +12,7 @@
 #include "tests/scoring/result_scene.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/param_name.h"
+#include "tests/support/run_game.h"
 
 namespace alefba {
 namespace {
@@ -237,6 +238,20 @@ TEST(TimerTest, RunningTimeGoesToTheVerboseLogOnly) {
     ASSERT_EQ(lines.size(), 30u);
     EXPECT_EQ(lines.back().text, "timer 0.5");
     EXPECT_TRUE(lesson.game->EventsOf("log").empty()) << "nothing per frame in the ordinary log";
+  }
+}
+
+TEST(TimerTest, TheCommandLinePrintsTheRunningTimeOnlyWhenVerbose) {
+  TempContent data;  // a folder of its own for the stored settings
+  for (bool verbose : {false, true}) {
+    auto run = test_support::RunGame("--headless --seconds 0.5 --scene 1 --data " + data.Dir().string() +
+                                     (verbose ? " --verbose" : ""));
+    ASSERT_EQ(run.code, 0) << run.out;
+    size_t lines = 0;
+    for (size_t at = run.out.find(" verbose timer "); at != std::string::npos;
+         at = run.out.find(" verbose timer ", at + 1))
+      ++lines;
+    EXPECT_EQ(lines, verbose ? 30u : 0u) << run.out.substr(0, 400);
   }
 }
 
