@@ -40,6 +40,7 @@ Options:
   --screenshot T:FILE save the frame drawn at game time T as a PNG (repeatable)
   --describe KIND     print the fields KIND (a component, "object" or "rect") takes in scene files
   --autoplay          play the lesson on screen as a child would, from its stroke data
+  --verbose           print the per-frame diagnostic lines too (kind: verbose)
   --help              this text
 )";
 }
@@ -103,6 +104,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       out.fullscreen = true;
     } else if (a == "--offline") {
       out.offline = true;
+    } else if (a == "--verbose") {
+      out.verbose = true;
     } else if (a == "--online") {
       out.online = true;
     } else if (a == "--seconds") {

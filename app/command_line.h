@@ -30,6 +30,7 @@ struct CommandLine {
   std::optional<std::string> os;
   std::filesystem::path inputFile;
   std::vector<Screenshot> screenshots;
+  bool verbose = false;  // print the per-frame diagnostic lines too
   // `prefs ...`: the words after "prefs"
   bool prefs = false;
   std::vector<std::string> prefsArgs;

@@ -134,6 +134,7 @@ std::unique_ptr<Engine> MakeEngine(const CommandLine& cl, const std::filesystem:
   options.paceLoads = cl.headless;
   options.paceRequests = cl.headless;
   options.lazyPictures = cl.headless;
+  options.verbose = cl.verbose;
   options.onEvent = [&out](double t, const std::string& kind, const std::string& text) {
     // Texts come from scenes, settings and servers: escaped, so one event is always one line.
     out << FormatTime(t) << ' ' << kind << (text.empty() ? "" : " ") << OneLine(text) << '\n';

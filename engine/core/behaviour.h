@@ -26,6 +26,8 @@ class Behaviour : public Component {
   PreferenceStore& Prefs() const { return engine().Prefs(); }
   void Log(const std::string& text) const { engine().Log(text); }
   void LogError(const std::string& text) const { engine().Error(text); }
+  bool VerboseOn() const { return engine().VerboseOn(); }
+  void LogVerbose(const std::string& text) const { engine().Verbose(text); }
 };
 
 }  // namespace alefba

@@ -75,7 +75,9 @@ struct EngineOptions {
   bool paceRequests = false;
   // Headless runs draw few frames, if any: SVGs are rasterised when first drawn.
   bool lazyPictures = false;
-  // Events (scene, log, error, open, toast, quit, sound) go here as (time, kind, text).
+  // Per-frame diagnostic lines (Engine::Verbose) are dropped unless this is set.
+  bool verbose = false;
+  // Events (scene, log, error, open, toast, quit, sound, verbose) go here as (time, kind, text).
   std::function<void(double, const std::string&, const std::string&)> onEvent;
 };
 
@@ -177,6 +179,12 @@ class Engine {
   void Emit(const std::string& kind, const std::string& text);
   void Log(const std::string& text) { Emit("log", text); }
   void Error(const std::string& text) { Emit("error", text); }
+  // A diagnostic line too frequent for the ordinary log (every frame); kind "verbose".
+  bool VerboseOn() const { return options_.verbose; }
+  void SetVerbose(bool on) { options_.verbose = on; }
+  void Verbose(const std::string& text) {
+    if (options_.verbose) Emit("verbose", text);
+  }
   void ShowToast(const std::string& text, double seconds = 2.0);
   const std::vector<Toast>& Toasts() const { return toasts_; }
   void RequestQuit();

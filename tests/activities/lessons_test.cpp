@@ -82,7 +82,7 @@ TEST(TracingLessons, LevelsOneToThreeInARowThroughTheMenu) {
     ASSERT_TRUE(game.RunUntilScene(scene, 10)) << "lesson " << scene << " did not open";
     ASSERT_TRUE(Autoplay(game)) << "lesson " << scene << " did not finish";
     game.RunFor(2.5);
-    GameObject* next = game.Object("WinPanel/Panel/Next");
+    GameObject* next = game.Object("ResultPanel/YouWin/Next");
     ASSERT_NE(next, nullptr);
     game.events.clear();
     game.Tap(game.ScreenOf(next->WorldPosition()));
