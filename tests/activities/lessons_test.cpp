@@ -65,6 +65,13 @@ TEST_P(EveryTracingLevel, FinishesUnderTheAutomaticPlayer) {
   // Every form traced, then the dot-to-dot page joined: its end is what finishes the lesson.
   EXPECT_TRUE(game.Object("Dots/Done")->ActiveSelf());
   EXPECT_TRUE(game.Object("Dots/Manager")->Get<DrawManager>()->DotsDone());
+  // With the level timer in the scene, played this fast the level earns three stars and opens
+  // the next one.
+  if (game.Object("Timer")) {
+    game.RunFor(1);
+    EXPECT_EQ(game.prefs->GetInt(level.starKey), 3) << level.starKey;
+    EXPECT_EQ(game.prefs->GetInt(level.gateKey), level.gateNumber) << level.gateKey;
+  }
   // Played at a child's pace, well inside the three-star time.
   EXPECT_LT(game.engine->SceneTime(), 55);
   for (auto& e : game.EventsOf("error")) ADD_FAILURE() << e.text;
