@@ -32,13 +32,14 @@ void contactUs_Manager::Declare(Declarer<contactUs_Manager>& d) {
 ALEFBA_COMPONENT(contactUs_Manager, "contactUs_Manager")
 
 namespace {
-const char* kNewQuestion = "ﺪﯿﯾﺎﻤﻧ ﺩﺭﺍﻭ ﺍﺭ ﺮﯾﺯ ﻦﺘﻣ ﻁﺎﺒﺗﺭﺍ ﺖﻬﺟ";
-const char* kUserLabel = ": ﯼﺮﺑﺭﺎﮐ ﻡﺎﻧ";
-const char* kClientLabel = ": ﯼﺮﺑﺭﺎﮐ ﻪﺳﺎﻨﺷ\n";
-const char* kUserRight = "ﺩﻮﺑ ﺰﯿﻣﺁ ﺖﯿﻘﻓﻮﻣ\nﺪﯿﻧﺰﺑ ﺍﺭ ﺮﯾﺯ ﻪﻤﮐﺩ ﺱﺎﻤﺗ ﻩﺭﺎﻤﺷ ﺮﯿﯿﻐﺗ ﯼﺍﺮﺑ";
-const char* kChatRight =
-    "ﺩﻮﺑ ﺰﯿﻣﺁ ﺖﯿﻘﻓﻮﻣﺮﯾﺯ ﻪﻤﮐﺩ ﻖﯾﺮﻃ ﺯﺍ ﺩﻮﺑ ﺰﯿﻣﺁ ﺖﻘﯿﻓﻮﻣ\nﺪﯿﻨﮐ ﺡﺮﻄﻣ ﻥﺎﺒﯿﺘﺸﭘ ﺎﺑ ﺍﺭ ﺩﻮﺧ ﻞﮑﺸﻣ";
-const char* kTryAgain = "ﺪﯿﯾﺎﻤﻧ ﺵﻼﺗ ﺍﺩﺪﺠﻣ";
+// Written in reading order: the game's text engine shapes and orders right-to-left text itself,
+// so texts kept in shaped visual order would come out backwards.
+const char* kNewQuestion = "جهت ارتباط متن زیر را وارد نمایید";
+const char* kUserLabel = "نام کاربری: ";
+const char* kClientLabel = "شناسه کاربری:\n";
+const char* kUserRight = "موفقیت آمیز بود\nبرای تغییر شماره تماس دکمه زیر را بزنید";
+const char* kChatRight = "موفقیت آمیز بود، از طریق دکمه زیر\nمشکل خود را با پشتیبان مطرح کنید";
+const char* kTryAgain = "مجددا تلاش نمایید";
 void Show(GameObject* o, bool on) {
   if (o) o->SetActive(on);
 }
@@ -134,9 +135,9 @@ void contactUs_Manager::createBox(int which) {
   std::string phone = Prefs().GetString("phoneNumber");
   if (which != 5) {
     titr->SetText(kNewQuestion);
-    userName->SetText("user_" + phone + kUserLabel);
+    userName->SetText(kUserLabel + ("user_" + phone));
   } else {
-    userName->SetText(phone + kUserLabel);
+    userName->SetText(kUserLabel + phone);
     if (GameObject* o = Find("client_id"))
       if (Text* t = o->Get<Text>()) t->SetText(kClientLabel + Prefs().GetString("m_sarial"));
     if (GameObject* o = Find("time"))

@@ -82,7 +82,7 @@ TEST_F(Contact, TheRightFourCharactersLeadToTheChat) {
   game->RunFor(0.7);
   manager->Btns(3);
   EXPECT_TRUE(On("Question/Box"));
-  EXPECT_EQ(T("Question/User")->text, "user_09123456789: ﯼﺮﺑﺭﺎﮐ ﻡﺎﻧ");
+  EXPECT_EQ(T("Question/User")->text, "نام کاربری: user_09123456789");
   std::string answer = Shown();
   EXPECT_EQ(answer, manager->answer);
   for (Text* t : manager->uitext) {
@@ -91,13 +91,13 @@ TEST_F(Contact, TheRightFourCharactersLeadToTheChat) {
   }
   Type(answer + " ");
   manager->checkAnswer();
-  EXPECT_EQ(T("Question/Title")->text, "ﺪﯿﯾﺎﻤﻧ ﺵﻼﺗ ﺍﺩﺪﺠﻣ") << "a trailing space is wrong";
+  EXPECT_EQ(T("Question/Title")->text, "مجددا تلاش نمایید") << "a trailing space is wrong";
   EXPECT_FALSE(On("Question/Whats"));
   Type(Shown());
   manager->checkAnswer();
   EXPECT_FALSE(On("Question/Box"));
   ASSERT_TRUE(On("Question/Whats"));
-  EXPECT_NE(T("Question/Title")->text.find("ﻥﺎﺒﯿﺘﺸﭘ"), std::string::npos);
+  EXPECT_NE(T("Question/Title")->text.find("پشتیبان"), std::string::npos);
   manager->Btns(4);
   EXPECT_EQ(game->os.opened, std::vector<std::string>{"https://wa.example/989000000000"});
   ASSERT_EQ(game->analytics.events.size(), 1u);
@@ -109,14 +109,14 @@ TEST_F(Contact, TheUserBoxShowsTheNumberTheClientIdAndTheVersion) {
   game->RunFor(0.7);
   manager->Btns(5);
   EXPECT_EQ(manager->usedID, 5);
-  EXPECT_EQ(T("Question/User")->text, "09123456789: ﯼﺮﺑﺭﺎﮐ ﻡﺎﻧ");
-  EXPECT_EQ(T("UserBox/client_id")->text, ": ﯼﺮﺑﺭﺎﮐ ﻪﺳﺎﻨﺷ\nclient-42");
+  EXPECT_EQ(T("Question/User")->text, "نام کاربری: 09123456789");
+  EXPECT_EQ(T("UserBox/client_id")->text, "شناسه کاربری:\nclient-42");
   EXPECT_EQ(T("UserBox/time")->text, "version : 2.3.4");
   Type(Shown());
   manager->checkAnswer();
   EXPECT_TRUE(On("Question/ChangeNumber"));
   EXPECT_FALSE(On("Question/Whats"));
-  EXPECT_EQ(T("Question/Title")->text.substr(0, 10), std::string("ﺩﻮﺑ ﺰﯿﻣﺁ ﺖﯿﻘﻓﻮﻣ\n").substr(0, 10));
+  EXPECT_NE(T("Question/Title")->text.find("شماره تماس"), std::string::npos);
 }
 
 }  // namespace
