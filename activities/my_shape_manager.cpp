@@ -10,6 +10,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/sprite.h"
+#include "outreach/parents_settings.h"
 
 namespace alefba {
 
@@ -153,7 +154,8 @@ bool MyShapeManager::ShapeDone() {
 }
 
 void MyShapeManager::CheckStrokeComplete() {
-  if (fillAmount < path->completeOffset) return;
+  // The parents may make tracing stricter or easier, within a safe range.
+  if (fillAmount < TracingCompleteOffset(Prefs(), path->completeOffset)) return;
   Path* done = path;
   done->completed = true;
   done->AutoFill();

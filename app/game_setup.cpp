@@ -120,7 +120,8 @@ void OpenServices(const CommandLine& cl, const std::map<std::string, std::string
       queue.collectorUrl = cl.offline ? "" : settings.at("analytics_collector");
     queue.install = services.device->DeviceId();
     services.queuedAnalytics = std::make_unique<QueuedAnalytics>(queue);
-    services.analytics->next = services.queuedAnalytics.get();
+    services.analyticsSwitch = std::make_unique<AnalyticsSwitch>(services.prefs.get(), services.queuedAnalytics.get());
+    services.analytics->next = services.analyticsSwitch.get();
   }
 }
 

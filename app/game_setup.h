@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "engine/core/engine.h"
 #include "platform/analytics.h"
+#include "outreach/parents_settings.h"
 #include "platform/queued_analytics.h"
 #include "platform/reminders.h"
 #include "platform/desktop_os_actions.h"
@@ -35,6 +36,7 @@ struct GameServices {
   std::unique_ptr<RecordingAnalytics> analytics;
   std::unique_ptr<QueuedAnalytics> queuedAnalytics;
   std::unique_ptr<FileReminders> reminders;
+  std::unique_ptr<AnalyticsSwitch> analyticsSwitch;  // the parents' analytics off
 };
 
 int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err);

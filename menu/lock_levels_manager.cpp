@@ -2,8 +2,10 @@
 #include "shell/stored_keys.h"
 
 #include "engine/physics/physics.h"
+#include "menu/app_catalog.h"
 #include "menu/profile_box.h"
 #include "platform/analytics.h"
+#include "platform/os_actions.h"
 
 namespace alefba {
 
@@ -19,10 +21,12 @@ void LockLevelsManager::Declare(Declarer<LockLevelsManager>& d) {
       .Field("eventGameBtn", &LockLevelsManager::eventGameBtn)
       .Field("eventName", &LockLevelsManager::eventName)
       .Field("UserBox", &LockLevelsManager::UserBox)
+      .Field("desktopIds", &LockLevelsManager::desktopIds)
       .Op("openLeaderBox", &LockLevelsManager::openLeaderBox)
       .Op("CloseLeaderBox", &LockLevelsManager::CloseLeaderBox)
       .Op("gameBtnEvent", &LockLevelsManager::gameBtnEvent)
       .Op("moreAppBtn", &LockLevelsManager::moreAppBtn)
+      .Op("launch", &LockLevelsManager::launch)
       .Op("userBtn", &LockLevelsManager::userBtn)
       .Op("confirmPhoneNumber", &LockLevelsManager::confirmPhoneNumber)
       .Op("nextBtnLogin", &LockLevelsManager::nextBtnLogin);
@@ -96,6 +100,33 @@ void LockLevelsManager::gameBtnEvent(int a) {
 void LockLevelsManager::moreAppBtn() {
   if (Analytics* analytics = engine().GetServices().analytics)
     analytics->LogEvent("more_app", {{"more_App_btn", 1LL}});
+}
+
+void LockLevelsManager::launch(int select) {
+  if (select < 0) return LogError("launch(" + std::to_string(select) + "): entries count from 0");
+  std::string param = size_t(select) < eventName.size() ? eventName[size_t(select)] : "app_" + std::to_string(select);
+  if (Analytics* analytics = engine().GetServices().analytics)
+    analytics->LogEvent(select <= 9 ? "more_app" : "more_App_persian", {{param, 1LL}});
+  GameObject* holder = Find("MainMenuController");
+  AppCatalog* catalog = holder ? holder->Get<AppCatalog>() : nullptr;
+  if (!catalog) return LogError("launch: \"MainMenuController\" needs an AppCatalog with the other apps");
+  int store = Prefs().GetInt("store");
+  const auto& pages = store == 3 ? catalog->MylinkMyket : store == 2 ? catalog->myLinkBazar : catalog->mylinkGoogle;
+  myStoreLink = AppCatalog::Entry(pages, select);
+  LaunchApp(AppCatalog::Entry(catalog->packages, select), myStoreLink);
+}
+
+void LockLevelsManager::LaunchApp(const std::string& package, const std::string& storeLink) {
+  OsActions* os = engine().GetServices().os;
+  if (!os) return;
+  // On the desktop an app is known by its desktop entry id, listed like the packages.
+  std::string appId = package;
+  GameObject* holder = Find("MainMenuController");
+  if (AppCatalog* catalog = holder ? holder->Get<AppCatalog>() : nullptr)
+    for (size_t i = 0; i < catalog->packages.size() && i < desktopIds.size(); ++i)
+      if (catalog->packages[i] == package && !desktopIds[i].empty()) appId = desktopIds[i];
+  if (!package.empty() && os->LaunchApp(appId)) return;
+  if (!storeLink.empty()) os->OpenUrl(storeLink);
 }
 
 }  // namespace alefba

@@ -23,6 +23,8 @@ class LockLevelsManager : public Behaviour {
   std::vector<std::string> eventGameBtn;  // analytics parameter names by game button number
   std::vector<std::string> eventName;     // analytics parameter names of the other-app entries
   ObjectRef UserBox;          // the child profile box
+  std::vector<std::string> desktopIds;    // desktop entry ids of the catalog's apps, in its order
+  std::string myStoreLink;                // the last store address used
 
   // The live controller of the menu on screen (null when none).
   static LockLevelsManager* instance;
@@ -35,6 +37,10 @@ class LockLevelsManager : public Behaviour {
   void CloseLeaderBox();
   void gameBtnEvent(int a);
   void moreAppBtn();
+  // The maker's other apps: opens entry `select` of the "MainMenuController"'s AppCatalog, or
+  // its store page when it is not installed.
+  void launch(int select);
+  void LaunchApp(const std::string& package, const std::string& storeLink);
   // The child profile box (menu/profile_box.h).
   void userBtn();
   void confirmPhoneNumber();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/ui_controls.h"
+#include "shell/parents_gate.h"
 #include "tests/support/game_fixture.h"
 
 namespace alefba {
@@ -35,8 +36,12 @@ TEST(LaunchRoad, AStoredUpdateDemandStopsInMainOnTheUpdateBox) {
   game.RunFor(8);
   EXPECT_EQ(game.engine->ActiveSceneName(), "main");
   EXPECT_TRUE(game.Object("Canvas/UpdateBox")->ActiveSelf());
-  // Its buttons: this build's store page, and quitting.
+  // Its buttons: this build's store page once a grown-up has answered the gate, and quitting.
   game.Object("Canvas/UpdateBox/Panel/Update")->Get<Button>()->Click();
+  EXPECT_TRUE(game.os.opened.empty());
+  auto* gate = game.Object("Canvas/ParentsGate")->Get<ParentsGatePanel>();
+  ASSERT_TRUE(gate->IsOpen());
+  gate->Choose(gate->RightChoice());
   EXPECT_EQ(game.os.opened, std::vector<std::string>{"https://cafebazaar.ir/app/ir.alefba.game"});
   game.Object("Canvas/UpdateBox/Panel/Quit")->Get<Button>()->Click();
   EXPECT_EQ(game.EventsOf("quit").size(), 1u);
