@@ -169,8 +169,7 @@ TEST(ParentsGateInScenes, TheMenusOpenNothingUntilAGrownUpAnswers) {
   }
 }
 
-// From the command line, as a player taps: each outward control, then the gate's shade (which
-// closes it). No "open" line may appear.
+// From the command line, as a player taps: each outward control, then the gate's close button.
 TEST(ParentsGateInScenes, TapsFromTheCommandLineOpenNothing) {
   auto dir = std::filesystem::temp_directory_path() / ("alefba-gate-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
