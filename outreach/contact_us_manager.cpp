@@ -40,8 +40,8 @@ const char* kClientLabel = "شناسه کاربری:\n";
 const char* kUserRight = "موفقیت آمیز بود\nبرای تغییر شماره تماس دکمه زیر را بزنید";
 const char* kChatRight = "موفقیت آمیز بود، از طریق دکمه زیر\nمشکل خود را با پشتیبان مطرح کنید";
 const char* kTryAgain = "مجددا تلاش نمایید";
-void Show(GameObject* o, bool on) {
-  if (o) o->SetActive(on);
+void Show(const ObjectRef& r, bool on) {
+  if (GameObject* o = r.Get()) o->SetActive(on);
 }
 }  // namespace
 
@@ -51,7 +51,7 @@ std::string contactUs_Manager::CheckFields() const {
     if (!o) return std::string("set \"") + name + "\" to its object of the contact panel";
   if (!panel) return "set \"panel\" to the fold-out panel's object with an Animator";
   if (uitext.size() != 4) return "\"uitext\" lists the 4 Texts of the question's characters";
-  for (Text* t : uitext)
+  for (const Ref<Text>& t : uitext)
     if (!t) return "every entry of \"uitext\" names an object with a Text";
   if (alphabet.size() < 20) return "\"alphabet\" needs at least 20 characters to draw from";
   if (!UserAnswer) return "set \"UserAnswer\" to the answer's InputField";
@@ -147,7 +147,7 @@ void contactUs_Manager::createBox(int which) {
       }
   }
   answer.clear();
-  for (Text* t : uitext) {
+  for (const Ref<Text>& t : uitext) {
     t->SetText(alphabet[size_t(std::uniform_int_distribution<int>(0, 19)(rng_))]);
     answer += t->text;
   }

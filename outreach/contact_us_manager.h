@@ -15,22 +15,22 @@ namespace alefba {
 class contactUs_Manager : public Behaviour {
  public:
   static void Declare(Declarer<contactUs_Manager>& d);
-  GameObject* changebtn1 = nullptr;  // the toggle's look while the panel is open
-  GameObject* changebtn2 = nullptr;  // and while it is closed
-  GameObject* guid = nullptr;
-  GameObject* saye = nullptr;
-  GameObject* boxCaptcha = nullptr;
-  GameObject* boxuser = nullptr;
-  GameObject* boxmatn = nullptr;
-  GameObject* btncheck = nullptr;
-  GameObject* btnWhats = nullptr;
-  GameObject* btnUser = nullptr;
-  Animator* panel = nullptr;  // takes the bools "bool1", "bool2", "bool3"
-  std::vector<Text*> uitext;
+  ObjectRef changebtn1;  // the toggle's look while the panel is open
+  ObjectRef changebtn2;  // and while it is closed
+  ObjectRef guid;
+  ObjectRef saye;
+  ObjectRef boxCaptcha;
+  ObjectRef boxuser;
+  ObjectRef boxmatn;
+  ObjectRef btncheck;
+  ObjectRef btnWhats;
+  ObjectRef btnUser;
+  Ref<Animator> panel;  // takes the bools "bool1", "bool2", "bool3"
+  std::vector<Ref<Text>> uitext;
   std::vector<std::string> alphabet;
-  InputField* UserAnswer = nullptr;
-  Text* userName = nullptr;
-  Text* titr = nullptr;
+  Ref<InputField> UserAnswer;
+  Ref<Text> userName;
+  Ref<Text> titr;
   int id = 3;
 
   int change = 0, anim = 0, usedID = 0;

@@ -11,7 +11,7 @@ class myRate : public Behaviour {
   enum class Store { googleplay = 0, Bazar = 1, Mayket = 2, toop = 3 };
   static void Declare(Declarer<myRate>& d);
   int rateAt = 5;
-  GameObject* myObject = nullptr;  // the prompt panel, hidden in the scene
+  ObjectRef myObject;  // the prompt panel, hidden in the scene
   Store mystore = Store::googleplay;
   float probeSeconds = 8;          // the probe's time limit
   bool internet = false;

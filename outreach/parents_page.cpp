@@ -106,7 +106,7 @@ void ParentsPage::DrawCharts() {
     // Right to left, as the child meets the lessons; an unplayed lesson keeps a low stub.
     float x0 = 1 - float(i + 1) / n, x1 = 1 - float(i) / n;
     for (int chart = 0; chart < 2; ++chart) {
-      GameObject* b = engine().Instantiate(bar.name, chart == 0 ? starChart : timeChart);
+      GameObject* b = engine().Instantiate(bar.name, (chart == 0 ? starChart : timeChart).Get());
       if (!b) return;
       float h = chart == 0 ? (l.stars > 0 ? float(l.stars) / 3 : 0.04f)
                            : (l.seconds > 0 ? float(std::max(0.04, l.seconds / longest)) : 0.02f);

@@ -12,13 +12,13 @@ namespace alefba {
 class ParentsPage : public Behaviour {
  public:
   static void Declare(Declarer<ParentsPage>& d);
-  GameObject* starChart = nullptr;  // a rect the star bars fill, one per lesson
-  GameObject* timeChart = nullptr;  // a rect the time bars fill
+  ObjectRef starChart;  // a rect the star bars fill, one per lesson
+  ObjectRef timeChart;  // a rect the time bars fill
   TemplateRef bar;                  // one bar: a Sprite with a child "Label" (a Text)
-  Text* summary = nullptr;
-  Text* remindersLabel = nullptr;
-  Text* analyticsLabel = nullptr;
-  Text* tracingLabel = nullptr;
+  Ref<Text> summary;
+  Ref<Text> remindersLabel;
+  Ref<Text> analyticsLabel;
+  Ref<Text> tracingLabel;
   float defaultTracingOffset = 0.85f;  // the lessons' own completion fraction
 
   struct Lesson {

@@ -12,8 +12,8 @@ class ShareAndRate : public Behaviour {
   static void Declare(Declarer<ShareAndRate>& d);
   std::string subject;            // the share subject and first line
   std::string body;               // the store web page of the app (after 4 s)
-  GameObject* sheet = nullptr;    // the share panel, hidden in the scene
-  Text* sheetText = nullptr;      // shows the invitation on the panel
+  ObjectRef sheet;    // the share panel, hidden in the scene
+  Ref<Text> sheetText;      // shows the invitation on the panel
   std::string copiedNotice = "متن دعوت کپی شد";
 
   std::string CheckFields() const override;

@@ -101,7 +101,7 @@ void StarCounter::print(int slot, int digit) {
   copy->name = place->name;
   copy->transform.position = {0, 0};
   copy->transform.rotation = 0;
-  activeObj[slot] = copy->Ref();
+  activeObj[slot] = ObjectRef(copy);
 }
 
 }  // namespace alefba

@@ -32,12 +32,12 @@ class Contact : public ::testing::Test {
   bool On(const std::string& path) { return game->Object(kBody + path)->ActiveInHierarchy(); }
   std::string Shown() {
     std::string s;
-    for (Text* t : manager->uitext) s += t->text;
+    for (const Ref<Text>& t : manager->uitext) s += t->text;
     return s;
   }
   void Type(const std::string& s) { manager->UserAnswer->SetText(s); }
   std::vector<bool> Bools() {
-    auto* a = manager->panel;
+    Animator* a = manager->panel.Get();
     return {a->GetBool("bool1"), a->GetBool("bool2"), a->GetBool("bool3")};
   }
   const std::string kBody = "Canvas/Contact/Panel/Body/";
@@ -85,7 +85,7 @@ TEST_F(Contact, TheRightFourCharactersLeadToTheChat) {
   EXPECT_EQ(T("Question/User")->text, "نام کاربری: user_09123456789");
   std::string answer = Shown();
   EXPECT_EQ(answer, manager->answer);
-  for (Text* t : manager->uitext) {
+  for (const Ref<Text>& t : manager->uitext) {
     auto& a = manager->alphabet;
     EXPECT_NE(std::find(a.begin(), a.begin() + 20, t->text), a.begin() + 20) << "drawn from the first 20";
   }
