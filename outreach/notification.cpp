@@ -1,5 +1,6 @@
 #include "outreach/notification.h"
 
+#include "outreach/parents_settings.h"
 #include "platform/reminders.h"
 
 namespace alefba {
@@ -31,6 +32,8 @@ ALEFBA_COMPONENT(notification, "notification")
 
 void notification::Start() {
   if (Reminders* r = engine().GetServices().reminders) r->CancelAll();
+  // The parents turned reminders off on their page: the earlier ones are withdrawn, no new ones.
+  if (Prefs().GetInt(kRemindersOffKey) == 1) return;
   Invoke("notification1", 3.0);
   ScheduleDrawn(0, 86400);
 }

@@ -72,6 +72,17 @@ TEST_F(RemindersTest, TheAgentShowsADueReminderOnceAndNeverTwice) {
   EXPECT_TRUE(reminders->Pending().empty());
 }
 
+TEST_F(RemindersTest, RemindersTurnedOffByTheParentsWithdrawAndScheduleNothing) {
+  Visit(4);
+  ASSERT_EQ(reminders->Pending().size(), 2u);
+  test_support::GameFixture game(content.Dir());
+  game.engine->GetServices().reminders = reminders.get();
+  game.prefs->SetInt("reminders_off", 1);
+  ASSERT_TRUE(game.Start("r"));
+  game.RunFor(4);
+  EXPECT_TRUE(reminders->Pending().empty());
+}
+
 TEST_F(RemindersTest, ABrokenScheduleFileReadsAsEmpty) {
   for (const char* text : {"", "not json", "[1,2]", R"({"reminders": [{"due": "soon"}, 7]})"}) {
     std::ofstream(dir / "reminders.json") << text;
