@@ -23,16 +23,6 @@ struct Result {
   }
 };
 
-const char* ReportTable(ReportKind k) {
-  switch (k) {
-    case ReportKind::Registration: return "registrations";
-    case ReportKind::Install: return "installs";
-    case ReportKind::Result: return "results";
-  }
-  return "registrations";
-}
-int ReportColumns(ReportKind k) { return k == ReportKind::Registration ? 5 : k == ReportKind::Install ? 4 : 3; }
-
 class PostgresStore final : public Store {
  public:
   explicit PostgresStore(const std::string& conninfo) {

@@ -54,17 +54,6 @@ class Stmt {
   sqlite3_stmt* stmt_;
 };
 
-const char* ReportTable(ReportKind k) {
-  switch (k) {
-    case ReportKind::Registration: return "registrations";
-    case ReportKind::Install: return "installs";
-    case ReportKind::Result: return "results";
-  }
-  return "registrations";
-}
-
-int ReportColumns(ReportKind k) { return k == ReportKind::Registration ? 5 : k == ReportKind::Install ? 4 : 3; }
-
 class SqliteStore final : public Store {
  public:
   explicit SqliteStore(const std::string& file) {

@@ -28,6 +28,12 @@ struct ReportRow {
 
 enum class ReportKind { Registration, Install, Result };
 
+// The table a report kind is kept in, and how many values a row of it holds.
+inline const char* ReportTable(ReportKind k) {
+  return k == ReportKind::Registration ? "registrations" : k == ReportKind::Install ? "installs" : "results";
+}
+inline int ReportColumns(ReportKind k) { return k == ReportKind::Registration ? 5 : k == ReportKind::Install ? 4 : 3; }
+
 class Store {
  public:
   virtual ~Store() = default;

@@ -4,6 +4,8 @@
 
 
 #include <gtest/gtest.h>
+
+#include "tests/support/free_port.h"
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <netinet/in.h>
@@ -26,18 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int FreePort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  int port = ntohs(a.sin_port);
-  close(s);
-  return port;
-}
+using test_support::FreePort;
 
 class Collector {
  public:

@@ -1,6 +1,8 @@
 // The PostgreSQL store and the Redis ranking against throw-away servers on 127.0.0.1, started
 // here from Debian's binaries. Without the binaries the tests skip, unless ALEFBA_CI is set.
 #include <gtest/gtest.h>
+
+#include "tests/support/free_port.h"
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -20,18 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int FreePort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  int port = ntohs(a.sin_port);
-  close(s);
-  return port;
-}
+using test_support::FreePort;
 
 bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
