@@ -1,0 +1,236 @@
+"""Scene objects of a letter to write stroke by stroke (WritingHandler pages).
+
+Import it from a generator next to it:
+
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import writing_letter as wl
+
+Functions (world units; y up; the camera shows 16 x 9):
+
+writing_letter(letter, name, centre, em, form="isolated", active=True) -> dict
+    One scene object named `name` at world `centre` for `letter`, a parsed
+    content/letters/*.json; `em` is world units per font size (the tracing lessons use 6).
+    `form` picks the form to write ("isolated" or "joined"; a letter without the form fails).
+    Children:
+      "Glyph"    the letter's picture: a pale Text of the form, `em` high;
+      "Body"     tag "Letter": a trigger box over the letter's strokes (sampling area);
+      "Stroke<k>" one per stroke, in writing order: TracingPart {order, priority};
+                 body strokes take priority 1, 2, ...; a dot takes the priority after the
+                 body strokes listed before it, so it may be written once they are;
+      "Points"   "Point<i>" children, tag "TracingPoint": a trigger circle with
+                 TracingPoint {index (from 1), single_touch (dots)}; points lie along each
+                 stroke (on the arc of a radial stroke, on the segment of a linear one, one
+                 point on a dot); a point where another stroke passes is shared, and each
+                 stroke's order is the sequence of points its own path runs through;
+      "Starts"   a numbered badge at the first point of every stroke.
+    Letters without the form raise ValueError naming the letter and the form.
+
+writing_background(centre, size, name="WritingBackground") -> dict
+    The tag "Background" trigger box of world `size` [w, h] around the letters: reaching it
+    fails the stroke in progress. Put it behind the letters (it sits at z 2).
+
+writing_templates() -> dict
+    The scene templates a WritingHandler needs, to merge into the scene's "templates":
+    "WritingLine" (tag "LineRenderer": LineRenderer + LineRendererAttributes with colours)
+    and "WritingDot" (tag "CirclePoint": a round dot Sprite).
+
+writing_page_objects(letter_objects, prefix, gm=None, lastpart=None, hand=True,
+                     show_cursor=False) -> (objects, templates)
+    The objects of one writing page, to put under the scene object at path `prefix`
+    ("" for the scene root, else e.g. "Part4"): "Letters" (WritingHandler, with
+    `letter_objects` - results of writing_letter - as its children and its `letters`),
+    "Hand" (the hand cursor, when `hand`) and "WritingSounds" (positive, wrong, cheer).
+    `gm` is the scene path of the page's GameManager object (or None: a page without a word
+    game), `lastpart` the path of the page hidden 1.5 s after the letter is done (None: none).
+    Add writing_background(...) yourself (its size depends on the page's layout) and merge
+    `templates` into the scene's templates.
+
+Letter files use em units (1 = the font size), x right, y up, origin at the centre of the box
+the font gives the letter, as the tracing lessons do.
+"""
+import math
+
+PERSIAN_DIGITS = "۰۱۲۳۴۵۶۷۸۹"
+GHOST = "#e4dcef"
+LINE_COLOURS = ["#ff7a59", "#3fa7d6", "#59cd90", "#f6ae2d", "#a06cd5", "#ee6c8a"]
+POINT_RADIUS = 0.3        # world units: a tracing point's collider
+POINT_SPACING = 0.8       # world units between neighbouring points of a stroke
+LETTER_MARGIN = 0.45      # world units the "Letter" box reaches past the strokes
+LINE_TEMPLATE = "WritingLine"
+DOT_TEMPLATE = "WritingDot"
+
+
+def _r3(v):
+    return round(v, 3)
+
+
+def _pt(v):
+    return [_r3(v[0]), _r3(v[1])]
+
+
+def _persian(n):
+    return "".join(PERSIAN_DIGITS[int(d)] for d in str(n))
+
+
+def _form(letter, form):
+    for f in letter.get("forms", []):
+        if f.get("form") == form:
+            return f
+    raise ValueError("letter %r has no %r form; write its isolated form or add the form to its letter file"
+                     % (letter.get("name"), form))
+
+
+def stroke_path(st, em):
+    """The stroke's own way, start to end, as world offsets from the letter frame's origin,
+    densely sampled (about every 0.05 world units)."""
+    fill = st["fill"]
+    if fill == "radial":
+        c, s = st["centre"], st["start"]
+        r = math.hypot(s[0] - c[0], s[1] - c[1])
+        base = math.atan2(s[1] - c[1], s[0] - c[0])
+        sign = 1 if st["turn"] == "cw" else -1
+        sweep = math.radians(float(st["sweep"]))
+        n = max(2, int(r * em * sweep / 0.05) + 1)
+        return [((c[0] + r * math.cos(base - sign * sweep * k / (n - 1))) * em,
+                 (c[1] + r * math.sin(base - sign * sweep * k / (n - 1))) * em) for k in range(n)]
+    if fill == "linear":
+        a, b = (st["to"], st["from"]) if st.get("flip") else (st["from"], st["to"])
+        n = max(2, int(math.hypot(b[0] - a[0], b[1] - a[1]) * em / 0.05) + 1)
+        return [((a[0] + (b[0] - a[0]) * k / (n - 1)) * em, (a[1] + (b[1] - a[1]) * k / (n - 1)) * em)
+                for k in range(n)]
+    if fill == "point":
+        return [(st["start"][0] * em, st["start"][1] * em)]
+    raise ValueError("stroke fill %r is not radial, linear or point" % fill)
+
+
+def _along(path, spacing):
+    """Points at about `spacing` along the path, both ends kept, at least two."""
+    total = sum(math.dist(path[i], path[i + 1]) for i in range(len(path) - 1))
+    n = max(1, round(total / spacing))
+    want = [total * k / n for k in range(n + 1)]
+    out, run, j = [], 0.0, 0
+    for i in range(len(path) - 1):
+        seg = math.dist(path[i], path[i + 1])
+        while j < len(want) and want[j] <= run + seg + 1e-9:
+            t = 0 if seg == 0 else (want[j] - run) / seg
+            out.append((path[i][0] + (path[i + 1][0] - path[i][0]) * t, path[i][1] + (path[i + 1][1] - path[i][1]) * t))
+            j += 1
+        run += seg
+    while len(out) < len(want):
+        out.append(path[-1])
+    return out
+
+
+def _priorities(strokes):
+    out, bodies = [], 0
+    for st in strokes:
+        if st["fill"] == "point":
+            out.append(bodies + 1)
+        else:
+            bodies += 1
+            out.append(bodies)
+    return out
+
+
+def letter_points(strokes, em, radius=POINT_RADIUS, spacing=POINT_SPACING):
+    """(points, orders): points as [(x, y, single_touch)] (index = position + 1) and each
+    stroke's order, the indexes its own path runs through, repeats collapsed."""
+    points = []
+    for st in strokes:
+        path = stroke_path(st, em)
+        single = st["fill"] == "point"
+        for p in (path if single else _along(path, spacing)):
+            # Colliders never overlap: a point where one already lies is that point.
+            if all(math.dist(p, q[:2]) >= 2 * radius for q in points):
+                points.append((p[0], p[1], single))
+    orders = []
+    for st in strokes:
+        order = []
+        for p in stroke_path(st, em):
+            hit = [i + 1 for i, q in enumerate(points) if math.dist(p, q[:2]) <= radius]
+            if hit and (not order or order[-1] != hit[-1]):
+                order.append(hit[-1])
+        orders.append(order)
+    return points, orders
+
+
+def _start_badge(n, at):
+    return {"name": "Start%d" % n, "position": _pt(at), "z": -0.5, "order": 8, "components": [
+        {"type": "Sprite", "image": "art/trace_number.svg", "size": [0.5, 0.5]}],
+        "children": [{"name": "Digit", "order": 9, "components": [
+            {"type": "Text", "text": _persian(n), "fontSize": 0.34, "bold": True, "color": "#ffffff"}]}]}
+
+
+def writing_letter(letter, name, centre, em, form="isolated", active=True):
+    f = _form(letter, form)
+    strokes = f["strokes"]
+    if not strokes:
+        raise ValueError("letter %r form %r has no strokes" % (letter.get("name"), form))
+    points, orders = letter_points(strokes, em)
+    for k, order in enumerate(orders):
+        if not order:
+            raise ValueError("letter %r form %r stroke %d passes no tracing point" % (letter.get("name"), form, k + 1))
+    children = [{"name": "Glyph", "order": 1, "components": [
+        {"type": "Text", "text": f["text"], "fontSize": em, "color": GHOST}]}]
+    xs = [p[0] for st in strokes for p in st["region"]]
+    ys = [p[1] for st in strokes for p in st["region"]]
+    box_c = ((min(xs) + max(xs)) / 2 * em, (min(ys) + max(ys)) / 2 * em)
+    box = ((max(xs) - min(xs)) * em + 2 * LETTER_MARGIN, (max(ys) - min(ys)) * em + 2 * LETTER_MARGIN)
+    children.append({"name": "Body", "tag": "Letter", "position": _pt(box_c), "z": 1, "components": [
+        {"type": "Collider", "shape": "box", "size": _pt(box), "isTrigger": True}]})
+    for k, (order, priority) in enumerate(zip(orders, _priorities(strokes))):
+        children.append({"name": "Stroke%d" % (k + 1), "components": [
+            {"type": "TracingPart", "order": order, "priority": priority}]})
+    children.append({"name": "Points", "children": [
+        {"name": "Point%d" % (i + 1), "tag": "TracingPoint", "position": _pt(p[:2]), "z": -1, "components": [
+            {"type": "Collider", "shape": "circle", "radius": POINT_RADIUS, "isTrigger": True},
+            {"type": "TracingPoint", "index": i + 1, "single_touch": p[2]}]}
+        for i, p in enumerate(points)]})
+    children.append({"name": "Starts", "children": [
+        _start_badge(k + 1, points[order[0] - 1][:2]) for k, order in enumerate(orders)]})
+    return {"name": name, "active": active, "position": _pt(centre), "children": children}
+
+
+def writing_background(centre, size, name="WritingBackground"):
+    return {"name": name, "tag": "Background", "position": _pt(centre), "z": 2, "components": [
+        {"type": "Collider", "shape": "box", "size": _pt(size), "isTrigger": True}]}
+
+
+def writing_templates():
+    return {
+        LINE_TEMPLATE: {"name": LINE_TEMPLATE, "tag": "LineRenderer", "z": -5, "order": 20, "components": [
+            {"type": "LineRenderer", "worldSpace": True, "width": 0.32, "color": LINE_COLOURS[0]},
+            {"type": "LineRendererAttributes", "material": LINE_COLOURS[0], "colors": LINE_COLOURS}]},
+        DOT_TEMPLATE: {"name": DOT_TEMPLATE, "tag": "CirclePoint", "z": -5, "order": 21, "components": [
+            {"type": "Sprite", "image": "art/write_dot.svg", "size": [0.36, 0.36]}]},
+    }
+
+
+def _path(prefix, name):
+    return "%s/%s" % (prefix, name) if prefix else name
+
+
+def writing_page_objects(letter_objects, prefix, gm=None, lastpart=None, hand=True, show_cursor=False):
+    letters_path = _path(prefix, "Letters")
+    sounds = _path(prefix, "WritingSounds")
+    handler = {"type": "WritingHandler",
+               "letters": ["%s/%s" % (letters_path, o["name"]) for o in letter_objects],
+               "strokeLineTemplate": LINE_TEMPLATE, "circlePointTemplate": DOT_TEMPLATE,
+               "showCursor": show_cursor,
+               "positiveSound": sounds + "/Positive", "wrongSound": sounds + "/Wrong",
+               "cheeringSound": sounds + "/Cheer"}
+    if gm:
+        handler["GM"] = gm
+    if lastpart:
+        handler["lastpart"] = lastpart
+    objects = [{"name": "Letters", "components": [handler], "children": list(letter_objects)},
+               {"name": "WritingSounds", "children": [
+                   {"name": "Positive", "components": [{"type": "AudioSource", "clip": "sounds/stroke_done.wav"}]},
+                   {"name": "Wrong", "components": [{"type": "AudioSource", "clip": "sounds/locked.wav"}]},
+                   {"name": "Cheer", "components": [{"type": "AudioSource", "clip": "sounds/cheer.wav"}]}]}]
+    if hand:
+        handler["hand"] = _path(prefix, "Hand")
+        objects.append({"name": "Hand", "z": -6, "order": 45, "children": [
+            {"name": "Picture", "position": [0.12, -0.42], "order": 45,
+             "components": [{"type": "Sprite", "image": "twemoji/1f446.svg", "size": [0.9, 0.9]}]}]})
+    return objects, writing_templates()
