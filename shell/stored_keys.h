@@ -72,6 +72,8 @@ inline constexpr StringKey kCity{"city"};                // empty until the chil
 inline constexpr StringKey kLeaderPhone{"phoneNumber"};
 inline constexpr IntKey kPhoneGiven{"init phone"};       // 1 once the parent confirmed a number
 inline constexpr IntKey kFromLeaderBoard{"comeFromLeaderBoard"};
+// The word lessons: each part's heart score when it is decided (0, 100, 300 or 500); never read back.
+inline constexpr IntKey kHeartsScore[4] = {{"heartsScore1"}, {"heartsScore2"}, {"heartsScore3"}, {"heartsScore4"}};
 }  // namespace keys
 
 }  // namespace alefba

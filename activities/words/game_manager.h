@@ -2,7 +2,20 @@
 // child's hearts, decides once per showing whether the part is won or lost, pays coins for a
 // won part and hands over to the next page. The pieces (drag, touch, writing) change `heart`,
 // `CurPuzzleCount` and `change2to3` directly; this checks them every physics step.
+//
+// The heart count is shown by the `Text` on this behaviour's own object or, when it has none,
+// the first `Text` among that object's children (the same object GetInChildren finds). Like a
+// SpriteText it shows `MyText` with "{0}" and "{1}" replaced by the world x and y of that text
+// object's parent. A page without such a Text shows no count.
+//
+// NOTE: `heart` may dip below 0 for a moment (a drag piece takes a heart on release and gives
+// it back on a right drop, one physics step later), so the page reads it as Hearts(), never
+// below 0: the text, the heart scores and the loss display all see 0 there. A won page pays its
+// coins once per visit of the scene, however often it is shown again; part 4 pays them before
+// the result panel reads the total.
 #pragma once
+
+#include <random>
 
 #include "engine/core/behaviour.h"
 
@@ -11,6 +24,7 @@ namespace alefba {
 class timer;
 class Animator;
 class Skeleton;
+class Text;
 
 class GameManager : public Behaviour {
  public:
@@ -56,6 +70,23 @@ class GameManager : public Behaviour {
 
   // The part number this page plays (1-4), 0 when no flag is set.
   int Part() const;
+  // `heart`, read as 0 when below.
+  int Hearts() const { return heart < 0 ? 0 : heart; }
+  // A wrong answer that costs a heart for good (a touch): one less, never below 0. A piece that
+  // gives the heart back on a right drop changes `heart` itself (see the note above).
+  void LoseHeart();
+  // Whether this page's coins were paid during this visit of the scene.
+  bool Paid() const { return paid_; }
+
+ private:
+  void RefreshHeartText();
+  void ShowLoss();
+  // Writes the part's heart score for `hearts` when the part's table has one.
+  void StoreHeartScore(int part, int hearts);
+  void PayCoins();
+
+  bool paid_ = false;
+  std::mt19937 rng_;
 };
 
 }  // namespace alefba
