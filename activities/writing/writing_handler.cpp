@@ -1,0 +1,337 @@
+#include "activities/writing/writing_handler.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "activities/words/game_manager.h"
+#include "activities/writing/line_renderer_attributes.h"
+#include "activities/writing/smooth_curve.h"
+#include "activities/writing/tracing_part.h"
+#include "engine/media/audio_source.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/render/line_renderer.h"
+#include "engine/render/sprite.h"
+
+namespace alefba {
+
+void WritingHandler::Declare(Declarer<WritingHandler>& d) {
+  d.Field("letters", &WritingHandler::letters)
+      .Doc("the letters this page can show; each holds TracingPart strokes and TracingPoint points")
+      .Field("GM", &WritingHandler::GM)
+      .Doc("the word game page whose heart a wrong stroke lowers; none outside a word lesson")
+      .Field("lastpart", &WritingHandler::lastpart)
+      .Doc("the page hidden 1.5 s after the letter is done")
+      .Field("strokeLineTemplate", &WritingHandler::strokeLineTemplate)
+      .Required()
+      .Doc("a line: LineRenderer and LineRendererAttributes, tag \"LineRenderer\"")
+      .Field("circlePointTemplate", &WritingHandler::circlePointTemplate)
+      .Required()
+      .Doc("the dot at sampled points, tag \"CirclePoint\"")
+      .Field("setRandomColor", &WritingHandler::setRandomColor)
+      .Field("hand", &WritingHandler::hand)
+      .Doc("a hand cursor that follows the finger")
+      .Field("showCursor", &WritingHandler::showCursor)
+      .Field("cheeringSound", &WritingHandler::cheeringSound)
+      .Field("positiveSound", &WritingHandler::positiveSound)
+      .Field("wrongSound", &WritingHandler::wrongSound)
+      .Field("onLetterDone", &WritingHandler::onLetterDone)
+      .Doc("run when every stroke of the letter is written")
+      .Field("solvesPiece", &WritingHandler::solvesPiece)
+      .Doc("the written letter raises GM's CurPuzzleCount by 1")
+      .Op("RefreshProcess", &WritingHandler::RefreshProcess)
+      .Op("LoadNextLetter", &WritingHandler::LoadNextLetter)
+      .Op("LoadPreviousLetter", &WritingHandler::LoadPreviousLetter)
+      .Op("donextpart", &WritingHandler::donextpart);
+}
+ALEFBA_COMPONENT(WritingHandler, "WritingHandler")
+
+void WritingHandler::Start() {
+  // No pointer cursor of its own to switch on this platform layer; the hand stands in for it.
+  currentTracingPoints.clear();
+  LoadCurrentLetter();
+}
+
+void WritingHandler::Update() {
+  if (letterDone) return;
+  Camera* cam = engine().MainCamera();
+  if (!cam) return;
+  Input& in = engine().GetInput();
+  Vec2 world = cam->ScreenToWorldPoint(in.PointerPosition());
+  if (Collider* hit = engine().Physics().OverlapPoint(world)) {
+    if (in.PointerPressed()) {
+      Begin(*hit, world);
+      clickStarted = true;
+    } else if (clickStarted) {
+      Move(*hit, world);
+    }
+  }
+  if (in.PointerReleased() && clickStarted) {
+    EndStroke();
+    clickBeganOrMovedOutOfLetterArea = false;
+    clickStarted = false;
+  }
+  if (GameObject* h = hand.Get()) {
+    h->SetWorldPosition(world);
+    h->transform.z = kHandDepth;
+  }
+}
+
+void WritingHandler::Begin(Collider& hit, Vec2 world) {
+  GameObject* obj = hit.gameObject();
+  auto* point = obj->tag == "TracingPoint" ? obj->Get<TracingPoint>() : nullptr;
+  if (!point || point->index == previousTracingPointIndex) return;
+  currentTracingPoints.push_back(point->index);
+  previousTracingPointIndex = point->index;
+  if (!currentLineRender) NewLine();
+  previousPosition = world;
+  PlaceDot(world);
+  if (!point->single_touch) AppendPoint(world);
+}
+
+void WritingHandler::Move(Collider& hit, Vec2 world) {
+  if (!currentLineRender) return;
+  GameObject* obj = hit.gameObject();
+  if (obj->tag == "Background") {
+    clickBeganOrMovedOutOfLetterArea = true;
+    EndStroke();
+    clickStarted = false;
+    return;
+  }
+  if (obj->tag == "TracingPoint") {
+    auto* point = obj->Get<TracingPoint>();
+    if (!point || point->single_touch) return;
+    if (point->index != previousTracingPointIndex) {
+      currentTracingPoints.push_back(point->index);
+      previousTracingPointIndex = point->index;
+    }
+  } else if (obj->tag != "Letter") {
+    return;
+  }
+  currentPosition = world;
+  if ((currentPosition - previousPosition).Length() <= kMinStep) return;
+  previousPosition = currentPosition;
+  PlaceDot(currentPosition);
+  AppendPoint(currentPosition);
+}
+
+bool WritingHandler::EarlierWritten(const TracingPart& part, const std::vector<TracingPart*>& parts) const {
+  if (part.priority == 1) return true;
+  for (const TracingPart* other : parts)
+    if (other->priority < part.priority && other->order.size() > 1 && !other->succeded) return false;
+  return true;
+}
+
+void WritingHandler::EndStroke() {
+  GameObject* line = currentLineRender.Get();
+  if (!line || currentTracingPoints.empty()) {
+    // Nothing to judge; the next press starts afresh all the same.
+    previousPosition = {};
+    currentTracingPoints.clear();
+    previousTracingPointIndex = 0;
+    return;
+  }
+  std::vector<TracingPart*> parts = CurrentParts();
+  TracingPart* match = nullptr;
+  if (!clickBeganOrMovedOutOfLetterArea) {
+    for (TracingPart* part : parts) {
+      if (!part->succeded && part->order.size() == currentTracingPoints.size() && EarlierWritten(*part, parts) &&
+          part->order == currentTracingPoints) {
+        match = part;
+        break;
+      }
+    }
+  }
+  if (match) {
+    match->succeded = true;
+    auto* attrs = line->Get<LineRendererAttributes>();
+    if (attrs && attrs->points.size() > 1) smoothing_ = StartRoutine(Smooth(ObjectRef(line)));
+    if (positiveSound) positiveSound->volume = kVolume, positiveSound->Play();
+  } else {
+    // Hearts stop at 0: below it the word game would show "-1" and never its loss display.
+    if (GM) GM->heart = std::max(0, GM->heart - 1);
+    if (wrongSound) wrongSound->volume = kVolume, wrongSound->Play();
+    line->Destroy();
+  }
+  // A kept line is finished either way: the next stroke draws a line of its own (a written
+  // dot's line would otherwise take the next stroke, and lose the dot with it when that fails).
+  currentLineRender = nullptr;
+  previousPosition = {};
+  currentTracingPoints.clear();
+  previousTracingPointIndex = 0;
+  TestCompletion();
+  if (letterDone) {
+    if (cheeringSound) cheeringSound->volume = kVolume, cheeringSound->Play();
+    SetHandSprite(false);
+  }
+}
+
+void WritingHandler::NewLine() {
+  GameObject* line = engine().Instantiate(strokeLineTemplate.name);
+  if (!line) return;
+  line->SetWorldPosition({0, 0});
+  line->transform.rotation = 0;
+  line->transform.z = kDepth;
+  if (auto* lr = line->Get<LineRenderer>()) {
+    lr->worldSpace = true;
+    lr->Clear();
+  }
+  if (auto* attrs = line->Get<LineRendererAttributes>()) {
+    attrs->points.clear();
+    attrs->numberOfPoints = 0;
+    if (setRandomColor) {
+      attrs->SetRandomColor();
+      setRandomColor = false;
+      lineColor_ = attrs->material;
+      haveLineColor_ = true;
+    } else if (haveLineColor_) {
+      // The letter's later lines keep the colour its first line drew.
+      attrs->material = lineColor_;
+      attrs->ApplyMaterial();
+    }
+  }
+  currentLineRender = line;
+}
+
+void WritingHandler::PlaceDot(Vec2 p) { PlaceDotOn(currentLineRender.Get(), p); }
+
+void WritingHandler::PlaceDotOn(GameObject* line, Vec2 p) {
+  if (!line || line->PendingDestroy()) return;
+  GameObject* dot = engine().Instantiate(circlePointTemplate.name, line);
+  if (!dot) return;
+  dot->SetWorldPosition(p);
+  dot->transform.z = 0;
+  auto* attrs = line->Get<LineRendererAttributes>();
+  if (auto* sprite = dot->Get<Sprite>(); sprite && attrs) sprite->SetColor(attrs->material);
+}
+
+void WritingHandler::AppendPoint(Vec2 p) { AppendPointTo(currentLineRender.Get(), p); }
+
+void WritingHandler::AppendPointTo(GameObject* line, Vec2 p) {
+  if (!line || line->PendingDestroy()) return;
+  auto* attrs = line->Get<LineRendererAttributes>();
+  auto* lr = line->Get<LineRenderer>();
+  if (!attrs || !lr) return;
+  attrs->points.push_back(p);
+  attrs->numberOfPoints = int(attrs->points.size());
+  lr->SetPointCount(size_t(attrs->numberOfPoints));
+  lr->SetPosition(size_t(attrs->numberOfPoints - 1), p);
+}
+
+Routine WritingHandler::Smooth(ObjectRef line) {
+  GameObject* l = line.Get();
+  auto* attrs = l ? l->Get<LineRendererAttributes>() : nullptr;
+  if (!attrs) co_return;
+  std::vector<Vec2> smooth = SmoothCurve::MakeSmoothCurve(attrs->points, kSmoothness);
+  for (auto& child : l->Children())
+    if (child->tag == "CirclePoint") child->Destroy();
+  attrs->points.clear();
+  attrs->numberOfPoints = 0;
+  if (auto* lr = l->Get<LineRenderer>()) lr->SetPointCount(0);
+  for (Vec2 p : smooth) AppendPointTo(l, p);
+  if (!smooth.empty()) {
+    PlaceDotOn(l, smooth.front());
+    PlaceDotOn(l, smooth.back());
+  }
+  co_return;
+}
+
+std::vector<TracingPart*> WritingHandler::CurrentParts() const {
+  std::vector<TracingPart*> out;
+  GameObject* letter = CurrentLetter();
+  if (!letter) return out;
+  std::function<void(GameObject*)> walk = [&](GameObject* o) {
+    for (auto& c : o->Components())
+      if (auto* part = dynamic_cast<TracingPart*>(c.get())) out.push_back(part);
+    for (auto& child : o->Children()) walk(child.get());
+  };
+  walk(letter);
+  return out;
+}
+
+GameObject* WritingHandler::CurrentLetter() const {
+  return ValidIndex(currentLetterIndex) ? letters[size_t(currentLetterIndex)].Get() : nullptr;
+}
+
+void WritingHandler::TestCompletion() {
+  std::vector<TracingPart*> parts = CurrentParts();
+  if (parts.empty()) return;
+  for (TracingPart* part : parts)
+    if (!part->succeded) return;
+  letterDone = true;
+  for (GameObject* o : engine().FindAllWithTag("LineRenderer"))
+    if (auto* lr = o->Get<LineRenderer>()) lr->SetEnabled(true);
+  for (GameObject* o : engine().FindAllWithTag("CirclePoint"))
+    if (auto* sprite = o->Get<Sprite>()) sprite->SetEnabled(true);
+  if (GameObject* letter = CurrentLetter()) letter->SetActive(true);
+  if (solvesPiece && GM) GM->CurPuzzleCount += 1;
+  onLetterDone.Run(engine());
+  Invoke("donextpart", kHideDelay);
+}
+
+void WritingHandler::donextpart() {
+  if (lastpart) lastpart->SetActive(false);
+}
+
+void WritingHandler::SetHandSprite(bool on) {
+  if (GameObject* h = hand.Get())
+    if (auto* sprite = h->GetInChildren<Sprite>()) sprite->SetEnabled(on);
+}
+
+void WritingHandler::ClampIndex() {
+  // The index is shared by every writing page: one with a shorter list than the last page
+  // seen would read past its end.
+  if (letters.empty()) return;
+  currentLetterIndex = std::clamp(currentLetterIndex, 0, int(letters.size()) - 1);
+}
+
+void WritingHandler::LoadCurrentLetter() {
+  if (letters.empty()) return;
+  ClampIndex();
+  if (!ValidIndex(currentLetterIndex)) return;
+  letterDone = false;
+  RefreshProcess();
+  for (auto& l : letters)
+    if (l) l->SetActive(false);
+  CurrentLetter()->SetActive(true);
+  setRandomColor = true;
+  haveLineColor_ = false;
+}
+
+void WritingHandler::LoadNextLetter() {
+  if (letters.empty()) return;
+  ClampIndex();
+  if (currentLetterIndex == int(letters.size()) - 1) {
+    // Wrapping round shows the first letter too, not the last one with a first-letter index.
+    currentLetterIndex = 0;
+    LoadCurrentLetter();
+    return;
+  }
+  if (GameObject* l = CurrentLetter()) l->SetActive(true);
+  ++currentLetterIndex;
+  LoadCurrentLetter();
+}
+
+void WritingHandler::LoadPreviousLetter() {
+  if (letters.empty()) return;
+  ClampIndex();
+  if (currentLetterIndex <= 0 || !ValidIndex(currentLetterIndex)) return;
+  CurrentLetter()->SetActive(true);
+  --currentLetterIndex;
+  LoadCurrentLetter();
+}
+
+void WritingHandler::RefreshProcess() {
+  if (smoothing_) engine().StopRoutine(smoothing_);
+  smoothing_ = 0;
+  for (GameObject* o : engine().FindAllWithTag("LineRenderer"))
+    if (o->ActiveInHierarchy()) o->Destroy();
+  currentLineRender = nullptr;
+  currentTracingPoints.clear();
+  previousTracingPointIndex = 0;
+  for (TracingPart* part : CurrentParts()) part->succeded = false;
+  SetHandSprite(true);
+  letterDone = false;
+}
+
+}  // namespace alefba

@@ -1,0 +1,91 @@
+// A writing page: the child writes the current letter stroke by stroke through its tracing
+// points. A stroke that passes the points of the next allowed stroke, in order, stays (smoothed);
+// any other is erased and costs the page's word game a heart. The written letter cheers and,
+// 1.5 s later, hides the page.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+
+namespace alefba {
+
+class AudioSource;
+class GameManager;
+class TracingPart;
+class LineRendererAttributes;
+
+class WritingHandler : public Behaviour {
+ public:
+  static void Declare(Declarer<WritingHandler>& d);
+
+  std::vector<ObjectRef> letters;  // the letters this page can show
+  // The word game whose heart a wrong stroke lowers. A page outside a word lesson (the
+  // alphabet's writing page) has none: its wrong strokes cost nothing but the sound.
+  Ref<GameManager> GM;
+  ObjectRef lastpart;  // the page itself, hidden 1.5 s after the letter is done
+  // The letter being written, shared by every writing page for the life of the app.
+  static inline int currentLetterIndex = 0;
+  bool clickBeganOrMovedOutOfLetterArea = false;
+  int previousTracingPointIndex = 0;
+  std::vector<int> currentTracingPoints;
+  Vec2 previousPosition, currentPosition;
+  TemplateRef strokeLineTemplate;   // LineRenderer + LineRendererAttributes, tag "LineRenderer"
+  TemplateRef circlePointTemplate;  // a dot, tag "CirclePoint"
+  ObjectRef currentLineRender;      // the line of the stroke in progress
+  bool letterDone = false;
+  bool setRandomColor = true;
+  bool clickStarted = false;
+  ObjectRef hand;  // a hand cursor that follows the finger (its sprite may sit on a child)
+  bool showCursor = false;
+  Ref<AudioSource> cheeringSound, positiveSound, wrongSound;
+  // Additions for the lessons: run when the letter is done; and whether the written letter
+  // counts as one solved piece of GM's page.
+  Reactions onLetterDone;
+  bool solvesPiece = false;
+
+  static constexpr float kDepth = -5;       // sampled points and dots
+  static constexpr float kHandDepth = -6;
+  static constexpr float kMinStep = 0.1f;   // world units between sampled points
+  static constexpr float kSmoothness = 10;
+  static constexpr float kVolume = 0.8f;
+  static constexpr double kHideDelay = 1.5;
+
+  void Start() override;
+  void Update() override;
+
+  void RefreshProcess();
+  void LoadNextLetter();
+  void LoadPreviousLetter();
+  // Loads letters[currentLetterIndex] (clamped to this page's list).
+  void LoadCurrentLetter();
+  void donextpart();
+
+  // The current letter's strokes, in scene order.
+  std::vector<TracingPart*> CurrentParts() const;
+  GameObject* CurrentLetter() const;
+  bool ValidIndex(int i) const { return i >= 0 && i < int(letters.size()) && letters[size_t(i)]; }
+
+  // The steps of a stroke, public for tests.
+  void Begin(Collider& hit, Vec2 world);
+  void Move(Collider& hit, Vec2 world);
+  void EndStroke();
+
+ private:
+  void PlaceDot(Vec2 p);
+  void PlaceDotOn(GameObject* line, Vec2 p);
+  void AppendPoint(Vec2 p);
+  void AppendPointTo(GameObject* line, Vec2 p);
+  void ClampIndex();
+  void NewLine();
+  bool EarlierWritten(const TracingPart& part, const std::vector<TracingPart*>& parts) const;
+  Routine Smooth(ObjectRef line);
+  void TestCompletion();
+  void SetHandSprite(bool on);
+  uint64_t smoothing_ = 0;
+  Color lineColor_;
+  bool haveLineColor_ = false;
+};
+
+}  // namespace alefba
