@@ -196,6 +196,16 @@ TEST(WordPageTest, TheHeartTextFollowsEveryChange) {
   }
 }
 
+TEST(WordPageTest, TheHeartTextMayBeAChildOfTheManager) {
+  WordSceneSpec spec = OnPage(1, 2);
+  spec.pages[0].textOnChild = true;
+  WordLesson lesson(spec);
+  ASSERT_TRUE(lesson.ok);
+  lesson.Page(1).heart = 1;
+  lesson.game->RunFor(0.05);
+  EXPECT_EQ(lesson.Obj("Part1/GameManager/Hearts")->Get<Text>()->text, "1");
+}
+
 TEST(WordPageTest, LosingAHeartForGoodStopsAtZero) {
   WordLesson lesson(OnPage(2, 2));
   ASSERT_TRUE(lesson.ok);

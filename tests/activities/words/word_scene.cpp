@@ -43,8 +43,14 @@ json Page(int n, const WordPage& page, bool active) {
                   {"winAnimation", "Mascot"}};
   if (n < 4) manager["newPart"] = "Part" + std::to_string(n + 1);
   for (auto& [k, v] : page.manager.items()) manager[k] = v;
+  json text = {{"type", "Text"}, {"fontSize", 0.5}};
+  json holder = {{"name", "GameManager"}, {"components", {manager}}};
+  if (page.textOnChild)
+    holder["children"] = {{{"name", "Hearts"}, {"position", {0.5, 0.5}}, {"components", {text}}}};
+  else
+    holder["components"].push_back(text);
   json children = json::array(
-      {{{"name", "GameManager"}, {"components", {manager, {{"type", "Text"}, {"fontSize", 0.5}}}}},
+      {holder,
        Plain("Word"), Plain("Kalame", false), Plain("Maani", false), Plain("Jomle", false), Plain("MaaniJomle", false),
        Plain("Floating"), Plain("Kamrang"), Plain("BackSnd", false), Plain("LoseSound", false),
        Plain("ReplayButton", false), Plain("BackTopart", false), Plain("FadeHeart"), Plain("FadeHeartCounter"),

@@ -19,6 +19,7 @@ struct WordPage {
   int hearts = 3;
   nlohmann::json manager = nlohmann::json::object();   // more GameManager fields
   nlohmann::json children = nlohmann::json::array();   // more objects on the page
+  bool textOnChild = false;  // the heart Text on a child "Hearts" of the GameManager object instead
 };
 
 struct WordSceneSpec {
