@@ -1,5 +1,7 @@
 #include "activities/content_check.h"
 
+#include "activities/word_check.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -320,8 +322,15 @@ int RunCheckContent(const std::vector<std::string>& args, const std::filesystem:
     if (!engine.BuildScene(scene, &why)) problems.push_back("level " + number + ": scene \"" + scene + "\" does not load: " + why);
     else ++scenes;
   }
+  int words = 0;
+  if (std::filesystem::exists(content / "words.json")) {
+    for (auto& p : CheckWordsFile(content / "words.json", curriculum, content / "twemoji")) problems.push_back(p);
+    json doc;
+    if (ReadJsonFile(content / "words.json", doc) && doc.is_object() && doc.contains("lessons") && doc["lessons"].is_array())
+      words = int(doc["lessons"].size());
+  }
   for (auto& p : problems) out << p << "\n";
-  out << "check-content: " << letters << " letter files, " << scenes << " lesson scenes load, " << pending
+  out << "check-content: " << letters << " letter files, " << words << " words, " << scenes << " lesson scenes load, " << pending
       << " word lessons still to come, " << problems.size() << " problems\n";
   return problems.empty() ? 0 : 1;
 }

@@ -36,6 +36,9 @@ add_dependencies(alefba_content alefba_stage_links)
 # is made again.
 # The narration speaks each letter's name from its file; a new letter file configures again.
 file(GLOB ALEFBA_LETTER_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/letters/*.json)
+# ... and the word lessons' lines from the words file.
+list(APPEND ALEFBA_LETTER_FILES ${CMAKE_SOURCE_DIR}/content/words.json)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/words.json)
 foreach(recipe make_sounds make_narration)
   execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/${recipe} --list
                   OUTPUT_VARIABLE names OUTPUT_STRIP_TRAILING_WHITESPACE
