@@ -68,7 +68,8 @@ void Events::CloseWinDialog(WritingButton* from) {
 
 std::optional<int> Events::LetterNumber(const std::string& name) {
   size_t dash = name.rfind('-');
-  if (dash == std::string::npos || dash == 0 || dash + 1 >= name.size() || name.size() - dash - 1 > 4)
+  if (dash == std::string::npos || dash == 0 || name[dash - 1] == '-' || dash + 1 >= name.size() ||
+      name.size() - dash - 1 > 4)
     return std::nullopt;
   int n = 0;
   for (size_t i = dash + 1; i < name.size(); ++i) {

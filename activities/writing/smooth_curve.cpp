@@ -19,6 +19,26 @@ std::vector<Vec2> SmoothCurve::Thin(const std::vector<Vec2>& points, size_t limi
   return out;
 }
 
+namespace {
+
+// The Bézier point at t <= 0.5 from its Bernstein form, O(n): the same point de Casteljau's
+// repeated interpolation gives, without its O(n^2). With t <= 0.5 the ratio t / (1 - t) stays
+// at most 1 and (1 - t)^(n-1) at least 2^-(n-1), so nothing overflows or underflows.
+template <class At>
+Vec2 BezierLowerHalf(size_t n, double t, At at) {
+  double s = t / (1 - t);
+  double b = std::pow(1 - t, double(n - 1));
+  double x = b * at(0).x, y = b * at(0).y;
+  for (size_t k = 1; k < n; ++k) {
+    b *= s * double(n - k) / double(k);
+    x += b * at(k).x;
+    y += b * at(k).y;
+  }
+  return {float(x), float(y)};
+}
+
+}  // namespace
+
 std::vector<Vec2> SmoothCurve::MakeSmoothCurve(const std::vector<Vec2>& arrayToCurve, float smoothness) {
   std::vector<Vec2> control = Thin(arrayToCurve);
   size_t n = control.size();
@@ -27,15 +47,14 @@ std::vector<Vec2> SmoothCurve::MakeSmoothCurve(const std::vector<Vec2>& arrayToC
   if (n < 2 || m < 2) return control;
   std::vector<Vec2> out;
   out.reserve(m);
-  std::vector<Vec2> work(n);
+  auto forward = [&](size_t k) { return control[k]; };
+  auto backward = [&](size_t k) { return control[n - 1 - k]; };
   for (size_t i = 0; i < m; ++i) {
-    float t = float(double(i) / double(m - 1));
-    std::copy(control.begin(), control.end(), work.begin());
-    for (size_t level = n - 1; level > 0; --level)
-      for (size_t k = 0; k < level; ++k) work[k] = work[k] * (1 - t) + work[k + 1] * t;
-    out.push_back(work[0]);
+    double t = double(i) / double(m - 1);
+    // The curve read from its other end past the middle: B(t) over the points reversed at 1 - t.
+    out.push_back(t <= 0.5 ? BezierLowerHalf(n, t, forward) : BezierLowerHalf(n, 1 - t, backward));
   }
-  // t = 1 lands on the last point exactly, whatever the rounding on the way.
+  out.front() = control.front();
   out.back() = control.back();
   return out;
 }

@@ -10,10 +10,11 @@ namespace alefba {
 
 class SmoothCurve {
  public:
-  // A Bézier curve of degree n is O(n) per evaluated point with de Casteljau's O(n^2); past this
-  // many control points the stroke is thinned (evenly by index, ends kept) first, which looks
-  // the same at the sampling step of a finger and keeps a long stroke from freezing a frame.
-  static constexpr size_t kMaxControlPoints = 32;
+  // Every point of the result costs O(n) in the number of control points, and there are ten
+  // per control point: past this many the stroke is thinned first (evenly by index, ends kept),
+  // so a long stroke cannot freeze a frame. A letter's stroke sampled every 0.1 world units
+  // stays under it and keeps exactly the look of the curve through all its points.
+  static constexpr size_t kMaxControlPoints = 128;
   static constexpr int kMaxSmoothness = 100;
 
   // `smoothness` (rounded, 1..kMaxSmoothness) points per control point, evenly in t from the

@@ -148,8 +148,8 @@ void WritingHandler::EndStroke() {
     if (attrs && attrs->points.size() > 1) smoothing_ = StartRoutine(Smooth(ObjectRef(line)));
     if (positiveSound) positiveSound->volume = kVolume, positiveSound->Play();
   } else {
-    // Hearts stop at 0: below it the word game would show "-1" and never its loss display.
-    if (GM) GM->heart = std::max(0, GM->heart - 1);
+    // One heart, never below 0 (below it the word game would show "-1" and no loss display).
+    if (GM) GM->LoseHeart();
     if (wrongSound) wrongSound->volume = kVolume, wrongSound->Play();
     line->Destroy();
   }
