@@ -51,7 +51,8 @@ the font gives the letter, as the tracing lessons do.
 import math
 
 PERSIAN_DIGITS = "۰۱۲۳۴۵۶۷۸۹"
-GHOST = "#e4dcef"
+GHOST = "#7a67a3"     # the letter to write over: dark enough to read (4.6:1 on the page)
+BADGE = "#4a3566"      # behind a stroke's white order number
 LINE_COLOURS = ["#ff7a59", "#3fa7d6", "#59cd90", "#f6ae2d", "#a06cd5", "#ee6c8a"]
 POINT_RADIUS = 0.3        # world units: a tracing point's collider
 POINT_SPACING = 0.8       # world units between neighbouring points of a stroke
@@ -156,7 +157,7 @@ def letter_points(strokes, em, radius=POINT_RADIUS, spacing=POINT_SPACING):
 
 def _start_badge(n, at):
     return {"name": "Start%d" % n, "position": _pt(at), "z": -0.5, "order": 8, "components": [
-        {"type": "Sprite", "image": "art/trace_number.svg", "size": [0.5, 0.5]}],
+        {"type": "Sprite", "image": "art/write_dot.svg", "size": [0.5, 0.5], "color": BADGE}],
         "children": [{"name": "Digit", "order": 9, "components": [
             {"type": "Text", "text": _persian(n), "fontSize": 0.34, "bold": True, "color": "#ffffff"}]}]}
 

@@ -141,7 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Screen{"menu_store_google", "menu", 10, 3.0, {"StoreButtons/GooglePlay"}},
                       Screen{"exit_prompt_by_day", "menu", 10, 1.0, {"Canvas/ExitPrompt"}},
                       Screen{"exit_prompt_by_night", "menu", 22, 1.0, {"Canvas/ExitPrompt"}},
-                      Screen{"second_menu_by_night", "main2", 22, 3.0, {}}),
+                      Screen{"second_menu_by_night", "main2", 22, 3.0, {}},
+                      Screen{"alphabet_menu", "AlphabetMenu", 10, 1.0, {}},
+                      Screen{"alphabet_writing_done", "AlphabetWriting", 10, 1.0, {"WellDone"}}),
     test_support::NameByWhat{});
 
 }  // namespace
