@@ -43,6 +43,7 @@ struct FieldDoc {
   std::function<std::string()> type;  // what the file gives, e.g. "number", "object path"
   std::string doc;                    // unit and caveat, one line
   bool required = false;              // a load without it fails
+  bool text = false;                  // holds a text: a build setting reaches it as written
   double min = -kSceneNumberLimit, max = kSceneNumberLimit;  // every number in the value
 };
 

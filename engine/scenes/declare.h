@@ -241,20 +241,24 @@ class Declarer {
 
   template <class F>
   Declarer& Field(const std::string& name, F T::*member) {
-    return Add(name, [] { return FieldTypeName<F>(); },
-               [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
-                 FieldCodec<F>::Read(j, static_cast<T&>(c).*member, ctx);
-               });
+    Add(name, [] { return FieldTypeName<F>(); },
+        [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+          FieldCodec<F>::Read(j, static_cast<T&>(c).*member, ctx);
+        });
+    Last().text = std::is_same_v<F, std::string>;
+    return *this;
   }
 
   // A field reached through an accessor (array elements, nested members).
   template <class Access>
   Declarer& FieldAt(const std::string& name, Access access) {
     using F = std::remove_reference_t<decltype(access(std::declval<T&>()))>;
-    return Add(name, [] { return FieldTypeName<F>(); },
-               [access](Component& c, const nlohmann::json& j, LoadContext& ctx) {
-                 FieldCodec<F>::Read(j, access(static_cast<T&>(c)), ctx);
-               });
+    Add(name, [] { return FieldTypeName<F>(); },
+        [access](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+          FieldCodec<F>::Read(j, access(static_cast<T&>(c)), ctx);
+        });
+    Last().text = std::is_same_v<F, std::string>;
+    return *this;
   }
 
   // A field stored as one of several names, e.g. {"box", Shape::Box}.

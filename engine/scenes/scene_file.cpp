@@ -185,7 +185,8 @@ SceneBuilder::SceneBuilder(AssetLibrary& assets, std::string fileLabel,
                            const std::map<std::string, std::string>* settings)
     : assets_(assets), file_(std::move(fileLabel)), settings_(settings) {}
 
-bool SceneBuilder::ResolveSetting(const nlohmann::json& value, nlohmann::json& out, LoadContext& ctx) const {
+bool SceneBuilder::ResolveSetting(const nlohmann::json& value, nlohmann::json& out, LoadContext& ctx,
+                                  bool forText) const {
   const auto& key = value["setting"];
   if (!key.is_string()) {
     ctx.Error("{\"setting\": ...} names a key of settings.json as a text");
@@ -205,6 +206,9 @@ bool SceneBuilder::ResolveSetting(const nlohmann::json& value, nlohmann::json& o
   // plain string.
   out = nlohmann::json::parse(it->second, nullptr, false);
   if (out.is_discarded() || out.is_string()) out = it->second;
+  // A text field keeps the text as written: "007" or "1" is an id, not a number. Lists still
+  // go through, so {"setting": ..., "index": n} picks an entry.
+  if (forText && !out.is_structured()) out = it->second;
   if (value.contains("index")) {
     const auto& index = value["index"];
     if (!index.is_number_unsigned() || !out.is_array() || index.get<size_t>() >= out.size()) {
@@ -336,7 +340,7 @@ void SceneBuilder::ReadComponents(GameObject& obj, const nlohmann::json& comps, 
       if (value.is_object() && value.contains("setting") &&
           value.size() == (value.contains("index") ? 2u : 1u)) {
         nlohmann::json resolved;
-        if (ResolveSetting(value, resolved, ctx)) field->load(comp, resolved, ctx);
+        if (ResolveSetting(value, resolved, ctx, field->text)) field->load(comp, resolved, ctx);
       } else {
         field->load(comp, value, ctx);
       }

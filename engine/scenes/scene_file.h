@@ -66,7 +66,8 @@ class SceneBuilder {
   std::vector<ImageRef> Prefetch(const std::vector<std::string>& names,
                                  const std::function<void(float)>& progress);
   // The build setting a {"setting": key} value names, as JSON; false (with an error) when absent.
-  bool ResolveSetting(const nlohmann::json& value, nlohmann::json& out, LoadContext& ctx) const;
+  // `forText`: the field holds a text, which keeps a setting that looks like a number as written.
+  bool ResolveSetting(const nlohmann::json& value, nlohmann::json& out, LoadContext& ctx, bool forText) const;
   AssetLibrary& assets_;
   std::string file_;
   const std::map<std::string, std::string>* settings_;
