@@ -1,4 +1,5 @@
 #include "online/leader_board_manager.h"
+
 #include "shell/stored_keys.h"
 
 #include "menu/check_mobile_number.h"
@@ -159,7 +160,10 @@ Routine leaderBoardManager::InitUserData() {
                                   {"age", Read(Prefs(), keys::kChildAge)},
                                   {"city", Read(Prefs(), keys::kCity)},
                                   {"score", std::to_string(Read(Prefs(), keys::kCoins))},
-                                  {"application_id", applicationID}});
+                                  {"application_id", applicationID},
+                                  // Names this child apart from siblings who share the phone.
+                                  {"client_id", Read(Prefs(), keys::kSerial)},
+                                  {"child", std::to_string(Read(Prefs(), keys::kCurrentChild))}});
   struct Decoded {
     bool ok = false;
     LeaderboardAnswer answer;

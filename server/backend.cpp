@@ -61,7 +61,7 @@ json Row(const Child& c) { return {{"name", c.name}, {"age", c.age}, {"city", c.
 Backend::Backend(Store& store, Ranking& ranking, std::chrono::milliseconds cacheFor)
     : store_(store), ranking_(ranking), cacheFor_(cacheFor) {
   std::map<std::string, std::vector<std::pair<std::string, int64_t>>> byApp;
-  store_.ForEachChild([&](const std::string& app, const Child& c) { byApp[app].emplace_back(c.mobile, c.coins); });
+  store_.ForEachChild([&](const std::string& app, const Child& c) { byApp[app].emplace_back(c.key, c.coins); });
   for (auto& [app, children] : byApp) ranking_.Load(app, children);
 }
 
@@ -129,30 +129,46 @@ Answer Backend::Init(const Query& q) {
 
 Answer Backend::Scores(const Query& q) {
   std::string bad;
-  Child c{Get(q, "mobile", &bad), Get(q, "name", &bad), Get(q, "age", &bad), Get(q, "city", &bad), 0};
+  std::string mobile = Get(q, "mobile", &bad);
+  Child c{mobile, Get(q, "name", &bad), Get(q, "age", &bad), Get(q, "city", &bad), 0, mobile};
   std::string score = Get(q, "score", &bad), app = Get(q, "application_id", &bad);
+  std::string install = Get(q, "client_id", &bad), child = Get(q, "child", &bad);
   if (!bad.empty()) return Text(400, bad + "\n");
   if (!AllDigits(app, 10)) return Text(400, "application_id must be 1 to 10 digits\n");
   if (!score.empty() && !AllDigits(score, 9)) return Text(400, "score must be a whole number from 0 to 999999999\n");
-  if (!c.mobile.empty() && !ValidMobile(c.mobile)) return Text(400, "mobile is not a mobile number\n");
+  if (!c.phone.empty() && !ValidMobile(c.phone)) return Text(400, "mobile is not a mobile number\n");
+  if (!child.empty() && (!AllDigits(child, 2) || child[0] == '0')) return Text(400, "child must be 1 to 99\n");
   c.coins = score.empty() ? 0 : std::stoll(score);
+  // A game that names the install and the child gets a row per child: siblings who share the
+  // parent's phone no longer overwrite each other. Older games keep the row of the phone.
+  if (!install.empty() && !child.empty()) c.key = install + "#" + child;
 
   json self = json::array();
   std::string rank = "0";
-  if (!c.mobile.empty()) {
+  if (!c.phone.empty()) {
+    // The first child of an install takes over the row its phone had before, coins and all.
+    if (c.key != c.phone && child == "1" && ranking_.Coins(app, c.key) < 0) {
+      if (auto moved = store_.RekeyChild(app, c.phone, c.key)) {
+        ranking_.Remove(app, c.phone);
+        ranking_.Set(app, c.key, moved->coins);
+        std::lock_guard lock(cacheMu_);
+        top_.erase({app, c.phone});
+      }
+    }
     // Only a change reaches the database: a child who opens the board again costs no write.
     Child stored = c;
-    int64_t held = ranking_.Coins(app, c.mobile);
-    auto known = held >= 0 ? store_.FindChild(app, c.mobile) : std::nullopt;
-    if (known && known->name == c.name && known->age == c.age && known->city == c.city && c.coins <= known->coins)
+    int64_t held = ranking_.Coins(app, c.key);
+    auto known = held >= 0 ? store_.FindChild(app, c.key) : std::nullopt;
+    if (known && known->name == c.name && known->age == c.age && known->city == c.city && known->phone == c.phone &&
+        c.coins <= known->coins)
       stored = *known;
     else {
       stored = store_.UpsertChild(app, c);
       std::lock_guard lock(cacheMu_);
-      top_.erase({app, c.mobile});
+      top_.erase({app, c.key});
     }
-    ranking_.Set(app, c.mobile, stored.coins);
-    rank = std::to_string(ranking_.Rank(app, c.mobile));
+    ranking_.Set(app, c.key, stored.coins);
+    rank = std::to_string(ranking_.Rank(app, c.key));
     self.push_back(Row(stored));
   }
 
@@ -203,7 +219,7 @@ std::optional<std::string> Backend::Value(const std::string& name) {
   return it->second;
 }
 
-std::optional<Child> Backend::TopChild(const std::string& app, const std::string& mobile) {
+std::optional<Child> Backend::TopChild(const std::string& app, const std::string& key) {
   {
     std::lock_guard lock(cacheMu_);
     auto now = std::chrono::steady_clock::now();
@@ -211,12 +227,12 @@ std::optional<Child> Backend::TopChild(const std::string& app, const std::string
       top_.clear();
       topRead_ = now;
     }
-    auto it = top_.find({app, mobile});
+    auto it = top_.find({app, key});
     if (it != top_.end()) return it->second;
   }
-  auto c = store_.FindChild(app, mobile);
+  auto c = store_.FindChild(app, key);
   std::lock_guard lock(cacheMu_);
-  if (c && top_.size() < 4096) top_.emplace(std::make_pair(app, mobile), *c);
+  if (c && top_.size() < 4096) top_.emplace(std::make_pair(app, key), *c);
   return c;
 }
 

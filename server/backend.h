@@ -49,7 +49,7 @@ class Backend {
   // writes them from another process; a second's delay is fine, a query per request is not).
   std::optional<std::string> Value(const std::string& name);
   // Profiles of the top children, kept for a second for the same reason.
-  std::optional<Child> TopChild(const std::string& app, const std::string& mobile);
+  std::optional<Child> TopChild(const std::string& app, const std::string& key);
 
   Store& store_;
   Ranking& ranking_;

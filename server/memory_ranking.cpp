@@ -44,6 +44,17 @@ class MemoryRanking final : public Ranking {
     b.byMobile.emplace(mobile, k);
     b.bySeq.emplace(k.seq, mobile);
   }
+  void Remove(const std::string& app, const std::string& key) override {
+    std::unique_lock lock(mu_);
+    auto bit = boards_.find(app);
+    if (bit == boards_.end()) return;
+    Board& b = bit->second;
+    auto it = b.byMobile.find(key);
+    if (it == b.byMobile.end()) return;
+    b.tree.erase(it->second);
+    b.bySeq.erase(it->second.seq);
+    b.byMobile.erase(it);
+  }
   int64_t Rank(const std::string& app, const std::string& mobile) override {
     std::shared_lock lock(mu_);
     auto bit = boards_.find(app);

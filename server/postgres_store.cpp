@@ -51,7 +51,9 @@ class PostgresStore final : public Store {
         "CREATE TABLE IF NOT EXISTS results (id BIGSERIAL PRIMARY KEY, at TIMESTAMP NOT NULL DEFAULT "
         "(now() at time zone 'utc'), a TEXT, b TEXT, c TEXT);"
         "CREATE TABLE IF NOT EXISTS analytics (install TEXT NOT NULL, seq BIGINT NOT NULL, name TEXT NOT NULL, "
-        "params TEXT NOT NULL, at BIGINT NOT NULL, PRIMARY KEY (install, seq));",
+        "params TEXT NOT NULL, at BIGINT NOT NULL, PRIMARY KEY (install, seq));"
+        // Databases made before children had rows of their own lack the phone column.
+        "ALTER TABLE children ADD COLUMN IF NOT EXISTS phone TEXT NOT NULL DEFAULT '';",
         {});
   }
   ~PostgresStore() override {
@@ -60,23 +62,34 @@ class PostgresStore final : public Store {
 
   Child UpsertChild(const std::string& app, const Child& c) override {
     Result r = Exec(
-        "INSERT INTO children (app, mobile, name, age, city, coins) VALUES ($1, $2, $3, $4, $5, $6::bigint) "
+        "INSERT INTO children (app, mobile, name, age, city, coins, phone) VALUES ($1, $2, $3, $4, $5, $6::bigint, $7) "
         "ON CONFLICT (app, mobile) DO UPDATE SET name = excluded.name, age = excluded.age, city = excluded.city, "
-        "coins = greatest(children.coins, excluded.coins) RETURNING coins",
-        {app, c.mobile, c.name, c.age, c.city, std::to_string(c.coins)});
+        "coins = greatest(children.coins, excluded.coins), phone = excluded.phone RETURNING coins",
+        {app, c.key, c.name, c.age, c.city, std::to_string(c.coins), c.phone});
     Child out = c;
     if (r.Rows() == 1) out.coins = std::stoll(r.Text(0, 0));
     return out;
   }
   void ForEachChild(const std::function<void(const std::string&, const Child&)>& visit) override {
-    Result r = Exec("SELECT app, mobile, name, age, city, coins FROM children", {});
+    Result r = Exec("SELECT app, mobile, name, age, city, coins, phone FROM children", {});
     for (int i = 0; i < r.Rows(); ++i)
-      visit(r.Text(i, 0), Child{r.Text(i, 1), r.Text(i, 2), r.Text(i, 3), r.Text(i, 4), std::stoll(r.Text(i, 5))});
+      visit(r.Text(i, 0), Child{r.Text(i, 1), r.Text(i, 2), r.Text(i, 3), r.Text(i, 4), std::stoll(r.Text(i, 5)),
+                                r.Text(i, 6)});
   }
-  std::optional<Child> FindChild(const std::string& app, const std::string& mobile) override {
-    Result r = Exec("SELECT mobile, name, age, city, coins FROM children WHERE app = $1 AND mobile = $2", {app, mobile});
+  std::optional<Child> FindChild(const std::string& app, const std::string& key) override {
+    Result r = Exec("SELECT mobile, name, age, city, coins, phone FROM children WHERE app = $1 AND mobile = $2",
+                    {app, key});
     if (r.Rows() == 0) return std::nullopt;
-    return Child{r.Text(0, 0), r.Text(0, 1), r.Text(0, 2), r.Text(0, 3), std::stoll(r.Text(0, 4))};
+    return Child{r.Text(0, 0), r.Text(0, 1), r.Text(0, 2), r.Text(0, 3), std::stoll(r.Text(0, 4)), r.Text(0, 5)};
+  }
+  std::optional<Child> RekeyChild(const std::string& app, const std::string& from, const std::string& to) override {
+    // Of two moves of one row at once, the second finds it moved already and moves nothing.
+    Result r = Exec(
+        "UPDATE children SET mobile = $3, phone = $2 WHERE app = $1 AND mobile = $2 AND NOT EXISTS "
+        "(SELECT 1 FROM children WHERE app = $1 AND mobile = $3) RETURNING mobile, name, age, city, coins, phone",
+        {app, from, to});
+    if (r.Rows() == 0) return std::nullopt;
+    return Child{r.Text(0, 0), r.Text(0, 1), r.Text(0, 2), r.Text(0, 3), std::stoll(r.Text(0, 4)), r.Text(0, 5)};
   }
   void Seed(const std::string& app, int64_t count, uint32_t randomSeed) override {
     // One statement for the lot: generate_series does the work inside the database.

@@ -14,17 +14,19 @@ class Ranking {
  public:
   virtual ~Ranking() = default;
   // Sets the child's coins (the caller has already applied "never down").
-  virtual void Set(const std::string& app, const std::string& mobile, int64_t coins) = 0;
+  virtual void Set(const std::string& app, const std::string& key, int64_t coins) = 0;
   // Sets many at once (start-up); a ranking may do it faster than one Set each.
   virtual void Load(const std::string& app, const std::vector<std::pair<std::string, int64_t>>& children) {
-    for (auto& [mobile, coins] : children) Set(app, mobile, coins);
+    for (auto& [key, coins] : children) Set(app, key, coins);
   }
+  // Takes a child out (its row moved to another key); nothing when unknown.
+  virtual void Remove(const std::string& app, const std::string& key) = 0;
   // 1-based; 0 when the child is unknown.
-  virtual int64_t Rank(const std::string& app, const std::string& mobile) = 0;
-  // The mobiles of the first `n` children, best first.
+  virtual int64_t Rank(const std::string& app, const std::string& key) = 0;
+  // The keys of the first `n` children, best first.
   virtual std::vector<std::string> Top(const std::string& app, int n) = 0;
   // The coins the ranking holds for a child, -1 when unknown.
-  virtual int64_t Coins(const std::string& app, const std::string& mobile) = 0;
+  virtual int64_t Coins(const std::string& app, const std::string& key) = 0;
 };
 
 // An order-statistic tree in this process (SQLite deployments: one server process).

@@ -1,4 +1,4 @@
-// Ranking in Redis sorted sets, key "alefba:rank:<app>", member = mobile, score = coins:
+// Ranking in Redis sorted sets, key "alefba:rank:<app>", member = the child's key, score = coins:
 // ZREVRANK is O(log n) and several server processes share one ranking.
 //
 // NOTE: hiredis contexts are not thread-safe; a small pool of connections serves the workers.
@@ -47,10 +47,16 @@ class RedisRanking final : public Ranking {
 
   void Set(const std::string& app, const std::string& mobile, int64_t coins) override {
     std::string key = Key(app), score = std::to_string(coins);
-    Run([&](redisContext* c) {
+    Reply r{Run([&](redisContext* c) {
       return redisCommand(c, "ZADD %b %b %b", key.data(), key.size(), score.data(), score.size(), mobile.data(),
                           mobile.size());
-    });
+    })};
+  }
+  void Remove(const std::string& app, const std::string& member) override {
+    std::string key = Key(app);
+    Reply r{Run([&](redisContext* c) {
+      return redisCommand(c, "ZREM %b %b", key.data(), key.size(), member.data(), member.size());
+    })};
   }
   // Pipelined: a million children load in seconds, not a round trip each.
   void Load(const std::string& app, const std::vector<std::pair<std::string, int64_t>>& children) override {

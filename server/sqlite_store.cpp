@@ -77,6 +77,13 @@ class SqliteStore final : public Store {
         "CREATE TABLE IF NOT EXISTS results (at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, a TEXT, b TEXT, c TEXT);"
         "CREATE TABLE IF NOT EXISTS analytics (install TEXT NOT NULL, seq INTEGER NOT NULL, name TEXT NOT NULL, "
         "params TEXT NOT NULL, at INTEGER NOT NULL, PRIMARY KEY (install, seq));");
+    // Files written before children had rows of their own lack the phone column.
+    bool hasPhone = false;
+    {
+      Stmt cols = Prep("SELECT name FROM pragma_table_info('children')");
+      while (cols.Step()) hasPhone = hasPhone || cols.Text(0) == "phone";
+    }
+    if (!hasPhone) Exec("ALTER TABLE children ADD COLUMN phone TEXT NOT NULL DEFAULT ''");
   }
   ~SqliteStore() override {
     for (auto& [sql, st] : cache_) sqlite3_finalize(st);
@@ -85,10 +92,10 @@ class SqliteStore final : public Store {
 
   Child UpsertChild(const std::string& app, const Child& c) override {
     std::lock_guard lock(mu_);
-    Stmt s = Prep("INSERT INTO children (app, mobile, name, age, city, coins) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
+    Stmt s = Prep("INSERT INTO children (app, mobile, name, age, city, coins, phone) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
            "ON CONFLICT (app, mobile) DO UPDATE SET name = excluded.name, age = excluded.age, city = "
-           "excluded.city, coins = max(coins, excluded.coins) RETURNING coins");
-    s.Bind(1, app).Bind(2, c.mobile).Bind(3, c.name).Bind(4, c.age).Bind(5, c.city).Bind(6, c.coins);
+           "excluded.city, coins = max(coins, excluded.coins), phone = excluded.phone RETURNING coins");
+    s.Bind(1, app).Bind(2, c.key).Bind(3, c.name).Bind(4, c.age).Bind(5, c.city).Bind(6, c.coins).Bind(7, c.phone);
     Child out = c;
     if (s.Step()) out.coins = s.Int(0);
     while (s.Step()) {
@@ -98,16 +105,28 @@ class SqliteStore final : public Store {
 
   void ForEachChild(const std::function<void(const std::string&, const Child&)>& visit) override {
     std::lock_guard lock(mu_);
-    Stmt s = Prep("SELECT app, mobile, name, age, city, coins FROM children");
-    while (s.Step()) visit(s.Text(0), Child{s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Int(5)});
+    Stmt s = Prep("SELECT app, mobile, name, age, city, coins, phone FROM children");
+    while (s.Step()) visit(s.Text(0), Child{s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Int(5), s.Text(6)});
   }
 
-  std::optional<Child> FindChild(const std::string& app, const std::string& mobile) override {
+  std::optional<Child> FindChild(const std::string& app, const std::string& key) override {
     std::lock_guard lock(mu_);
-    Stmt s = Prep("SELECT mobile, name, age, city, coins FROM children WHERE app = ?1 AND mobile = ?2");
-    s.Bind(1, app).Bind(2, mobile);
+    Stmt s = Prep("SELECT mobile, name, age, city, coins, phone FROM children WHERE app = ?1 AND mobile = ?2");
+    s.Bind(1, app).Bind(2, key);
     if (!s.Step()) return std::nullopt;
-    return Child{s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Int(4)};
+    return Child{s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Int(4), s.Text(5)};
+  }
+
+  std::optional<Child> RekeyChild(const std::string& app, const std::string& from, const std::string& to) override {
+    std::lock_guard lock(mu_);
+    Stmt s = Prep("UPDATE children SET mobile = ?3, phone = ?2 WHERE app = ?1 AND mobile = ?2 AND NOT EXISTS "
+                  "(SELECT 1 FROM children WHERE app = ?1 AND mobile = ?3) RETURNING mobile, name, age, city, coins, phone");
+    s.Bind(1, app).Bind(2, from).Bind(3, to);
+    if (!s.Step()) return std::nullopt;
+    Child out{s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Int(4), s.Text(5)};
+    while (s.Step()) {
+    }
+    return out;
   }
 
   void Seed(const std::string& app, int64_t count, uint32_t randomSeed) override {

@@ -11,13 +11,17 @@
 
 namespace alefba::server {
 
-// One child on the leaderboard of one application. `mobile` is the row's key within the app.
+// One child on the leaderboard of one application.
 struct Child {
-  std::string mobile;
+  // The row's key within the app (the database column "mobile"): the parent's phone for rows
+  // of games that do not name the child, "<install id>#<child number>" for those that do, so
+  // siblings on one phone keep rows of their own.
+  std::string key;
   std::string name;
   std::string age;
   std::string city;
   int64_t coins = 0;
+  std::string phone;  // the parent's phone; empty on rows keyed by it
 };
 
 // One row of a report table, newest first when listed.
@@ -44,7 +48,10 @@ class Store {
   // Every child of every app, for building the in-memory ranking at start.
   virtual void ForEachChild(
       const std::function<void(const std::string& app, const Child&)>& visit) = 0;
-  virtual std::optional<Child> FindChild(const std::string& app, const std::string& mobile) = 0;
+  virtual std::optional<Child> FindChild(const std::string& app, const std::string& key) = 0;
+  // Moves the row under `from` to `to` (the phone going into its phone field), unless `to` is
+  // taken already. Returns the row as moved, nullopt when nothing moved.
+  virtual std::optional<Child> RekeyChild(const std::string& app, const std::string& from, const std::string& to) = 0;
   // Adds `count` made-up children to `app` in one transaction (benchmarks, demos).
   virtual void Seed(const std::string& app, int64_t count, uint32_t randomSeed) = 0;
 

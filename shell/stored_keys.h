@@ -74,6 +74,9 @@ inline constexpr IntKey kPhoneGiven{"init phone"};       // 1 once the parent co
 inline constexpr IntKey kFromLeaderBoard{"comeFromLeaderBoard"};
 // The word lessons: each part's heart score when it is decided (0, 100, 300 or 500); never read back.
 inline constexpr IntKey kHeartsScore[4] = {{"heartsScore1"}, {"heartsScore2"}, {"heartsScore3"}, {"heartsScore4"}};
+// Several children on one device (kept by platform/child_stores).
+inline constexpr IntKey kChildrenCount{"children count", 1};
+inline constexpr IntKey kCurrentChild{"current child", 1};  // 1 to 3: whose progress the game shows
 }  // namespace keys
 
 }  // namespace alefba

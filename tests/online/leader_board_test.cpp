@@ -69,7 +69,7 @@ TEST_F(LeaderBoard, ShowsTopThreeRankAndMessageAndHighlightsTheChildsPlace) {
   game->RunFor(0.5);
   EXPECT_EQ(game->fakeWeb.Urls().at(0),
             "http://acc.test/api/scores?mobile=09120000001&name=&age=&city=%D8%B4%DB%8C%D8%B1%D8%A7%D8%B2&score=40"
-            "&application_id=7");
+            "&application_id=7&client_id=&child=1");
   EXPECT_EQ(Slot(6), "2");
   EXPECT_EQ(Slot(0), "علی 6 ساله از تهران");
   EXPECT_EQ(Slot(1), "300");

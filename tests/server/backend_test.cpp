@@ -11,6 +11,8 @@
 
 #include "server/admin.h"
 
+#include <sqlite3.h>
+
 namespace alefba::server {
 namespace {
 
@@ -102,6 +104,42 @@ TEST_F(BackendTest, AChildWithoutAPhoneNumberGetsNoRowAndChangesNothing) {
   EXPECT_EQ(j["interData"][0]["mySelf"], "0");
   EXPECT_EQ(j["data"].size(), 1u);
   EXPECT_EQ(j["data"][0]["score"], "50");
+}
+
+TEST_F(BackendTest, SiblingsOnOnePhoneRankApartAndTheFirstChildTakesOverThePhonesRow) {
+  const std::string phone = "09121234567";
+  auto child = [&](const std::string& install, const std::string& n, const std::string& name, int64_t coins) {
+    Answer a = Get("/api/scores", {{"mobile", phone}, {"name", name}, {"age", "5"}, {"city", "تهران"},
+                                   {"score", std::to_string(coins)}, {"application_id", "7"},
+                                   {"client_id", install}, {"child", n}});
+    EXPECT_EQ(a.status, 200) << a.body;
+    return json::parse(a.body)["user"][0]["score"].get<std::string>();
+  };
+  Scores(phone, "سارا", 70);  // an older game's row, keyed by the phone
+  EXPECT_EQ(child("SNa", "2", "علی", 15), "15") << "a second child never takes the phone's row";
+  EXPECT_TRUE(store_->FindChild("7", phone));
+  EXPECT_EQ(child("SNa", "1", "سارا", 40), "70") << "the first child keeps the coins it had";
+  EXPECT_FALSE(store_->FindChild("7", phone));
+  auto first = store_->FindChild("7", "SNa#1");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->phone, phone);
+  EXPECT_EQ(child("SNa", "2", "علی", 0), "15");
+  EXPECT_EQ(child("SNa", "1", "سارا", 90), "90");
+  EXPECT_EQ(child("SNb", "1", "مریم", 5), "5") << "the phone's row went to one install only";
+  json top = Scores("", "", 0)["data"];
+  ASSERT_EQ(top.size(), 3u);
+  EXPECT_EQ(top[0]["name"], "سارا");
+  EXPECT_EQ(top[1]["name"], "علی");
+  EXPECT_EQ(top[2]["name"], "مریم");
+  auto ranking = MakeMemoryRanking();
+  Backend again(*store_, *ranking, std::chrono::milliseconds(0));
+  EXPECT_EQ(ranking->Rank("7", "SNa#2"), 2);
+  EXPECT_EQ(ranking->Rank("7", phone), 0);
+
+  for (const char* bad : {"0", "x", "100", "1e2", "-1"}) {
+    Answer a = Get("/api/scores", {{"mobile", phone}, {"application_id", "7"}, {"client_id", "SNa"}, {"child", bad}});
+    EXPECT_EQ(a.status, 400) << bad;
+  }
 }
 
 TEST_F(BackendTest, MalformedQueriesAreRefusedWithoutTouchingTheData) {
@@ -217,6 +255,33 @@ TEST_F(BackendTest, RankingIsRebuiltFromTheDatabaseAtStart) {
   Backend again(*store_, *ranking, std::chrono::milliseconds(0));
   EXPECT_EQ(ranking->Rank("7", "09120000001"), 2);
   EXPECT_EQ(ranking->Rank("7", "09120000002"), 1);
+}
+
+TEST(SqliteStore, AFileFromBeforeThePhoneColumnOpensWithItsRows) {
+  auto file = std::filesystem::temp_directory_path() / ("alefba-old-" + std::to_string(::getpid()) + ".db");
+  std::filesystem::remove(file);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE children (app TEXT NOT NULL, mobile TEXT NOT NULL, name TEXT NOT NULL, age TEXT "
+                         "NOT NULL, city TEXT NOT NULL, coins INTEGER NOT NULL, PRIMARY KEY (app, mobile));"
+                         "INSERT INTO children VALUES ('7', '09121234567', 'a', '5', 'b', 33);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  {
+    auto store = OpenSqliteStore(file.string());
+    auto row = store->FindChild("7", "09121234567");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->coins, 33);
+    EXPECT_EQ(row->phone, "");
+    auto moved = store->RekeyChild("7", "09121234567", "SNa#1");
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->phone, "09121234567");
+    EXPECT_FALSE(store->RekeyChild("7", "09121234567", "SNb#1"));
+  }
+  OpenSqliteStore(file.string());  // and again, with the column there
+  for (const char* s : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + s);
 }
 
 TEST(PersianDate, KnownDays) {

@@ -110,6 +110,19 @@ void PlayLeaderboard(Store& store, Ranking& ranking) {
   EXPECT_EQ(j["data"][0]["name"], "الف");
   EXPECT_EQ(scores("09120000002", "ب", 0)["user"][0]["score"], "5500");
   EXPECT_EQ(scores("09120000002", "ب", 7000)["interData"][0]["mySelf"], "1");
+  // A sibling on the same phone: the first child takes over the phone's row, the second has its own.
+  auto child = [&](const std::string& n, int coins) {
+    Answer a = backend.Handle("/api/scores", {{"mobile", "09120000002"}, {"name", "ب" + n}, {"age", "6"},
+                                              {"city", "شیراز"}, {"score", std::to_string(coins)},
+                                              {"application_id", "7"}, {"client_id", "SNx"}, {"child", n}});
+    EXPECT_EQ(a.status, 200) << a.body;
+    return nlohmann::json::parse(a.body);
+  };
+  EXPECT_EQ(child("1", 0)["user"][0]["score"], "7000");
+  EXPECT_EQ(child("2", 10)["user"][0]["score"], "10");
+  EXPECT_EQ(ranking.Rank("7", "09120000002"), 0);
+  EXPECT_EQ(ranking.Rank("7", "SNx#1"), 1);
+  EXPECT_EQ(store.FindChild("7", "SNx#1")->phone, "09120000002");
 
   store.SetValue("version", "2.1");
   EXPECT_EQ(backend.Handle("/service/forceUpdate.php", {}).body, "2.1");
