@@ -1,6 +1,7 @@
 #include "menu/child_picker.h"
 
 #include "platform/child_stores.h"
+#include "shell/parents_gate.h"
 
 namespace alefba {
 
@@ -9,6 +10,8 @@ void ChildPicker::Declare(Declarer<ChildPicker>& d) {
       .Field("buttons", &ChildPicker::buttons)
       .Field("names", &ChildPicker::names)
       .Field("marks", &ChildPicker::marks)
+      .Field("adder", &ChildPicker::adder)
+      .Field("onPicked", &ChildPicker::onPicked)
       .Op("Pick", &ChildPicker::Pick)
       .Op("AddChild", &ChildPicker::AddChild)
       .Op("Refresh", &ChildPicker::Refresh);
@@ -25,12 +28,13 @@ void ChildPicker::Refresh() {
   ChildStores* stores = Stores(engine());
   int count = stores ? stores->Count() : 1;
   if (GameObject* p = panel.Get()) p->SetActive(count > 1);
+  if (GameObject* a = adder.Get()) a->SetActive(stores && count < ChildStores::kMaxChildren);
   for (size_t i = 0; i < buttons.size(); ++i) {
     int n = int(i) + 1;
     if (buttons[i]) buttons[i]->SetActive(n <= count);
     if (i < names.size() && names[i] && stores && n <= count) {
       std::string name = stores->NameOf(n);
-      names[i]->SetText(name.empty() ? "کودک " + std::to_string(n) : name);
+      names[i]->SetText(name.empty() ? "کودک " + PersianDigits(std::to_string(n)) : name);
     }
     if (i < marks.size() && marks[i]) marks[i]->SetActive(stores && stores->Current() == n);
   }
@@ -38,9 +42,10 @@ void ChildPicker::Refresh() {
 
 void ChildPicker::Pick(int n) {
   ChildStores* stores = Stores(engine());
-  if (!stores || !stores->Switch(n)) return;
+  if (!stores || n == stores->Current() || !stores->Switch(n)) return;
   Log("child " + std::to_string(n) + " is playing");
   Refresh();
+  onPicked.Run(engine());
 }
 
 void ChildPicker::AddChild() {

@@ -1,5 +1,6 @@
-// Who is playing: on "main", when a device has more than one child, their names to pick from.
-// Picking and adding a child go through the parents' gate (the scene wires them behind one).
+// Who is playing: on "main", when a device has more than one child, their names and pictures to
+// pick from; on the menus, the profile box's way to add a child. Picking and adding a child go
+// through the parents' gate (the scene wires them behind one).
 #pragma once
 
 #include <vector>
@@ -16,6 +17,8 @@ class ChildPicker : public Behaviour {
   std::vector<ObjectRef> buttons;      // one per child, in child order (three)
   std::vector<Ref<Text>> names;       // their labels
   std::vector<ObjectRef> marks;        // the mark of the child playing, one per button
+  ObjectRef adder;                     // the add-a-child button, shown while there is room
+  Reactions onPicked;                  // after a switch, e.g. a reload of a screen showing progress
 
   void Start() override;
   // Makes child n the one playing (stars, coins and profile are that child's from now on).

@@ -22,6 +22,7 @@ void MainAppController::Declare(Declarer<MainAppController>& d) {
       .Field("clearData", &MainAppController::clearData)
       .Field("video", &MainAppController::video)
       .Field("boxUpdate", &MainAppController::boxUpdate)
+      .Field("gate", &MainAppController::gate)
       .Op("checkStore", &MainAppController::checkStore)
       .Op("getSerial", &MainAppController::getSerial)
       .Op("SetData", &MainAppController::SetData)
@@ -88,6 +89,12 @@ Routine MainAppController::StartRoutineBody() {
   SetData();
   co_await WaitSeconds(4);
   co_await WaitSeconds(1.5);
+  // A parent in the middle of the gate (picking a child, opening a link) is not cut off.
+  auto gateOpen = [this] {
+    GameObject* g = gate.Get();
+    return g && g->ActiveSelf();
+  };
+  if (gateOpen()) co_await Until([gateOpen] { return !gateOpen(); });
   stopvideo();
 }
 

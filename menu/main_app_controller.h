@@ -23,6 +23,7 @@ class MainAppController : public Behaviour {
   // In the scene where the controller started; they end with it, the controller does not.
   ObjectRef video;      // the opening video panel
   ObjectRef boxUpdate;  // the forced-update box
+  ObjectRef gate;       // the screen's parents' gate: the menu waits while a grown-up answers it
 
   // Found by name at start; they live in the scene where the controller started.
   ObjectRef video_Btn, btnGift, boxGift, btnGiftInBox;

@@ -74,7 +74,9 @@ def profile_box():
     texts = {"name": "Texts", "rect": FILL, "children": rows + [
         label(n, [0.5, y], [760, 60], "", f, bold=(n == "Name")) for n, y, f in values]}
     texts["children"][0] = label("Title", [0.5, 0.88], [800, 70], "پروفایل کودک", 40, bold=True)
-    summary = panel("Summary", False, [texts, button("Close", [0.5, 0.1], "بستن", close, "button_pill_orange")])
+    # A brother or sister: a new child with an empty profile becomes the one playing.
+    add = button("AddChild", [0.7, 0.1], "کودک دیگر", [{"target": "Children", "call": "AddChild"}])
+    summary = panel("Summary", False, [texts, button("Close", [0.3, 0.1], "بستن", close, "button_pill_orange"), add])
     return {"name": "UserBox", "active": False, "rect": FILL,
             # The veil takes the touches meant for the menu behind it.
             "components": [{"type": "Sprite", "color": "#1b3a5ccc", "raycastTarget": True}],
@@ -112,8 +114,9 @@ def canvas_children():
     return [profile_box(), gate_panel()]
 
 
-def world_objects():
-    """Buttons on the menu: the profile (behind the parents' gate) and the leaderboard."""
+def world_objects(page="menu"):
+    """Buttons on the menu: the profile (behind the parents' gate) and the leaderboard; the way
+    to add a child, which opens this page again with the new child's (empty) progress."""
     def round_button(name, position, icon, reactions, extra=()):
         return {"name": name, "position": position, "order": 20, "components": [
             {"type": "Collider", "shape": "circle", "radius": 0.5},
@@ -128,5 +131,69 @@ def world_objects():
     board = round_button("LeaderButton", [4.3, -3.85], "twemoji/1f3c6.svg",
                          [{"target": "Board", "call": "OpenLeaderBoard"}])
     # Data-only: brings the coin total in line with the server when a profile exists.
-    data = {"name": "Board", "components": [{"type": "leaderBoardManager", "applicationID": "1", "justSetData": True}]}
-    return [profile, board, data]
+    data = {"name": "Board", "components": [{"type": "leaderBoardManager", "applicationID": {"setting": "application_id"},
+                                    "justSetData": True}]}
+    children = {"name": "Children", "components": [
+        child_picker(False, adder="Canvas/UserBox/Summary/AddChild",
+                     on_picked=[{"target": "Children", "call": "go2LevelAsync", "arg": page}]),
+        {"type": "golayout"}]}
+    return [profile, board, data, children]
+
+
+# ------------------------------------------------------------------ several children
+
+PICTURES = ["twemoji/1f9d2.svg", "twemoji/1f467.svg", "twemoji/1f466.svg"]  # one per child, in order
+
+
+def child_cards():
+    """On "main": who is playing, shown only when the device has more than one child. A tap on
+    another child asks the parents' gate first."""
+    cards = []
+    for i in range(3):
+        path = "Canvas/Children/C%d" % (i + 1)
+        cards.append({"name": "C%d" % (i + 1), "rect": rect([0.78 - 0.28 * i, 0.42], [230, 190]), "components": [
+            {"type": "Sprite", "image": "art/panel.svg", "border": [70, 70, 70, 70], "borderScale": 0.5},
+            {"type": "Button", "onClick": [{"target": path, "call": "Ask"}]},
+            {"type": "AudioSource", "clip": "sounds/click.wav"},
+            {"type": "ParentsGate", "panel": "Canvas/ParentsGate",
+             "onPass": [{"target": "Children", "call": "Pick", "arg": i + 1}]}],
+            "children": [
+                # The child playing: a green plate behind the picture.
+                {"name": "Mark", "active": False, "rect": FILL,
+                 "components": [{"type": "Sprite", "image": "art/board_row_glow.svg"}]},
+                {"name": "Picture", "rect": rect([0.5, 0.62], [96, 96]),
+                 "components": [{"type": "Sprite", "image": PICTURES[i], "preserveAspect": True}]},
+                label("Name", [0.5, 0.2], [210, 50], "", 28, bold=True)]})
+    return {"name": "Children", "active": False, "rect": rect([0.5, 0.15], [900, 250]), "components": [
+        {"type": "Sprite", "image": "art/panel.svg", "border": [70, 70, 70, 70], "borderScale": 0.6}],
+        "children": [label("Title", [0.5, 0.88], [700, 50], "چه کسی بازی می‌کند؟", 30, bold=True)] + cards}
+
+
+def child_picker(panel, adder=None, on_picked=None):
+    c = {"type": "ChildPicker", "buttons": ["Canvas/Children/C%d" % (i + 1) for i in range(3)] if panel else [],
+         "names": ["Canvas/Children/C%d/Name" % (i + 1) for i in range(3)] if panel else [],
+         "marks": ["Canvas/Children/C%d/Mark" % (i + 1) for i in range(3)] if panel else []}
+    if panel:
+        c["panel"] = "Canvas/Children"
+    if adder:
+        c["adder"] = adder
+    if on_picked:
+        c["onPicked"] = on_picked
+    return c
+
+
+def place_child_picker(main):
+    """Adds the picker to the hand-made "main" scene (kept apart, so it can be written again)."""
+    objects = [o for o in main["objects"] if o["name"] != "Children"]
+    canvas = next(o for o in objects if o["name"] == "Canvas")
+    kids = [o for o in canvas["children"] if o["name"] != "Children"]
+    # Over the opening video panel, under the update box and the gate.
+    at = next(i for i, o in enumerate(kids) if o["name"] == "UpdateBox")
+    canvas["children"] = kids[:at] + [child_cards()] + kids[at:]
+    for o in objects:
+        for comp in o.get("components", []):
+            if comp["type"] == "MainAppController":
+                comp["gate"] = "Canvas/ParentsGate"
+    objects.append({"name": "Children", "components": [child_picker(True)]})
+    main["objects"] = objects
+    return main
