@@ -9,5 +9,7 @@ set(ALEFBA_SLOW_TESTS_LIST
   HeadlessScreenshots.*
   InstalledGame.*
   PreferenceStoreCrashTest.*
-  Databases.*)
+  Databases.*
+  SiblingsOnARealServer.*
+  LeaderBoardFrames.*)
 list(JOIN ALEFBA_SLOW_TESTS_LIST ":" ALEFBA_SLOW_TESTS)

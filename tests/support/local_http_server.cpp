@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace alefba::test_support {
@@ -124,6 +125,15 @@ void LocalHttpServer::Route(const std::string& path, int status, std::string bod
   routes_[path] = Answer{status, std::move(body), delay, {}};
 }
 
+void LocalHttpServer::Trickle(const std::string& path, int status, std::string body, size_t chunk,
+                              std::chrono::milliseconds every) {
+  std::lock_guard lock(mutex_);
+  Answer a{status, std::move(body), std::chrono::milliseconds(0), {}};
+  a.chunk = std::max<size_t>(1, chunk);
+  a.every = every;
+  routes_[path] = std::move(a);
+}
+
 void LocalHttpServer::Redirect(const std::string& path, const std::string& location, int status) {
   std::lock_guard lock(mutex_);
   routes_[path] = Answer{status, "", std::chrono::milliseconds(0), {{"Location", location}}};
@@ -185,7 +195,12 @@ void LocalHttpServer::Serve(int fd) {
   for (const auto& [name, value] : answer.headers) reply += name + ": " + value + "\r\n";
   reply += "Connection: close\r\n\r\n";
   reply += answer.body;
-  SendAll(fd, reply);
+  if (answer.chunk == 0) return SendAll(fd, reply);
+  for (size_t at = 0; at < reply.size(); at += answer.chunk) {
+    SendAll(fd, reply.substr(at, answer.chunk));
+    std::unique_lock lock(mutex_);
+    if (stopped_.wait_for(lock, answer.every, [this] { return stopping_.load(); })) return;
+  }
 }
 
 LocalHttpServer::Answer LocalHttpServer::Find(const std::string& target) const {

@@ -34,6 +34,9 @@ class LocalHttpServer {
   // Answers GETs of `path` with `status` and `body`, after `delay`.
   void Route(const std::string& path, int status, std::string body,
              std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+  // Answers GETs of `path` a few bytes at a time: `chunk` bytes of the whole reply (head and
+  // body), then a wait of `every`, until all is sent (a slow or throttled link).
+  void Trickle(const std::string& path, int status, std::string body, size_t chunk, std::chrono::milliseconds every);
   // Answers `path` with a redirect to `location` (absolute, or a path on this server).
   void Redirect(const std::string& path, const std::string& location, int status = 302);
 
@@ -51,6 +54,8 @@ class LocalHttpServer {
     std::string body;
     std::chrono::milliseconds delay{0};
     std::vector<std::pair<std::string, std::string>> headers;
+    size_t chunk = 0;  // 0: all at once
+    std::chrono::milliseconds every{0};
   };
 
   void AcceptLoop();
