@@ -11,6 +11,9 @@ void ChildPicker::Declare(Declarer<ChildPicker>& d) {
       .Field("names", &ChildPicker::names)
       .Field("marks", &ChildPicker::marks)
       .Field("adder", &ChildPicker::adder)
+      .Field("spacing", &ChildPicker::spacing)
+      .Range(0, 1)
+      .Doc("distance of two cards, 0..1 of the panel's width; 0 leaves them where the scene put them")
       .Field("onPicked", &ChildPicker::onPicked)
       .Op("Pick", &ChildPicker::Pick)
       .Op("AddChild", &ChildPicker::AddChild)
@@ -31,7 +34,11 @@ void ChildPicker::Refresh() {
   if (GameObject* a = adder.Get()) a->SetActive(stores && count < ChildStores::kMaxChildren);
   for (size_t i = 0; i < buttons.size(); ++i) {
     int n = int(i) + 1;
-    if (buttons[i]) buttons[i]->SetActive(n <= count);
+    if (GameObject* b = buttons[i].Get()) {
+      b->SetActive(n <= count);
+      // The cards shown stand in one row about the middle, the first on the right.
+      if (b->rect.used && spacing > 0) b->rect.anchorMin.x = b->rect.anchorMax.x = 0.5f + spacing * (0.5f * float(count - 1) - float(i));
+    }
     if (i < names.size() && names[i] && stores && n <= count) {
       std::string name = stores->NameOf(n);
       names[i]->SetText(name.empty() ? "کودک " + PersianDigits(std::to_string(n)) : name);

@@ -18,6 +18,7 @@ class ChildPicker : public Behaviour {
   std::vector<Ref<Text>> names;       // their labels
   std::vector<ObjectRef> marks;        // the mark of the child playing, one per button
   ObjectRef adder;                     // the add-a-child button, shown while there is room
+  float spacing = 0;                   // between the cards' centres, 0..1 of the panel's width
   Reactions onPicked;                  // after a switch, e.g. a reload of a screen showing progress
 
   void Start() override;

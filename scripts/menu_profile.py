@@ -151,22 +151,23 @@ def child_cards():
     cards = []
     for i in range(3):
         path = "Canvas/Children/C%d" % (i + 1)
-        cards.append({"name": "C%d" % (i + 1), "rect": rect([0.78 - 0.28 * i, 0.42], [230, 190]), "components": [
+        cards.append({"name": "C%d" % (i + 1), "rect": rect([0.78 - 0.28 * i, 0.4], [230, 165]), "components": [
             {"type": "Sprite", "image": "art/panel.svg", "border": [70, 70, 70, 70], "borderScale": 0.5},
             {"type": "Button", "onClick": [{"target": path, "call": "Ask"}]},
             {"type": "AudioSource", "clip": "sounds/click.wav"},
             {"type": "ParentsGate", "panel": "Canvas/ParentsGate",
              "onPass": [{"target": "Children", "call": "Pick", "arg": i + 1}]}],
             "children": [
-                # The child playing: a green plate behind the picture.
-                {"name": "Mark", "active": False, "rect": FILL,
-                 "components": [{"type": "Sprite", "image": "art/board_row_glow.svg"}]},
-                {"name": "Picture", "rect": rect([0.5, 0.62], [96, 96]),
+                # The child playing: a star on the card's corner.
+                {"name": "Mark", "active": False, "rect": rect([0.88, 0.86], [64, 64]),
+                 "components": [{"type": "Sprite", "image": "twemoji/2b50.svg", "preserveAspect": True}]},
+                {"name": "Picture", "rect": rect([0.5, 0.6], [84, 84]),
                  "components": [{"type": "Sprite", "image": PICTURES[i], "preserveAspect": True}]},
-                label("Name", [0.5, 0.2], [210, 50], "", 28, bold=True)]})
-    return {"name": "Children", "active": False, "rect": rect([0.5, 0.15], [900, 250]), "components": [
+                label("Name", [0.5, 0.18], [210, 44], "", 26, bold=True)]})
+    # Below the subtitle (which ends 243 canvas units up) and clear of the screen's bottom edge.
+    return {"name": "Children", "active": False, "rect": rect([0.5, 0.17], [900, 225]), "components": [
         {"type": "Sprite", "image": "art/panel.svg", "border": [70, 70, 70, 70], "borderScale": 0.6}],
-        "children": [label("Title", [0.5, 0.88], [700, 50], "چه کسی بازی می‌کند؟", 30, bold=True)] + cards}
+        "children": [label("Title", [0.5, 0.86], [700, 46], "چه کسی بازی می‌کند؟", 28, bold=True)] + cards}
 
 
 def child_picker(panel, adder=None, on_picked=None):
@@ -194,6 +195,6 @@ def place_child_picker(main):
         for comp in o.get("components", []):
             if comp["type"] == "MainAppController":
                 comp["gate"] = "Canvas/ParentsGate"
-    objects.append({"name": "Children", "components": [child_picker(True)]})
+    objects.append({"name": "Children", "components": [dict(child_picker(True), spacing=0.3)]})
     main["objects"] = objects
     return main
