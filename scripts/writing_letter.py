@@ -19,9 +19,11 @@ writing_letter(letter, name, centre, em, form="isolated", active=True) -> dict
                  body strokes listed before it, so it may be written once they are;
       "Points"   "Point<i>" children, tag "TracingPoint": a trigger circle with
                  TracingPoint {index (from 1), single_touch (dots)}; points lie along each
-                 stroke (on the arc of a radial stroke, on the segment of a linear one, one
-                 point on a dot); a point where another stroke passes is shared, and each
-                 stroke's order is the sequence of points its own path runs through;
+                 stroke's ink (content/writing/ink_paths.json, made by
+                 scripts/make_writing_paths from the font; without it on the arc of a radial
+                 stroke, on the segment of a linear one), one point on a dot; a point where
+                 another stroke passes is shared, and each stroke's order is the sequence of
+                 points its own path runs through;
       "Starts"   a numbered badge at the first point of every stroke.
     Letters without the form raise ValueError naming the letter and the form.
 
@@ -48,15 +50,20 @@ writing_page_objects(letter_objects, prefix, gm=None, lastpart=None, hand=True,
 Letter files use em units (1 = the font size), x right, y up, origin at the centre of the box
 the font gives the letter, as the tracing lessons do.
 """
+import json
 import math
+import os
 
 PERSIAN_DIGITS = "۰۱۲۳۴۵۶۷۸۹"
 GHOST = "#7a67a3"     # the letter to write over: dark enough to read (4.6:1 on the page)
 BADGE = "#4a3566"      # behind a stroke's white order number
-LINE_COLOURS = ["#ff7a59", "#3fa7d6", "#59cd90", "#f6ae2d", "#a06cd5", "#ee6c8a"]
+LINE_COLOURS = ["#ff7a59", "#3fa7d6", "#59cd90", "#f6ae2d", "#ee6c8a"]  # bright beside the letter
 POINT_RADIUS = 0.3        # world units: a tracing point's collider
 POINT_SPACING = 0.8       # world units between neighbouring points of a stroke
 LETTER_MARGIN = 0.45      # world units the "Letter" box reaches past the strokes
+INK_FILE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "content", "writing",
+                        "ink_paths.json")
+_INK = None
 LINE_TEMPLATE = "WritingLine"
 DOT_TEMPLATE = "WritingDot"
 
@@ -81,10 +88,35 @@ def _form(letter, form):
                      % (letter.get("name"), form))
 
 
-def stroke_path(st, em):
+def ink_paths():
+    """content/writing/ink_paths.json (by letter name and form: each stroke's ink centre line),
+    or {} when it is not there."""
+    global _INK
+    if _INK is None:
+        try:
+            with open(INK_FILE, encoding="utf-8") as f:
+                _INK = json.load(f)
+        except FileNotFoundError:
+            _INK = {}
+    return _INK
+
+
+def _densify(way, step):
+    out = [way[0]]
+    for a, b in zip(way, way[1:]):
+        n = max(1, int(math.dist(a, b) / step))
+        out += [(a[0] + (b[0] - a[0]) * k / n, a[1] + (b[1] - a[1]) * k / n) for k in range(1, n + 1)]
+    return out
+
+
+def stroke_path(st, em, ink=None):
     """The stroke's own way, start to end, as world offsets from the letter frame's origin,
-    densely sampled (about every 0.05 world units)."""
+    densely sampled (about every 0.05 world units): along its ink's centre line `ink` (em units)
+    when given, else along the arc or segment its letter file gives."""
     fill = st["fill"]
+    if ink:
+        way = [(p[0] * em, p[1] * em) for p in ink]
+        return way if fill == "point" else _densify(way, 0.05)
     if fill == "radial":
         c, s = st["centre"], st["start"]
         r = math.hypot(s[0] - c[0], s[1] - c[1])
@@ -133,26 +165,40 @@ def _priorities(strokes):
     return out
 
 
-def letter_points(strokes, em, radius=POINT_RADIUS, spacing=POINT_SPACING):
-    """(points, orders): points as [(x, y, single_touch)] (index = position + 1) and each
-    stroke's order, the indexes its own path runs through, repeats collapsed."""
+def letter_points(strokes, em, inks=None, radius=POINT_RADIUS, spacing=POINT_SPACING):
+    """(points, orders): points as [(x, y, single_touch, radius)] (index = position + 1) and
+    each stroke's order, the indexes its own path runs through, repeats collapsed. `inks`: each
+    stroke's ink centre line (or None), as ink_paths() gives them."""
+    inks = inks or [None] * len(strokes)
+    paths = [stroke_path(st, em, ink) for st, ink in zip(strokes, inks)]
     points = []
-    for st in strokes:
-        path = stroke_path(st, em)
-        single = st["fill"] == "point"
-        for p in (path if single else _along(path, spacing)):
+    for st, path in zip(strokes, paths):
+        if st["fill"] == "point":
+            # A dot is its own point, however near the next dot or the body.
+            points.append([path[0][0], path[0][1], True, radius])
+            continue
+        for p in _along(path, spacing):
             # Colliders never overlap: a point where one already lies is that point.
-            if all(math.dist(p, q[:2]) >= 2 * radius for q in points):
-                points.append((p[0], p[1], single))
+            if all(math.dist(p, q[:2]) >= q[3] + radius for q in points):
+                points.append([p[0], p[1], False, radius])
+    # Close dots (the three of a letter like ش) share the room between them.
+    for i, q in enumerate(points):
+        if q[2]:
+            near = min([math.dist(q[:2], o[:2]) for j, o in enumerate(points) if j != i] or [2 * radius])
+            q[3] = _r3(max(0.12, min(radius, 0.48 * near)))
+    for i, q in enumerate(points):
+        if not q[2]:
+            near = min([math.dist(q[:2], o[:2]) - o[3] for j, o in enumerate(points) if j != i and o[2]] or [radius])
+            q[3] = _r3(max(0.12, min(radius, 0.96 * near)))
     orders = []
-    for st in strokes:
+    for path in paths:
         order = []
-        for p in stroke_path(st, em):
-            hit = [i + 1 for i, q in enumerate(points) if math.dist(p, q[:2]) <= radius]
+        for p in path:
+            hit = [i + 1 for i, q in enumerate(points) if math.dist(p, q[:2]) <= q[3]]
             if hit and (not order or order[-1] != hit[-1]):
                 order.append(hit[-1])
         orders.append(order)
-    return points, orders
+    return [tuple(q) for q in points], orders
 
 
 def _start_badge(n, at):
@@ -167,7 +213,10 @@ def writing_letter(letter, name, centre, em, form="isolated", active=True):
     strokes = f["strokes"]
     if not strokes:
         raise ValueError("letter %r form %r has no strokes" % (letter.get("name"), form))
-    points, orders = letter_points(strokes, em)
+    inks = ink_paths().get(letter.get("name"), {}).get(form)
+    if inks is not None and len(inks) != len(strokes):
+        inks = None  # made for another version of the letter file
+    points, orders = letter_points(strokes, em, inks)
     for k, order in enumerate(orders):
         if not order:
             raise ValueError("letter %r form %r stroke %d passes no tracing point" % (letter.get("name"), form, k + 1))
@@ -184,7 +233,7 @@ def writing_letter(letter, name, centre, em, form="isolated", active=True):
             {"type": "TracingPart", "order": order, "priority": priority}]})
     children.append({"name": "Points", "children": [
         {"name": "Point%d" % (i + 1), "tag": "TracingPoint", "position": _pt(p[:2]), "z": -1, "components": [
-            {"type": "Collider", "shape": "circle", "radius": POINT_RADIUS, "isTrigger": True},
+            {"type": "Collider", "shape": "circle", "radius": p[3], "isTrigger": True},
             {"type": "TracingPoint", "index": i + 1, "single_touch": p[2]}]}
         for i, p in enumerate(points)]})
     children.append({"name": "Starts", "children": [
