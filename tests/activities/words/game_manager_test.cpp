@@ -142,6 +142,7 @@ struct ScoreCase {
   int score;   // -1: nothing stored
   bool loss;
 };
+void PrintTo(const ScoreCase& c, std::ostream* os) { *os << c.what; }
 
 class HeartScoreTest : public ::testing::TestWithParam<ScoreCase> {};
 
@@ -311,6 +312,7 @@ struct FieldCase {
   int hearts;
   const char* mention;  // in the load's error
 };
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.what; }
 
 class GameManagerFieldTest : public ::testing::TestWithParam<FieldCase> {};
 

@@ -87,6 +87,7 @@ struct ChoiceCase {
   bool answered;
   Color right, wrongA;  // the pictures' colours afterwards
 };
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.what; }
 
 class ChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
 
@@ -216,6 +217,7 @@ struct DoubleTapCase {
   float x;
   int count, hearts;
 };
+void PrintTo(const DoubleTapCase& c, std::ostream* os) { *os << c.what; }
 
 class LetterDoubleTapTest : public ::testing::TestWithParam<DoubleTapCase> {};
 
