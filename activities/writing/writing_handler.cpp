@@ -49,6 +49,7 @@ ALEFBA_COMPONENT(WritingHandler, "WritingHandler")
 void WritingHandler::Start() {
   // No pointer cursor of its own to switch on this platform layer; the hand stands in for it.
   currentTracingPoints.clear();
+  pointerAtStart_ = engine().GetInput().PointerPosition();
   LoadCurrentLetter();
 }
 
@@ -71,7 +72,10 @@ void WritingHandler::Update() {
     clickBeganOrMovedOutOfLetterArea = false;
     clickStarted = false;
   }
-  if (GameObject* h = hand.Get()) {
+  // A pointer that has not moved since the page opened (none yet on a touch screen) leaves the
+  // hand where the scene put it, not in the screen's corner.
+  bool pointerMoved = in.PointerPosition() != pointerAtStart_;
+  if (GameObject* h = hand.Get(); h && (pointerMoved || in.PointerHeld() || in.PointerPressed())) {
     h->SetWorldPosition(world);
     h->transform.z = kHandDepth;
   }

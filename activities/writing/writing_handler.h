@@ -86,6 +86,7 @@ class WritingHandler : public Behaviour {
   uint64_t smoothing_ = 0;
   Color lineColor_;
   bool haveLineColor_ = false;
+  Vec2 pointerAtStart_;
 };
 
 }  // namespace alefba

@@ -332,6 +332,8 @@ TEST_F(Writing, ErasingRemovesTheLinesAndUnwritesTheStrokes) {
 
 TEST_F(Writing, TheHandFollowsTheFinger) {
   Open();
+  Frame();
+  EXPECT_EQ(Obj("Page/Hand")->WorldPosition(), (Vec2{0, 0})) << "no pointer yet: the hand stays put";
   Press({1.5f, -1});
   Vec2 at = Obj("Page/Hand")->WorldPosition();
   EXPECT_NEAR(at.x, 1.5f, 0.02f);
