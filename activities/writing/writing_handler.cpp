@@ -50,7 +50,37 @@ void WritingHandler::Start() {
   // No pointer cursor of its own to switch on this platform layer; the hand stands in for it.
   currentTracingPoints.clear();
   pointerAtStart_ = engine().GetInput().PointerPosition();
+  CheckLetters();
   LoadCurrentLetter();
+}
+
+void WritingHandler::CheckLetters() const {
+  // A letter that could never be finished says so once, naming the stroke and the point.
+  for (size_t i = 0; i < letters.size(); ++i) {
+    GameObject* letter = letters[i].Get();
+    if (!letter) {
+      LogError(Describe() + ": letters[" + std::to_string(i) + "] names no object; point it at a letter");
+      continue;
+    }
+    std::vector<int> indexes;
+    std::vector<TracingPart*> parts;
+    std::function<void(GameObject*)> walk = [&](GameObject* o) {
+      for (auto& c : o->Components()) {
+        if (auto* part = dynamic_cast<TracingPart*>(c.get())) parts.push_back(part);
+        if (auto* point = dynamic_cast<TracingPoint*>(c.get()); point && o->tag == "TracingPoint")
+          indexes.push_back(point->index);
+      }
+      for (auto& child : o->Children()) walk(child.get());
+    };
+    walk(letter);
+    if (parts.empty())
+      LogError(Describe() + ": letter \"" + letter->Path() + "\" has no TracingPart strokes; add one per stroke");
+    for (TracingPart* part : parts)
+      for (int index : part->order)
+        if (std::find(indexes.begin(), indexes.end(), index) == indexes.end())
+          LogError(Describe() + ": stroke \"" + part->gameObject()->Path() + "\" passes point " + std::to_string(index) +
+                   ", which the letter lacks; add a \"TracingPoint\"-tagged point with that index or mend the order");
+  }
 }
 
 void WritingHandler::Update() {

@@ -78,6 +78,7 @@ class WritingHandler : public Behaviour {
   void AppendPoint(Vec2 p);
   void AppendPointTo(GameObject* line, Vec2 p);
   void ClampIndex();
+  void CheckLetters() const;
   void NewLine();
   bool EarlierWritten(const TracingPart& part, const std::vector<TracingPart*>& parts) const;
   Routine Smooth(ObjectRef line);

@@ -341,6 +341,17 @@ TEST_F(Writing, TheHandFollowsTheFinger) {
   EXPECT_EQ(Obj("Page/Hand")->transform.z, WritingHandler::kHandDepth);
 }
 
+TEST_F(Writing, AStrokeThroughAPointTheLetterLacksIsNamed) {
+  std::string scene = PageScene({});
+  std::string from = R"("order": [5, 6])";
+  scene.replace(scene.find(from), from.size(), R"("order": [5, 9])");
+  ASSERT_TRUE(Load(scene));
+  Frame();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("Page/Letters/L0/Stroke3"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("point 9"), std::string::npos) << errors[0];
+}
+
 TEST_F(Writing, AReleaseOrMoveWithoutAPressDoesNothing) {
   Open();
   MoveTo(kP1);
