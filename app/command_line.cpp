@@ -40,6 +40,9 @@ Options:
   --screenshot T:FILE save the frame drawn at game time T as a PNG (repeatable)
   --describe KIND     print the fields KIND (a component, "object" or "rect") takes in scene files
   --autoplay          play the lesson on screen as a child would, from its stroke data
+                      (word lessons: drags, touches, catches and writes page by page)
+  --autoplay-mistakes as --autoplay, but first answer wrongly on every word page, enough
+                      to lose its hearts (wrong releases, pictures, letters and strokes)
   --verbose           print the per-frame diagnostic lines too (kind: verbose)
   --help              this text
 )";
@@ -98,6 +101,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       if (!value(out.describe) || out.describe.empty()) return fail("--describe needs a kind, e.g. Sprite, object or rect");
     } else if (a == "--autoplay") {
       out.autoplay = true;
+    } else if (a == "--autoplay-mistakes") {
+      out.autoplay = out.autoplayMistakes = true;
     } else if (a == "--headless") {
       out.headless = true;
     } else if (a == "--fullscreen") {

@@ -36,6 +36,7 @@ struct CommandLine {
   std::vector<std::string> prefsArgs;
   std::string describe;   // --describe KIND: the fields KIND takes in scene files
   bool autoplay = false;  // --autoplay: the lesson plays itself from its stroke data
+  bool autoplayMistakes = false;  // --autoplay-mistakes: wrong answers first on word pages
   // `check-content ...`: the words after "check-content"
   bool checkContent = false;
   std::vector<std::string> checkArgs;

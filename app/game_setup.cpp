@@ -314,7 +314,7 @@ int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err) {
 
   std::string first = cl.scene.empty() ? e.GetServices().Setting("start_scene") : cl.scene;
   if (!e.StartScene(first)) return 2;
-  if (cl.autoplay) game.autoplayer = std::make_unique<Autoplayer>(e);
+  if (cl.autoplay) game.autoplayer = std::make_unique<Autoplayer>(e, cl.autoplayMistakes);
   RunScript script(cl, std::move(events), e.DeltaTime());
   int code = cl.headless ? RunHeadless(cl, game, script, err) : RunWindow(cl, game, script, err);
   services.prefs->Save();

@@ -11,5 +11,6 @@ set(ALEFBA_SLOW_TESTS_LIST
   PreferenceStoreCrashTest.*
   Databases.*
   SiblingsOnARealServer.*
-  LeaderBoardFrames.*)
+  LeaderBoardFrames.*
+  WordLessons.*)
 list(JOIN ALEFBA_SLOW_TESTS_LIST ":" ALEFBA_SLOW_TESTS)
