@@ -127,6 +127,7 @@ void GameManager::Start() {
     Invoke("playjomle", isGuide ? kGuidedSentenceDelay : kSentenceDelay);
   Show(BackSnd, true);
   RefreshHeartText();
+  begun_ = true;
 }
 
 void GameManager::RefreshHeartText() {
@@ -163,6 +164,9 @@ void GameManager::PayCoins() {
 }
 
 void GameManager::FixedUpdate() {
+  // A page shown during a frame gets its first physics step before Start, which clears `win`:
+  // a page decided there would be decided again.
+  if (!begun_) return;
   RefreshHeartText();
   int hearts = Hearts();
 

@@ -85,6 +85,7 @@ class GameManager : public Behaviour {
   void StoreHeartScore(int part, int hearts);
   void PayCoins();
 
+  bool begun_ = false;  // Start has run
   bool paid_ = false;
   std::mt19937 rng_;
 };

@@ -305,6 +305,22 @@ TEST(WordPageTest, PartFourStopsTheTimerAndShowsTheResultInTheSameStepThenAgainF
   EXPECT_FALSE(lesson.Active("Part4/Kamrang"));
 }
 
+TEST(WordPageTest, APageSolvedBeforeItStartsIsDecidedOnce) {
+  WordSceneSpec spec = OnPage(4, 3);
+  spec.pages[3].manager["CurPuzzleCount"] = 3;
+  WordLesson lesson(spec);
+  ASSERT_TRUE(lesson.ok);
+  lesson.game->RunFor(5);
+  EXPECT_TRUE(lesson.Active("ResultPanel/YouWin"));
+  size_t stops = 0, ratings = 0;
+  for (auto& e : lesson.game->EventsOf("log")) {
+    stops += e.text == "timer stop";
+    ratings += e.text.rfind("level rated", 0) == 0;
+  }
+  EXPECT_EQ(stops, 1u);
+  EXPECT_EQ(ratings, 1u);
+}
+
 struct FieldCase {
   const char* what;
   nlohmann::json manager;  // fields of the first page's GameManager
