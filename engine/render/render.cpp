@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/render/blit.h"
 #include "engine/text/text_shaper.h"
 
 namespace alefba {
@@ -101,8 +102,9 @@ struct Renderer::Turned {
   }
 };
 
-Renderer::Renderer(SDL_Renderer* sdl, TextShaper* text, uint32_t screenFormat)
+Renderer::Renderer(SDL_Renderer* sdl, TextShaper* text, uint32_t screenFormat, SDL_Surface* screen)
     : sdl_(sdl), text_(text), frame_(std::make_unique<Gathered>()), last_(std::make_unique<Gathered>()) {
+  screen_ = screen;
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(sdl_, &info) == 0) keepsPixels_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -215,11 +217,21 @@ void Renderer::Run(const Command& c, const Gathered& g, const SDL_Rect* area) {
       SDL_SetTextureBlendMode(c.texture, c.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
       SDL_SetTextureColorMod(c.texture, c.r, c.g, c.b);
       SDL_SetTextureAlphaMod(c.texture, c.a);
+      if (c.angle == 0 && (c.flip == 0 || c.flip == SDL_FLIP_HORIZONTAL) && OwnCopy(c, clip)) break;
       if (c.kind == Command::Kind::Copy && c.flip == 0) {
         SDL_RenderCopyF(sdl_, c.texture, &c.src, &c.dst);
       } else {
         SDL_Rect box;
         if (SDL_Texture* t = keepsPixels_ && c.angle != 0 ? TurnedCopy(c, &box) : nullptr) {
+          Command turned = c;
+          turned.kind = Command::Kind::Copy;
+          turned.texture = t;
+          turned.flip = 0;
+          turned.angle = 0;
+          turned.blend = true;
+          turned.src = {0, 0, box.w, box.h};
+          turned.dst = {float(box.x), float(box.y), float(box.w), float(box.h)};
+          if (OwnCopy(turned, clip)) break;
           SDL_RenderSetClipRect(sdl_, &clip);
           SDL_SetTextureColorMod(t, c.r, c.g, c.b);
           SDL_SetTextureAlphaMod(t, c.a);
@@ -234,6 +246,55 @@ void Renderer::Run(const Command& c, const Gathered& g, const SDL_Rect* area) {
                          g.indices.data() + c.firstIndex, int(c.indices));
       break;
   }
+}
+
+SDL_Surface* Renderer::ScreenSurface() {
+  if (!keepsPixels_) return nullptr;
+  if (SDL_Window* window = SDL_RenderGetWindow(sdl_)) return SDL_GetWindowSurface(window);
+  return screen_;
+}
+
+// An unscaled copy onto the software renderer's screen, blended by hand; false when it is not
+// one (SDL draws it).
+bool Renderer::OwnCopy(const Command& c, const SDL_Rect& clip) {
+  if (!keepsPixels_ || c.dst.w != float(c.src.w) || c.dst.h != float(c.src.h) || c.dst.x != std::floor(c.dst.x) ||
+      c.dst.y != std::floor(c.dst.y) || SDL_GetRenderTarget(sdl_))
+    return false;
+  SDL_Surface* screen = ScreenSurface();
+  if (!screen || SDL_MUSTLOCK(screen) || screen->w != outW_ || screen->h != outH_) return false;
+  uint32_t screenFormat = screen->format->format;
+  if (screenFormat != SDL_PIXELFORMAT_RGB888 && screenFormat != SDL_PIXELFORMAT_ARGB8888) return false;
+  Uint32 format = 0;
+  int access = 0, tw = 0, th = 0;
+  if (SDL_QueryTexture(c.texture, &format, &access, &tw, &th) != 0 || access != SDL_TEXTUREACCESS_STREAMING ||
+      (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888))
+    return false;
+  if (c.src.x < 0 || c.src.y < 0 || c.src.x + c.src.w > tw || c.src.y + c.src.h > th) return false;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(c.texture, nullptr, &pixels, &pitch) != 0) return false;
+  SDL_RenderFlush(sdl_);  // what SDL was asked to draw before lands first
+  const SDL_Rect at{int(c.dst.x), int(c.dst.y), c.src.w, c.src.h};
+  const SDL_Rect to = Intersect(Intersect(at, clip), SDL_Rect{0, 0, screen->w, screen->h});
+  if (to.w > 0 && to.h > 0) {
+    BlitPixels b;
+    b.srcPitch = pitch / 4;
+    // Mirrored, the columns kept are those at the other end of the source.
+    b.flipX = c.flip == SDL_FLIP_HORIZONTAL;
+    int skipX = b.flipX ? (at.x + at.w) - (to.x + to.w) : to.x - at.x;
+    b.src = static_cast<const uint32_t*>(pixels) + size_t(c.src.y + to.y - at.y) * size_t(b.srcPitch) +
+            size_t(c.src.x + skipX);
+    b.dstPitch = screen->pitch / 4;
+    b.dst = static_cast<uint32_t*>(screen->pixels) + size_t(to.y) * size_t(b.dstPitch) + size_t(to.x);
+    b.w = to.w, b.h = to.h;
+    b.r = c.r, b.g = c.g, b.b = c.b, b.a = c.a;
+    b.blend = c.blend;
+    b.srcOpaque = format == SDL_PIXELFORMAT_RGB888;
+    b.dstAlpha = screenFormat == SDL_PIXELFORMAT_ARGB8888;
+    Blit(b);
+  }
+  SDL_UnlockTexture(c.texture);
+  return true;
 }
 
 bool Renderer::EndFrame() {
@@ -370,6 +431,14 @@ SDL_Texture* Renderer::TurnedCopy(const Command& c, SDL_Rect* box) {
     SDL_SetTextureAlphaMod(c.texture, 255);
     SDL_FRect at{(t.w - c.dst.w) / 2, (t.h - c.dst.h) / 2, c.dst.w, c.dst.h};
     SDL_RenderCopyExF(sdl_, c.texture, &c.src, &at, c.angle, nullptr, SDL_RendererFlip(c.flip));
+    // Kept as a streaming texture, which copies read by hand (Blit).
+    std::vector<uint32_t> pixels(size_t(t.w) * size_t(t.h));
+    if (SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), t.w * 4) == 0)
+      if (SDL_Texture* kept = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, t.w, t.h)) {
+        SDL_UpdateTexture(kept, nullptr, pixels.data(), t.w * 4);
+        SDL_DestroyTexture(t.texture);
+        t.texture = kept;
+      }
     SDL_SetRenderTarget(sdl_, before);
     SDL_SetTextureBlendMode(c.texture, mode);
     SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
@@ -732,8 +801,7 @@ void Renderer::DrawText(const Affine& toScreen, const std::string& text, const T
       // White with the glyphs' coverage as alpha, in the software renderer's own format.
       std::vector<uint32_t> pixels(size_t(bmp.width) * size_t(bmp.height));
       for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint32_t(bmp.alpha[i]) << 24 | 0xFFFFFFu;
-      cached->texture =
-          SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, bmp.width, bmp.height);
+      cached->texture = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, TextureAccess(sdl_), bmp.width, bmp.height);
       if (cached->texture) {
         SDL_UpdateTexture(cached->texture, nullptr, pixels.data(), bmp.width * 4);
         SDL_SetTextureBlendMode(cached->texture, SDL_BLENDMODE_BLEND);

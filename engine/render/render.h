@@ -17,6 +17,7 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Vertex;
 struct SDL_Rect;
+struct SDL_Surface;
 
 namespace alefba {
 
@@ -63,7 +64,9 @@ class Renderer {
  public:
   // `screenFormat` is the SDL pixel format of an off-screen target (a window's is found
   // alone); opaque pictures are made in it so that copying them is a plain row copy.
-  Renderer(SDL_Renderer* sdl, TextShaper* text, uint32_t screenFormat = 0);
+  // `screen` is the surface an off-screen software renderer draws into (a window's is found
+  // alone); with it, plain copies are blended by hand (engine/render/blit.h).
+  Renderer(SDL_Renderer* sdl, TextShaper* text, uint32_t screenFormat = 0, SDL_Surface* screen = nullptr);
   ~Renderer();
   SDL_Renderer* Sdl() const { return sdl_; }
   TextShaper* Text() const { return text_; }
@@ -124,6 +127,9 @@ class Renderer {
   void Geometry(const Source& src, const std::vector<SDL_Vertex>& v, const std::vector<int>& idx);
   void Add(Command& c);
   void Run(const Command& c, const Gathered& g, const SDL_Rect* area);
+  bool OwnCopy(const Command& c, const SDL_Rect& clip);
+  SDL_Surface* ScreenSurface();
+  SDL_Surface* screen_ = nullptr;
   // The software renderer turns a picture anew at every draw; a turned draw that holds still
   // is turned once into a texture of its own, then copied.
   struct Turned;

@@ -1,12 +1,16 @@
 #include "engine/scenes/assets.h"
 
+#include "engine/render/blit.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -63,6 +67,70 @@ Vec2 SvgNativeSize(const std::string& head) {
     while (*p == ',' || *p == ' ') ++p;
   }
   return {v[2], v[3]};
+}
+
+Vec2 CookedNativeSize(const std::string& png) {
+  static const char kSignature[] = "\x89PNG\r\n\x1a\n";
+  if (png.size() < 8 || png.compare(0, 8, kSignature, 8) != 0) return {};
+  auto u32 = [&](size_t at) {
+    return uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
+           uint32_t(uint8_t(png[at + 2])) << 8 | uint32_t(uint8_t(png[at + 3]));
+  };
+  // The chunks before the pixels; the build writes the size right after the header.
+  for (size_t at = 8; at + 8 <= png.size();) {
+    uint32_t length = u32(at);
+    std::string type = png.substr(at + 4, 4);
+    if (type == "IDAT" || length > png.size() - at - 8) break;
+    if (type == "tEXt") {
+      std::string data = png.substr(at + 8, length);
+      size_t nul = data.find('\0');
+      if (nul != std::string::npos && data.compare(0, nul, kCookedSizeKey) == 0) {
+        char* end = nullptr;
+        const char* p = data.c_str() + nul + 1;
+        float w = std::strtof(p, &end);
+        float h = end != p ? std::strtof(end, nullptr) : 0;
+        if (std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0 && w < 1e5f && h < 1e5f) return {w, h};
+        return {};
+      }
+    }
+    at += 12 + size_t(length);
+  }
+  return {};
+}
+
+namespace {
+uint32_t Crc32(const char* bytes, size_t n) {
+  static const auto table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) c = table[(c ^ uint8_t(bytes[i])) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+void PutU32(std::string& out, uint32_t v) {
+  for (int shift : {24, 16, 8, 0}) out.push_back(char((v >> shift) & 0xFF));
+}
+}  // namespace
+
+std::string WithCookedSize(std::string png, Vec2 native) {
+  static const char kSignature[] = "\x89PNG\r\n\x1a\n";
+  if (png.size() < 33 || png.compare(0, 8, kSignature, 8) != 0 || png.compare(12, 4, "IHDR") != 0) return {};
+  char value[64];
+  std::snprintf(value, sizeof value, "%.6g %.6g", double(native.x), double(native.y));
+  std::string body = std::string("tEXt") + kCookedSizeKey + '\0' + value;
+  std::string chunk;
+  PutU32(chunk, uint32_t(body.size() - 4));
+  chunk += body;
+  PutU32(chunk, Crc32(body.data(), body.size()));
+  png.insert(33, chunk);  // after the signature and the header chunk
+  return png;
 }
 
 ImageAsset::~ImageAsset() {
@@ -186,11 +254,14 @@ SDL_Surface* ResampleToArgb(SDL_Surface* rgba, int w, int h) {
         b += c[2] * wgt;
         a += c[3] * wgt;
       }
-      uint32_t A = uint32_t(std::clamp(std::lround(a), 0L, 255L)), R = 0, G = 0, B = 0;
+      // The sums are never negative: rounding is adding a half and cutting.
+      auto to8 = [](float v) { return uint32_t(std::min(v + 0.5f, 255.f)); };
+      uint32_t A = to8(std::max(a, 0.f)), R = 0, G = 0, B = 0;
       if (a > 0.5f) {
-        R = uint32_t(std::clamp(std::lround(r / a), 0L, 255L));
-        G = uint32_t(std::clamp(std::lround(g / a), 0L, 255L));
-        B = uint32_t(std::clamp(std::lround(b / a), 0L, 255L));
+        float k = 1.f / a;
+        R = to8(std::max(r * k, 0.f));
+        G = to8(std::max(g * k, 0.f));
+        B = to8(std::max(b * k, 0.f));
       }
       dst[x] = A << 24 | R << 16 | G << 8 | B;
     }
@@ -227,7 +298,7 @@ bool ImageAsset::Make(SDL_Renderer* renderer, int w, int h, int64_t frame, uint3
       pixels = screenFormat;
     }
   }
-  d.texture = SDL_CreateTexture(renderer, pixels->format->format, SDL_TEXTUREACCESS_STATIC, w, h);
+  d.texture = SDL_CreateTexture(renderer, pixels->format->format, TextureAccess(renderer), w, h);
   if (d.texture) {
     SDL_UpdateTexture(d.texture, nullptr, pixels->pixels, pixels->pitch);
     SDL_SetTextureBlendMode(d.texture, SDL_BLENDMODE_BLEND);
@@ -321,6 +392,21 @@ Mix_Chunk* SoundAsset::Chunk() {
 
 AssetLibrary::AssetLibrary(std::filesystem::path contentDir) : contentDir_(std::move(contentDir)) {}
 
+std::filesystem::path AssetLibrary::CookedFile(const std::filesystem::path& svg) const {
+  // The one made for the smallest side that is not smaller than this window wants, else the
+  // largest made.
+  std::string base = svg.string();
+  std::filesystem::path largest;
+  for (int side : kCookedSides) {
+    std::filesystem::path made = CookedName(base, side);
+    std::error_code ec;
+    if (!std::filesystem::exists(made, ec)) continue;
+    if (side >= svgMaxSide) return made;
+    largest = made;
+  }
+  return largest;
+}
+
 ImageRef AssetLibrary::Image(const std::string& name, std::string* error) {
   {
     std::lock_guard lock(mutex_);
@@ -332,7 +418,8 @@ ImageRef AssetLibrary::Image(const std::string& name, std::string* error) {
     return nullptr;
   }
   auto path = ResolveAsset(contentDir_, name);
-  if (!std::filesystem::exists(path)) {
+  std::filesystem::path cooked = path.extension() == ".svg" ? CookedFile(path) : std::filesystem::path();
+  if (cooked.empty() && !std::filesystem::exists(path)) {
     if (error) *error = "image file \"" + name + "\" not found (looked at " + path.string() + ")";
     return nullptr;
   }
@@ -340,7 +427,31 @@ ImageRef AssetLibrary::Image(const std::string& name, std::string* error) {
   float rasterScale = 1;
   int w = 0, h = 0;
   std::filesystem::path pending;  // a lazy SVG, drawn when first used
-  if (path.extension() == ".svg") {
+  bool later = false;             // a lazy cooked picture, decoded when first used
+  if (!cooked.empty()) {
+    std::ifstream in(cooked, std::ios::binary);
+    std::string head(4096, '\0');
+    in.read(head.data(), long(head.size()));
+    head.resize(size_t(in.gcount()));
+    Vec2 native = CookedNativeSize(head);
+    if (native.x <= 0 || head.size() < 24) {
+      if (error)
+        *error = "image file \"" + name + "\": its cooked picture " + cooked.string() +
+                 " carries no size; build the game again (cmake --build) to cook it anew";
+      return nullptr;
+    }
+    auto u32 = [&](size_t at) {
+      return int(uint8_t(head[at])) << 24 | int(uint8_t(head[at + 1])) << 16 | int(uint8_t(head[at + 2])) << 8 |
+             int(uint8_t(head[at + 3]));
+    };
+    w = u32(16), h = u32(20);  // from the PNG header
+    rasterScale = float(w) / native.x;
+    path = cooked;
+    if (lazySvg && w > 0 && h > 0)
+      later = true;
+    else
+      s = ToRgba(IMG_Load(cooked.string().c_str()));
+  } else if (path.extension() == ".svg") {
     // One rasterisation at the final size; the picture's own size comes from its header.
     std::ifstream in(path, std::ios::binary);
     std::string head(4096, '\0');
@@ -348,10 +459,7 @@ ImageRef AssetLibrary::Image(const std::string& name, std::string* error) {
     head.resize(size_t(in.gcount()));
     Vec2 native = SvgNativeSize(head);
     if (native.x > 0 && native.y > 0) {
-      float side = std::max(native.x, native.y);
-      float scale = std::min(std::max(svgScale, float(svgMinSide) / side), float(svgMaxSide) / side);
-      w = std::max(1, int(native.x * scale));
-      h = std::max(1, int(native.y * scale));
+      SvgRasterSize(native, svgScale, svgMinSide, svgMaxSide, &w, &h);
       rasterScale = float(w) / native.x;
       // A lazy library still reads the file, at a few pixels, so a broken one fails here.
       s = RasteriseSvg(path, lazySvg ? 8 : w, lazySvg ? 8 : h);
@@ -364,7 +472,7 @@ ImageRef AssetLibrary::Image(const std::string& name, std::string* error) {
   } else {
     s = ToRgba(IMG_Load(path.string().c_str()));
   }
-  if (!s && pending.empty()) {
+  if (!s && pending.empty() && !later) {
     if (error) *error = "image file \"" + name + "\" could not be decoded: " + IMG_GetError();
     return nullptr;
   }

@@ -4,6 +4,7 @@
 // on the main thread the first time they are used, because SDL renderers are single-threaded.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -87,6 +88,28 @@ using ImageRef = std::shared_ptr<ImageAsset>;
 // The size an SVG gives itself in its <svg> tag (width and height, else the viewBox); {0, 0}
 // when it gives none.
 Vec2 SvgNativeSize(const std::string& head);
+
+// The pixels an SVG of `native` size is rasterised at (see AssetLibrary::Image).
+inline void SvgRasterSize(Vec2 native, float scale, int minSide, int maxSide, int* w, int* h) {
+  float side = std::max(native.x, native.y);
+  float k = std::min(std::max(scale, float(minSide) / side), float(maxSide) / side);
+  *w = std::max(1, int(native.x * k));
+  *h = std::max(1, int(native.y * k));
+}
+
+// Cooked pictures: the build rasterises the game's SVGs to PNG beside where the SVG would be,
+// "art/logo.svg" to "art/logo.svg.<side>.png", once for each largest side the game asks for
+// (a size that would repeat the next larger one is left out). The PNG carries the SVG's own
+// size in a text chunk, so the picture keeps its size in the world.
+inline constexpr int kCookedSides[] = {1280, 2048};
+inline constexpr char kCookedSizeKey[] = "alefba-svg-size";  // value "W H"
+inline std::string CookedName(const std::string& svg, int side) {
+  return svg + "." + std::to_string(side) + ".png";
+}
+// The own size a cooked PNG carries; {0, 0} when `png` (its first bytes) carries none.
+Vec2 CookedNativeSize(const std::string& png);
+// `png` with `native` written into it as CookedNativeSize reads it; empty when it is no PNG.
+std::string WithCookedSize(std::string png, Vec2 native);
 using SoundRef = std::shared_ptr<SoundAsset>;
 
 // Thread-safe cache of decoded assets under one content folder.
@@ -112,6 +135,8 @@ class AssetLibrary {
   bool lazySvg = false;
 
  private:
+  // The cooked PNG that stands for `svg`; empty when none was made.
+  std::filesystem::path CookedFile(const std::filesystem::path& svg) const;
   std::filesystem::path contentDir_;
   std::mutex mutex_;
   std::map<std::string, std::weak_ptr<ImageAsset>> images_;
