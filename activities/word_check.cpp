@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/scenes/assets.h"
+
 namespace alefba {
 
 namespace {
@@ -55,6 +57,16 @@ const std::vector<std::string>& PersianLetters() {
   }();
   return letters;
 }
+
+namespace {
+// The picture as the game opens it: the SVG, or the PNG the build cooked for it.
+bool StagedPicture(const std::filesystem::path& dir, const std::string& svg) {
+  if (std::filesystem::exists(dir / svg)) return true;
+  for (int side : kCookedSides)
+    if (std::filesystem::exists(dir / CookedName(svg, side))) return true;
+  return false;
+}
+}  // namespace
 
 std::vector<std::string> CheckWords(const json& doc, const json& curriculum, const std::string& file,
                                     const std::filesystem::path& pictures) {
@@ -132,7 +144,7 @@ std::vector<std::string> CheckWords(const json& doc, const json& curriculum, con
     bool hex = !pic.empty() && pic.size() <= 32 &&
                std::all_of(pic.begin(), pic.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-'; });
     if (!hex) problem(where, "\"picture\" must be a Twemoji code point in lower-case hex, e.g. \"1f34e\"");
-    else if (!pictures.empty() && !std::filesystem::exists(pictures / (pic + ".svg")))
+    else if (!pictures.empty() && !StagedPicture(pictures, pic + ".svg"))
       problem(where, "\"picture\" " + pic + " is not a Twemoji picture (no " + pic + ".svg)");
     std::string letter = e.contains("letter") && e["letter"].is_string() ? e["letter"].get<std::string>() : "";
     if (!IsLetter(letter)) problem(where, "\"letter\" must be one Persian letter");

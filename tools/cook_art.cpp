@@ -91,16 +91,22 @@ void Link(const fs::path& target, const fs::path& at) {
   fs::create_symlink(target, at);
 }
 
-// The names the content's JSON files give under `folder/` ("twemoji/1f446.svg" -> "1f446").
+// What `pattern`'s first group matches in `file`.
+std::set<std::string> NamedIn(const fs::path& file, const std::string& pattern) {
+  std::set<std::string> names;
+  if (!fs::exists(file)) return names;
+  std::regex re(pattern);
+  std::string text = ReadFile(file);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+    names.insert((*it)[1].str());
+  return names;
+}
+
+// The same over every JSON file of the content ("twemoji/1f446.svg" -> "1f446").
 std::set<std::string> Named(const fs::path& content, const std::string& pattern) {
   std::set<std::string> names;
-  std::regex re(pattern);
-  for (const auto& e : fs::recursive_directory_iterator(content)) {
-    if (!e.is_regular_file() || e.path().extension() != ".json") continue;
-    std::string text = ReadFile(e.path());
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
-      names.insert((*it)[1].str());
-  }
+  for (const auto& e : fs::recursive_directory_iterator(content))
+    if (e.is_regular_file() && e.path().extension() == ".json") names.merge(NamedIn(e.path(), pattern));
   return names;
 }
 
@@ -169,7 +175,11 @@ int main(int argc, char** argv) {
     }
 
     fs::path emoji = OwnFolder(stage, "twemoji");
-    for (const std::string& name : Named(content, R"re("twemoji/([0-9a-fA-F]+(?:-[0-9a-fA-F]+)*)(?:\.svg)?")re")) {
+    std::set<std::string> pictures = Named(content, R"re("twemoji/([0-9a-fA-F]+(?:-[0-9a-fA-F]+)*)(?:\.svg)?")re");
+    // The word lessons name their pictures by code point alone.
+    for (const std::string& name : NamedIn(content / "words.json", R"re("picture"\s*:\s*"([0-9a-f]+(?:-[0-9a-f]+)*)")re"))
+      pictures.insert(name);
+    for (const std::string& name : pictures) {
       fs::path svg = twemoji / (name + ".svg");
       if (!fs::exists(svg)) return fail("the content names twemoji/" + name + ".svg, which " + twemoji.string() +
                                         " does not hold: correct the name, or run scripts/setup");
