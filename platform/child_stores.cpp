@@ -20,7 +20,8 @@ bool IsChildKey(const std::string& key) {
   // Stars "c1".."c56", times "t1".., lesson gates "g2".., and what else is one child's own.
   if (Numbered(key, 'c') || Numbered(key, 't') || Numbered(key, 'g')) return true;
   static const char* const kKeys[] = {"coins",    "childName", "childAge", "city",     "Highscore", "Health",
-                                      "guidemain", "guidedakheli", "counterrr", "comeFromLeaderBoard"};
+                                      "guidemain", "guidedakheli", "counterrr", "comeFromLeaderBoard",
+                                      "heartsScore1", "heartsScore2", "heartsScore3", "heartsScore4"};
   return std::find_if(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return key == k; }) != std::end(kKeys);
 }
 
