@@ -1,6 +1,7 @@
 // The shipped tracing lessons played from their data: every level finishes under the automatic
 // player, levels 1 to 3 play in a row through the menu, the letter files pass the author's
 // checks, and a line drawn on the free-drawing page carries the ball into the basket.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -117,7 +118,7 @@ TEST(TracingLessons, CheckContentNamesAMistakeInALetterFile) {
   auto content = GameFixture::GameContentDir();
   auto shaper = TextShaper::Create(content / "fonts.json", content, &error);
   ASSERT_TRUE(shaper) << error;
-  auto dir = std::filesystem::temp_directory_path() / "alefba-letter-check";
+  auto dir = std::filesystem::temp_directory_path() / ("alefba-letter-check-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   struct Case {
     const char* what;
@@ -152,9 +153,9 @@ TEST(TracingLessons, ScriptedLineCarriesTheBallIntoTheBasket) {
     script += std::to_string(0.5 + 0.03 * i) + " move " + px(x, y) + "\n";
   }
   script += "1.2 up " + px(5, -2.6) + "\n1.6 down " + px(-7, 3.6) + "\n1.7 up " + px(-7, 3.6) + "\n";
-  auto file = std::filesystem::temp_directory_path() / "alefba-drawing-input.txt";
+  auto file = std::filesystem::temp_directory_path() / ("alefba-drawing-input-" + std::to_string(getpid()) + ".txt");
   std::ofstream(file) << script;
-  auto data = std::filesystem::temp_directory_path() / "alefba-drawing-data";
+  auto data = std::filesystem::temp_directory_path() / ("alefba-drawing-data-" + std::to_string(getpid()));
   auto r = test_support::RunGame("--headless --offline --seconds 9 --scene drawing --data " + data.string() +
                                  " --input " + file.string());
   EXPECT_EQ(r.code, 0) << r.out;

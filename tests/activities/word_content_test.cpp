@@ -1,5 +1,6 @@
 // The words file: the shipped one is sound, and each kind of mistake an author can make is named
 // with the file, the lesson, the word and the letter or field, and the fix.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -97,7 +98,7 @@ TEST(WordContent, AWordLetterLeftUnusedIsNamed) {
 }
 
 TEST(WordContent, ABrokenFileIsNamed) {
-  auto dir = std::filesystem::temp_directory_path() / "alefba-word-check";
+  auto dir = std::filesystem::temp_directory_path() / ("alefba-word-check-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "words.json") << "{\"lessons\": [";
   auto problems = CheckWordsFile(dir / "words.json", Curriculum());
