@@ -23,38 +23,44 @@ double ResidentMB() {
   return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// Frames the game until `to` is shown and `after` frames more; the longest frame in ms.
-double SwitchTo(Game& game, Screen& screen, const std::string& to, int after) {
+// Frames the game until `to` is shown and `after` frames more; the longest frame in ms, and in
+// `waited` the frames after the switch before the new scene was drawn.
+double SwitchTo(Game& game, Screen& screen, const std::string& to, int after, int* waited = nullptr) {
   double longest = 0;
   game.engine->LoadSceneAsync(to);
-  int shown = -1;
+  int shown = -1, drawn = -1;
   for (int i = 0; i < 2000 && (shown < 0 || i - shown < after); ++i) {
     auto t0 = std::chrono::steady_clock::now();
     game.Frame(screen.renderer.get());
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     longest = std::max(longest, ms);
     if (shown < 0 && game.engine->ActiveSceneName() == to) shown = i;
+    if (shown >= 0 && drawn < 0 && screen.renderer->LastFrameDrew()) drawn = i;
     // The window loop paces frames; the load's thread gets the time between them.
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  if (waited) *waited = drawn - shown;
   return longest;
 }
 
 void SceneSwitch(benchmark::State& state, const char* from, const char* to) {
   double longest = 0;
+  int waited = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Screen screen(1280, 720);
+    screen.renderer->SetSkipUnchangedFrames(true);  // as the window loop runs it
     Game game;
     if (!game.engine->StartScene(from)) return state.SkipWithError("the first scene did not load");
     for (int i = 0; i < 30; ++i) game.Frame(screen.renderer.get());
     state.ResumeTiming();
-    longest = std::max(longest, SwitchTo(game, screen, to, 30));
+    longest = std::max(longest, SwitchTo(game, screen, to, 30, &waited));
     state.PauseTiming();
     game.engine.reset();
     state.ResumeTiming();
   }
   state.counters["longest_frame_ms"] = longest;
+  state.counters["frames_before_drawn"] = waited;
 }
 void BM_SwitchIntroToMain(benchmark::State& state) { SceneSwitch(state, "intro", "main"); }
 void BM_SwitchMainToMenu(benchmark::State& state) { SceneSwitch(state, "main", "menu"); }
@@ -67,6 +73,7 @@ BENCHMARK(BM_SwitchMenuToLesson)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_MenuLessonRoundTrips(benchmark::State& state) {
   for (auto _ : state) {
     Screen screen(1280, 720);
+    screen.renderer->SetSkipUnchangedFrames(true);
     Game game;
     if (!game.engine->StartScene("menu")) return state.SkipWithError("the menu did not load");
     for (int i = 0; i < 60; ++i) game.Frame(screen.renderer.get());

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/render/blit.h"
+#include "engine/render/frame_budget.h"
 #include "engine/text/text_shaper.h"
 
 namespace alefba {
@@ -172,7 +173,12 @@ void Renderer::Clear(Color c) {
   clipOn_ = wasClipped;
 }
 
+// Making textures and texts may take this much of a frame the window loop shows; the rest
+// waits for the next frame (a scene change), which keeps every frame short.
+constexpr double kMakingBudgetSeconds = 0.012;
+
 void Renderer::BeginFrame() {
+  frame_budget::Start(skipUnchanged_ ? kMakingBudgetSeconds : 0);
   gathering_ = true;
   ++frameCount_;
   SDL_GetRendererOutputSize(sdl_, &outW_, &outH_);
@@ -299,6 +305,16 @@ bool Renderer::OwnCopy(const Command& c, const SDL_Rect& clip) {
 
 bool Renderer::EndFrame() {
   gathering_ = false;
+  if (frame_budget::AnyDeferred()) {
+    // Not whole: nothing is drawn, the screen keeps the last frame, and the next frame is
+    // drawn whole once everything in it is made.
+    frame_budget::Start(0);
+    stats_.commands = int(frame_->commands.size());
+    valid_ = false;
+    lastDrew_ = false;
+    return false;
+  }
+  frame_budget::Start(0);
   Gathered& now = *frame_;
   Gathered& before = *last_;
   stats_.commands = int(now.commands.size());
@@ -793,6 +809,10 @@ void Renderer::DrawText(const Affine& toScreen, const std::string& text, const T
                     std::to_string(use.bold) + std::to_string(use.shape) +
                     std::to_string(int(use.align)) + '\x1f' + std::to_string(std::lround(use.maxWidth));
   auto it = textCache_.find(key);
+  if (it == textCache_.end() && frame_budget::Spent()) {
+    frame_budget::Deferred();
+    return;
+  }
   if (it == textCache_.end()) {
     if (textCache_.size() > 512) textCache_.clear();  // texts change rarely; a full reset is fine
     TextBitmap bmp = text_->Render(text, use);

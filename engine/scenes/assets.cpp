@@ -1,6 +1,7 @@
 #include "engine/scenes/assets.h"
 
 #include "engine/render/blit.h"
+#include "engine/render/frame_budget.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -13,6 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <utility>
+#include <unordered_map>
+#include <thread>
+#include <functional>
+#include <deque>
+#include <condition_variable>
 
 namespace alefba {
 
@@ -133,7 +140,12 @@ std::string WithCookedSize(std::string png, Vec2 native) {
   return png;
 }
 
+namespace {
+void ForgetPrepared(const ImageAsset* image);
+}  // namespace
+
 ImageAsset::~ImageAsset() {
+  ForgetPrepared(this);
   DropTextures();
   if (surface) SDL_FreeSurface(surface);
 }
@@ -275,29 +287,163 @@ void ImageAsset::DropTextures() {
   made_.clear();
 }
 
-bool ImageAsset::Make(SDL_Renderer* renderer, int w, int h, int64_t frame, uint32_t opaqueFormat) {
-  if (!surface && !pendingSvg.empty()) {
-    surface = RasteriseSvg(pendingSvg, width, height);
-    pendingSvg.clear();
+namespace {
+// The pixels of a texture at one size, resampled off the main thread for a window frame.
+struct Prepared {
+  int w = 0, h = 0;
+  std::atomic<bool> done{false};
+  SDL_Surface* pixels = nullptr;  // null when it failed
+  bool opaque = false;
+  int box[4] = {0, 0, 0, 0};
+  ~Prepared() {
+    if (pixels) SDL_FreeSurface(pixels);
   }
-  if (!surface && !sourceFile.empty()) {
-    // Decoded again for a new size: the pixels were let go after the first textures.
-    surface = sourceFile.extension() == ".svg" ? RasteriseSvg(sourceFile, width, height)
-                                               : ToRgba(IMG_Load(sourceFile.string().c_str()));
+};
+
+// A few threads that resample pictures for the frames to come.
+class Preparer {
+ public:
+  Preparer() {
+    unsigned n = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 3u);
+    for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { Work(); });
   }
-  if (!surface) return false;
-  SDL_Surface* pixels = ResampleToArgb(surface, w, h);
-  if (!pixels) return false;
-  Drawn d;
-  int box[4];
-  d.opaque = Coverage(pixels, box);
-  d.trimX = box[0], d.trimY = box[1], d.trimW = box[2], d.trimH = box[3];
-  if (d.opaque && opaqueFormat && opaqueFormat != SDL_PIXELFORMAT_ARGB8888) {
+  ~Preparer() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+  void Add(std::function<void()> job) {
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
+        if (stop_) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> threads_;
+  bool stop_ = false;
+};
+
+// Kept to the end of the process: pictures may go after static objects do.
+Preparer& Preparers() {
+  static Preparer* preparer = new Preparer;
+  return *preparer;
+}
+
+// One size under way per picture. Pictures are let go on any thread.
+std::mutex preparedMutex;
+std::unordered_map<const ImageAsset*, std::shared_ptr<Prepared>>& PreparedFor() {
+  static auto* prepared = new std::unordered_map<const ImageAsset*, std::shared_ptr<Prepared>>;
+  return *prepared;
+}
+
+void ForgetPrepared(const ImageAsset* image) {
+  std::lock_guard lock(preparedMutex);
+  PreparedFor().erase(image);
+}
+
+// Resampled pixels for a texture, their coverage, and opaque ones in the screen's format.
+SDL_Surface* TexturePixels(SDL_Surface* source, int w, int h, uint32_t opaqueFormat, bool* opaque, int box[4]) {
+  SDL_Surface* pixels = ResampleToArgb(source, w, h);
+  if (!pixels) return nullptr;
+  *opaque = Coverage(pixels, box);
+  if (*opaque && opaqueFormat && opaqueFormat != SDL_PIXELFORMAT_ARGB8888) {
     if (SDL_Surface* screenFormat = SDL_ConvertSurfaceFormat(pixels, opaqueFormat, 0)) {
       SDL_FreeSurface(pixels);
       pixels = screenFormat;
     }
   }
+  return pixels;
+}
+}  // namespace
+
+bool ImageAsset::Make(SDL_Renderer* renderer, int w, int h, int64_t frame, uint32_t opaqueFormat) {
+  std::unique_lock lock(preparedMutex);
+  auto& prepared = PreparedFor();
+  std::shared_ptr<Prepared> ready;
+  if (auto it = prepared.find(this); it != prepared.end()) {
+    if (!it->second->done) {
+      // One size at a time: another size asked meanwhile waits for it.
+      if (made_.empty()) frame_budget::Deferred();
+      return false;
+    }
+    if (it->second->w == w && it->second->h == h) ready = it->second;
+    prepared.erase(it);
+  }
+  if (!ready && frame_budget::Limited()) {
+    // A window frame: the pixels are made on a preparer thread, and the texture in a later
+    // frame; a picture with a texture is drawn from it meanwhile, one without waits.
+    auto job = std::make_shared<Prepared>();
+    job->w = w, job->h = h;
+    SDL_Surface* source = surface ? SDL_DuplicateSurface(surface) : nullptr;
+    std::filesystem::path svg = !surface ? (!pendingSvg.empty() ? pendingSvg
+                                            : sourceFile.extension() == ".svg" ? sourceFile : std::filesystem::path())
+                                         : std::filesystem::path();
+    std::filesystem::path file = !surface && svg.empty() ? sourceFile : std::filesystem::path();
+    if (!source && svg.empty() && file.empty()) return false;
+    int ownW = width, ownH = height;
+    prepared[this] = job;
+    Preparers().Add([job, source, svg, file, ownW, ownH, opaqueFormat] {
+      SDL_Surface* from = source ? source
+                          : !svg.empty() ? RasteriseSvg(svg, ownW, ownH)
+                                         : ToRgba(IMG_Load(file.string().c_str()));
+      if (from) {
+        job->pixels = TexturePixels(from, job->w, job->h, opaqueFormat, &job->opaque, job->box);
+        SDL_FreeSurface(from);
+      }
+      job->done = true;
+    });
+    if (made_.empty()) frame_budget::Deferred();
+    return false;
+  }
+  lock.unlock();
+  if (!ready && frame_budget::Spent()) {
+    // A picture with a texture is drawn from it meanwhile; one without waits, and its frame too.
+    if (made_.empty()) frame_budget::Deferred();
+    return false;
+  }
+  Drawn d;
+  int box[4];
+  SDL_Surface* pixels = nullptr;
+  if (ready && ready->pixels) {
+    pixels = std::exchange(ready->pixels, nullptr);
+    d.opaque = ready->opaque;
+    std::copy(ready->box, ready->box + 4, box);
+  } else {
+    if (!surface && !pendingSvg.empty()) {
+      surface = RasteriseSvg(pendingSvg, width, height);
+      pendingSvg.clear();
+    }
+    if (!surface && !sourceFile.empty()) {
+      // Decoded again for a new size: the pixels were let go after the first textures.
+      surface = sourceFile.extension() == ".svg" ? RasteriseSvg(sourceFile, width, height)
+                                                 : ToRgba(IMG_Load(sourceFile.string().c_str()));
+    }
+    if (!surface) return false;
+    pixels = TexturePixels(surface, w, h, opaqueFormat, &d.opaque, box);
+  }
+  if (!pixels) return false;
+  d.trimX = box[0], d.trimY = box[1], d.trimW = box[2], d.trimH = box[3];
   d.texture = SDL_CreateTexture(renderer, pixels->format->format, TextureAccess(renderer), w, h);
   if (d.texture) {
     SDL_UpdateTexture(d.texture, nullptr, pixels->pixels, pixels->pitch);
@@ -315,7 +461,7 @@ bool ImageAsset::Make(SDL_Renderer* renderer, int w, int h, int64_t frame, uint3
     made_.erase(oldest);
   }
   made_.push_back({d, frame});
-  if (surface->pitch * surface->h > kKeptSourceBytes && !sourceFile.empty()) {
+  if (surface && surface->pitch * surface->h > kKeptSourceBytes && !sourceFile.empty()) {
     SDL_FreeSurface(surface);
     surface = nullptr;
   }

@@ -1,0 +1,79 @@
+// A frame that runs out of time for making textures draws nothing and is not shown; a later
+// one draws whole, so a scene change is spread over frames with no half-drawn screen.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <thread>
+#include <vector>
+
+#include "engine/render/frame_budget.h"
+#include "engine/render/render.h"
+
+namespace alefba {
+namespace {
+
+TEST(FrameBudget, OnlyALimitedStartIsEverSpent) {
+  frame_budget::Start(0);
+  EXPECT_FALSE(frame_budget::Spent());
+  frame_budget::Start(1e-9);
+  std::this_thread::sleep_for(std::chrono::microseconds(50));
+  EXPECT_TRUE(frame_budget::Spent());
+  frame_budget::Deferred();
+  EXPECT_TRUE(frame_budget::AnyDeferred());
+  frame_budget::Start(10);
+  EXPECT_FALSE(frame_budget::Spent());
+  EXPECT_FALSE(frame_budget::AnyDeferred());  // each frame starts afresh
+  frame_budget::Start(0);
+}
+
+TEST(FrameBudget, AFrameOutOfTimeWaitsAndTheNextDrawsWhole) {
+  SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_RGB888);
+  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(screen);
+  {
+    Renderer r(sdl, nullptr, SDL_PIXELFORMAT_RGB888, screen);
+    SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(pixels, nullptr, SDL_MapRGBA(pixels->format, 255, 0, 0, 255));
+    ImageAsset image;
+    image.surface = pixels;
+    image.width = image.height = 8;
+    auto red = [&] { return (static_cast<uint32_t*>(screen->pixels)[20 * 32 + 4] & 0xFFFFFF) == 0xFF0000; };
+    Affine at{1, 0, 0, -1, 0, 32};
+
+    r.BeginFrame();
+    r.Clear({0, 0, 1, 1});
+    frame_budget::Start(1e-9);  // as if the frame had spent its time already
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    r.DrawImage(at, {0, 0, 16, 16}, &image, {1, 1, 1, 1});
+    EXPECT_FALSE(r.EndFrame());
+    EXPECT_EQ(image.TexturesMade(), 0u);
+    EXPECT_FALSE(red());
+
+    // A later frame draws whole, once the picture's pixels (made on another thread) are in.
+    bool drew = false;
+    for (int i = 0; i < 400 && !drew; ++i) {
+      r.BeginFrame();
+      r.Clear({0, 0, 1, 1});
+      r.DrawImage(at, {0, 0, 16, 16}, &image, {1, 1, 1, 1});
+      drew = r.EndFrame();
+      if (!drew) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(drew);
+    EXPECT_EQ(image.TexturesMade(), 1u);
+    EXPECT_TRUE(red());
+
+    // A picture that has a texture is drawn from it even when time has run out.
+    r.BeginFrame();
+    r.Clear({0, 0, 1, 1});
+    frame_budget::Start(1e-9);
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    r.DrawImage(at, {0, 0, 17, 17}, &image, {1, 1, 1, 1});
+    EXPECT_TRUE(r.EndFrame());
+    EXPECT_TRUE(red());
+  }
+  SDL_DestroyRenderer(sdl);
+  SDL_FreeSurface(screen);
+}
+
+}  // namespace
+}  // namespace alefba
