@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/math.h"
 #include "engine/core/ref.h"
 
 namespace alefba {
@@ -129,6 +130,9 @@ class Component : public Referable {
   virtual void Draw(RenderContext& ctx) {}
   // Whether a pointer on this UI object's rect is caught (buttons, fields).
   virtual bool CatchesPointer() const { return false; }
+  // A UI root (a canvas) starts a screen space of its own; its object's rect is this size.
+  virtual bool IsUiRoot() const { return false; }
+  virtual Vec2 UiRootSize() const { return {}; }
   // Checked once the scene file's fields are read: a non-empty answer fails the load with it
   // (say what is wrong and how to mend it).
   virtual std::string CheckFields() const { return ""; }

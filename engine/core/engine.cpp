@@ -6,12 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/render/camera.h"
-#include "engine/render/canvas.h"
-#include "engine/physics/physics.h"
-#include "engine/render/render.h"
 #include "engine/core/scene.h"
-#include "engine/scenes/scene_file.h"
 #include "platform/device.h"
 #include "platform/preference_store.h"
 #include "platform/web_client.h"
@@ -30,6 +25,19 @@ bool ValidSceneName(const std::string& name) {
 }
 }  // namespace
 
+std::vector<SubsystemKind>& SubsystemKinds() {
+  static std::vector<SubsystemKind> kinds;
+  return kinds;
+}
+
+bool RegisterSubsystem(SubsystemKind kind) {
+  auto& kinds = SubsystemKinds();
+  auto at = std::upper_bound(kinds.begin(), kinds.end(), kind.rank,
+                             [](int rank, const SubsystemKind& k) { return rank < k.rank; });
+  kinds.insert(at, std::move(kind));
+  return true;
+}
+
 std::string Services::Setting(const std::string& key) const {
   auto it = settings.find(key);
   return it == settings.end() ? "" : it->second;
@@ -41,7 +49,10 @@ Engine::Engine(EngineOptions options, Services services)
   // Full-screen pictures need no more pixels than the screen has (within reason).
   assets_->svgMaxSide = std::clamp(std::max(options_.width, options_.height), 1024, 2048);
   assets_->lazySvg = options_.lazyPictures;
-  physics_ = std::make_unique<PhysicsWorld>(*this);
+  for (const SubsystemKind& kind : SubsystemKinds()) {
+    subsystems_.emplace_back(kind.type, kind.make(*this));
+    if (!reader_) reader_ = dynamic_cast<SceneReader*>(subsystems_.back().second.get());
+  }
   persistentScene_ = std::make_unique<Scene>("DontDestroyOnLoad", this);
   persistentScene_->running = true;
   scene_ = std::make_unique<Scene>("empty", this);
@@ -58,7 +69,7 @@ Engine::~Engine() {
   }
   scene_.reset();
   persistentScene_.reset();
-  physics_.reset();
+  while (!subsystems_.empty()) subsystems_.pop_back();
   if (services_.prefs) services_.prefs->EndFrame();
 }
 
@@ -91,10 +102,13 @@ std::unique_ptr<Scene> Engine::BuildScene(const std::string& name, std::string* 
     if (error) *error = "\"" + label + "\" is not valid JSON: " + e.what();
     return nullptr;
   }
+  if (!reader_) {
+    if (error) *error = "cannot read \"" + label + "\": no scene reader is built in";
+    return nullptr;
+  }
   auto scene = std::make_unique<Scene>(name, this);
   scene->file = ScenePath(name);
-  SceneBuilder builder(*assets_, label, &services_.settings);
-  if (!builder.Build(*scene, doc, error, progress)) return nullptr;
+  if (!reader_->ReadScene(*scene, doc, label, error, std::move(progress))) return nullptr;
   return scene;
 }
 
@@ -188,9 +202,10 @@ GameObject* Engine::Instantiate(const std::string& templateName, GameObject* par
     Error("no template \"" + templateName + "\" in scene \"" + scene_->Name() + "\"");
     return nullptr;
   }
-  SceneBuilder builder(*assets_, "scenes/" + scene_->Name() + ".json", &services_.settings);
-  std::string error;
-  GameObject* obj = builder.BuildObject(*scene_, it->second, parent ? parent : &scene_->Root(), &error);
+  std::string error = "no scene reader is built in";
+  GameObject* obj = reader_ ? reader_->ReadObject(*scene_, it->second, parent ? parent : &scene_->Root(),
+                                                  "scenes/" + scene_->Name() + ".json", &error)
+                            : nullptr;
   if (!obj) Error(error);
   return obj;
 }
@@ -201,12 +216,12 @@ GameObject* Engine::Instantiate(const GameObject& original, GameObject* parent) 
     return nullptr;
   }
   Scene& target = original.GetScene() ? *original.GetScene() : *scene_;
-  SceneBuilder builder(*assets_, "scenes/" + target.Name() + ".json", &services_.settings);
-  std::string error;
+  std::string error = "no scene reader is built in";
   nlohmann::json desc = *original.source;
   desc["name"] = original.name + "(Clone)";
   GameObject* where = parent ? parent : (original.Parent() ? original.Parent() : &target.Root());
-  GameObject* obj = builder.BuildObject(target, desc, where, &error);
+  GameObject* obj = reader_ ? reader_->ReadObject(target, desc, where, "scenes/" + target.Name() + ".json", &error)
+                            : nullptr;
   if (!obj) {
     Error(error);
     return nullptr;
@@ -223,22 +238,10 @@ void Engine::DontDestroyOnLoad(GameObject* obj) {
   obj->SetParent(&persistentScene_->Root(), true);
 }
 
-Camera* Engine::MainCamera() const {
-  Camera* first = nullptr;
-  std::function<Camera*(GameObject&)> walk = [&](GameObject& o) -> Camera* {
-    for (auto& c : o.Children()) {
-      if (!c->ActiveSelf() || c->PendingDestroy()) continue;
-      if (auto* cam = c->Get<Camera>(); cam && cam->enabled()) {
-        if (c->tag == "MainCamera") return cam;
-        if (!first) first = cam;
-      }
-      if (auto* f = walk(*c)) return f;
-    }
-    return nullptr;
-  };
-  if (auto* c = walk(scene_->Root())) return c;
-  if (auto* c = walk(persistentScene_->Root())) return c;
-  return first;
+Subsystem* Engine::FindSubsystem(std::type_index type) const {
+  for (auto& [kind, sub] : subsystems_)
+    if (kind == type) return sub.get();
+  return nullptr;
 }
 
 void Engine::SetScreenSize(int w, int h) {
@@ -502,50 +505,14 @@ std::vector<Component*> Engine::ActiveComponents() const {
   return out;
 }
 
-static GameObject* HitUi(GameObject& o, Vec2 canvasPoint, const Affine& toScreen, Vec2 screen,
-                         GameObject* best) {
-  for (auto& c : o.Children()) {
-    if (!c->ActiveSelf() || c->PendingDestroy()) continue;
-    bool catches = false;
-    for (auto& comp : c->Components())
-      if (comp->enabled() && comp->CatchesPointer()) catches = true;
-    if (catches && c->rect.used) {
-      Vec2 local = c->WorldMatrix().Inverse().Apply(canvasPoint);
-      if (c->LocalRect().Contains(local)) best = c.get();  // later in order is drawn on top
-    }
-    best = HitUi(*c, canvasPoint, toScreen, screen, best);
-  }
-  return best;
-}
-
-static void FindCanvases(GameObject& o, std::vector<Canvas*>& out) {
-  for (auto& c : o.Children()) {
-    if (!c->ActiveSelf() || c->PendingDestroy()) continue;
-    if (auto* cv = c->Get<Canvas>(); cv && cv->enabled()) {
-      out.push_back(cv);
-      continue;
-    }
-    FindCanvases(*c, out);
-  }
+GameObject* Engine::PointerTarget(Vec2 screen) {
+  for (auto& entry : subsystems_)
+    if (GameObject* hit = entry.second->PointerTarget(screen)) return hit;
+  return nullptr;
 }
 
 void Engine::PointerPhase() {
-  auto hitTest = [&](Vec2 screen) -> GameObject* {
-    std::vector<Canvas*> canvases;
-    FindCanvases(scene_->Root(), canvases);
-    FindCanvases(persistentScene_->Root(), canvases);
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](Canvas* a, Canvas* b) { return a->sortOrder > b->sortOrder; });
-    for (Canvas* cv : canvases) {
-      Affine toScreen = cv->ToScreen();
-      Vec2 p = toScreen.Inverse().Apply(screen);
-      if (GameObject* hit = HitUi(*cv->gameObject(), p, toScreen, screen, nullptr)) return hit;
-    }
-    Camera* cam = MainCamera();
-    if (!cam) return nullptr;
-    auto hits = physics_->OverlapPointAll(cam->ScreenToWorldPoint(screen));
-    return hits.empty() ? nullptr : hits.front()->gameObject();
-  };
+  auto hitTest = [&](Vec2 screen) { return PointerTarget(screen); };
   auto send = [](GameObject* o, void (Component::*fn)()) {
     std::vector<Component*> comps;
     for (auto& c : o->Components())
@@ -614,7 +581,7 @@ void Engine::Frame(Renderer* renderer) {
   while (physicsTime_ <= time_ + kEps) {
     for (Component* c : ActiveComponents())
       if (c->IsActiveAndEnabled()) Guarded(*c, "FixedUpdate", [&] { c->FixedUpdate(); });
-    physics_->Step(kFixedStep);
+    for (auto& entry : subsystems_) entry.second->FixedStep(kFixedStep);
     physicsTime_ += kFixedStep;
   }
 

@@ -2,8 +2,10 @@
 //
 // One frame, in order:
 //   1. input sampled; web transfers polled
-//   2. physics steps due (0.02 s each): FixedUpdate, Box2D step, trigger overlaps
-//   3. pointer events on colliders and UI rects (down, drag, up, up-as-button)
+//   2. fixed steps due (0.02 s each): FixedUpdate, then each subsystem's step (physics: Box2D,
+//      trigger overlaps)
+//   3. pointer events on what the subsystems find under the pointer: UI rects, then colliders
+//      (down, drag, up, up-as-button)
 //   4. Start (before a component's first Update), then Update
 //   5. delayed calls due
 //   6. step routines resumed
@@ -29,6 +31,7 @@
 #include "engine/core/input.h"
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
+#include "engine/core/subsystem.h"
 
 struct SDL_Renderer;
 
@@ -165,7 +168,7 @@ class Engine {
 
   // --- Subsystems ---
   Input& GetInput() { return input_; }
-  PhysicsWorld& Physics() { return *physics_; }
+  PhysicsWorld& Physics();  // the physics subsystem (defined beside it)
   AssetLibrary& Assets() { return *assets_; }
   Services& GetServices() { return services_; }
   PreferenceStore& Prefs() { return *services_.prefs; }
@@ -173,7 +176,9 @@ class Engine {
   int ScreenWidth() const { return options_.width; }
   int ScreenHeight() const { return options_.height; }
   void SetScreenSize(int w, int h);
-  Camera* MainCamera() const;
+  Camera* MainCamera() const;  // defined beside Camera
+  // The subsystem of that kind, or null when none is registered.
+  Subsystem* FindSubsystem(std::type_index type) const;
 
   // --- Events ---
   void Emit(const std::string& kind, const std::string& text);
@@ -225,6 +230,7 @@ class Engine {
   void RunTasks(bool endOfFrame);
   bool Advance(Task& t);  // resumes a task; false when it finished
   void PointerPhase();
+  GameObject* PointerTarget(Vec2 screen);
   void FlushDestroyed();
   void DestroyTask(std::list<Task>::iterator it);
   void ForSubtreeComponents(GameObject* obj, bool includeInactive, const std::function<void(Component*)>& fn);
@@ -233,7 +239,9 @@ class Engine {
   Services services_;
   Input input_;
   std::unique_ptr<AssetLibrary> assets_;
-  std::unique_ptr<PhysicsWorld> physics_;
+  // In rank order; made before the scenes and ended after them.
+  std::vector<std::pair<std::type_index, std::unique_ptr<Subsystem>>> subsystems_;
+  SceneReader* reader_ = nullptr;
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<Scene> persistentScene_;
   std::string pendingPlain_;

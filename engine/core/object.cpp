@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render/canvas.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 
@@ -134,9 +133,15 @@ std::string GameObject::Path() const {
   return parent_->Path() + "/" + name;
 }
 
+const Component* GameObject::UiRoot() const {
+  for (auto& c : components_)
+    if (c->IsUiRoot()) return c.get();
+  return nullptr;
+}
+
 bool GameObject::InCanvas() const {
   for (const GameObject* o = this; o; o = o->parent_)
-    if (o->Get<Canvas>()) return true;
+    if (o->UiRoot()) return true;
   return false;
 }
 
@@ -164,8 +169,8 @@ Component* GameObject::AddComponent(const TypeInfo& type) {
 }
 
 Rect GameObject::LocalRect() const {
-  if (auto* canvas = Get<Canvas>()) {
-    Vec2 s = canvas->Size();
+  if (const Component* canvas = UiRoot()) {
+    Vec2 s = canvas->UiRootSize();
     return {0, 0, s.x, s.y};
   }
   if (!rect.used) {
@@ -173,7 +178,7 @@ Rect GameObject::LocalRect() const {
     return {-s.x * 0.5f, -s.y * 0.5f, s.x, s.y};
   }
   Vec2 size = rect.size;
-  if (parent_ && (parent_->rect.used || parent_->Get<Canvas>())) {
+  if (parent_ && (parent_->rect.used || parent_->UiRoot())) {
     Rect pr = parent_->LocalRect();
     size.x += (rect.anchorMax.x - rect.anchorMin.x) * pr.w;
     size.y += (rect.anchorMax.y - rect.anchorMin.y) * pr.h;
@@ -185,7 +190,7 @@ Rect GameObject::LocalRect() const {
 
 Affine GameObject::LocalMatrix() const {
   Vec2 pos = transform.position;
-  if (rect.used && parent_ && (parent_->rect.used || parent_->Get<Canvas>())) {
+  if (rect.used && parent_ && (parent_->rect.used || parent_->UiRoot())) {
     Rect pr = parent_->LocalRect();
     Vec2 amin{pr.x + rect.anchorMin.x * pr.w, pr.y + rect.anchorMin.y * pr.h};
     Vec2 amax{pr.x + rect.anchorMax.x * pr.w, pr.y + rect.anchorMax.y * pr.h};
@@ -198,7 +203,7 @@ Affine GameObject::LocalMatrix() const {
 
 Affine GameObject::WorldMatrix() const {
   // A canvas is the origin of its own screen space; nothing above it moves UI.
-  if (!parent_ || Get<Canvas>()) return Get<Canvas>() ? Affine{} : LocalMatrix();
+  if (!parent_ || UiRoot()) return UiRoot() ? Affine{} : LocalMatrix();
   return parent_->WorldMatrix() * LocalMatrix();
 }
 

@@ -114,6 +114,7 @@ class GameObject : public Referable {
   friend class SceneBuilder;
   friend class Engine;
   void SetSceneRecursive(Scene* s);
+  const Component* UiRoot() const;  // this object's canvas, if it is one
   void PropagateActive(bool wasActive);
   bool active_ = true;
   bool destroyed_ = false;

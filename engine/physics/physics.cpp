@@ -689,4 +689,12 @@ void Body::SetGravityScale(float s) {
   if (body_) body_->SetGravityScale(s);
 }
 
+// The engine's fixed steps run the world; it is made before the scenes and ended after them.
+ALEFBA_SUBSYSTEM(PhysicsWorld, 10);
+
+PhysicsWorld& Engine::Physics() {
+  static const std::type_index kind(typeid(PhysicsWorld));
+  return *static_cast<PhysicsWorld*>(FindSubsystem(kind));
+}
+
 }  // namespace alefba

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/subsystem.h"
 #include "engine/scenes/declare.h"
 
 class b2World;
@@ -32,10 +33,10 @@ struct RaycastHit {
   float distance = 0;
 };
 
-class PhysicsWorld {
+class PhysicsWorld : public Subsystem {
  public:
   explicit PhysicsWorld(Engine& engine);
-  ~PhysicsWorld();
+  ~PhysicsWorld() override;
   PhysicsWorld(const PhysicsWorld&) = delete;
 
   // One fixed step: objects moved by code go into Box2D, Box2D steps, moving bodies come back
@@ -43,6 +44,7 @@ class PhysicsWorld {
   // overlap, Stay on every later step of it, Exit on the first step without it (also when a
   // collider was disabled; a destroyed one gets nothing more).
   void Step(double dt);
+  void FixedStep(double dt) override { Step(dt); }
 
   Vec2 Gravity() const;
   void SetGravity(Vec2 g);

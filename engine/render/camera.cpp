@@ -2,7 +2,10 @@
 
 #include "engine/core/object.h"
 
+#include <functional>
+
 #include "engine/core/engine.h"
+#include "engine/core/scene.h"
 
 namespace alefba {
 
@@ -69,5 +72,25 @@ Vec2 Camera::WorldToViewportPoint(Vec2 world) const {
 }
 
 Ray2D Camera::ScreenPointToRay(Vec2 screen) const { return {ScreenToWorldPoint(screen), {0, 0}}; }
+
+// The camera tagged "MainCamera", else the first enabled one, in the scene and then in the
+// objects that outlive scenes.
+Camera* Engine::MainCamera() const {
+  Camera* first = nullptr;
+  std::function<Camera*(GameObject&)> walk = [&](GameObject& o) -> Camera* {
+    for (auto& c : o.Children()) {
+      if (!c->ActiveSelf() || c->PendingDestroy()) continue;
+      if (auto* cam = c->Get<Camera>(); cam && cam->enabled()) {
+        if (c->tag == "MainCamera") return cam;
+        if (!first) first = cam;
+      }
+      if (auto* f = walk(*c)) return f;
+    }
+    return nullptr;
+  };
+  if (auto* c = walk(scene_->Root())) return c;
+  if (auto* c = walk(persistentScene_->Root())) return c;
+  return first;
+}
 
 }  // namespace alefba

@@ -23,6 +23,9 @@ class Canvas : public Component {
   PixelRect ScreenArea() const;
   // Canvas space (y up, origin bottom-left) to screen pixels (y down).
   Affine ToScreen() const;
+
+  bool IsUiRoot() const override { return true; }
+  Vec2 UiRootSize() const override { return Size(); }
 };
 
 }  // namespace alefba
