@@ -12,5 +12,10 @@ set(ALEFBA_SLOW_TESTS_LIST
   Databases.*
   SiblingsOnARealServer.*
   LeaderBoardFrames.*
-  WordLessons.*)
+  WordLessons.*
+  Scenes/WindowShapes.*
+  ShippedScreens/TextContrast.*
+  GameScenes/ScreenLayout.*
+  ParentsGateInScenes.*
+  Rating.*)
 list(JOIN ALEFBA_SLOW_TESTS_LIST ":" ALEFBA_SLOW_TESTS)
