@@ -77,15 +77,17 @@ void BM_MenuLessonRoundTrips(benchmark::State& state) {
     Game game;
     if (!game.engine->StartScene("menu")) return state.SkipWithError("the menu did not load");
     for (int i = 0; i < 60; ++i) game.Frame(screen.renderer.get());
-    double onMenu = ResidentMB(), afterFirst = 0, longest = 0;
+    double onMenu = ResidentMB(), afterFirst = 0, afterHalf = 0, longest = 0;
     for (int trip = 0; trip < 100; ++trip) {
       longest = std::max(longest, SwitchTo(game, screen, "1", 10));
       longest = std::max(longest, SwitchTo(game, screen, "menu", 10));
       if (trip == 0) afterFirst = ResidentMB();
+      if (trip == 49) afterHalf = ResidentMB();
     }
     double afterAll = ResidentMB();
     state.counters["rss_menu_MB"] = onMenu;
     state.counters["rss_after_1_trip_MB"] = afterFirst;
+    state.counters["rss_after_50_trips_MB"] = afterHalf;
     state.counters["rss_after_100_trips_MB"] = afterAll;
     state.counters["growth_after_first_trip_MB"] = afterAll - afterFirst;
     state.counters["longest_frame_ms"] = longest;

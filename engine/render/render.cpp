@@ -178,7 +178,8 @@ void Renderer::Clear(Color c) {
 constexpr double kMakingBudgetSeconds = 0.012;
 
 void Renderer::BeginFrame() {
-  frame_budget::Start(skipUnchanged_ ? kMakingBudgetSeconds : 0);
+  // The very first frame has no earlier one to keep on the screen: it is made whole at once.
+  frame_budget::Start(skipUnchanged_ && frameCount_ > 0 ? kMakingBudgetSeconds : 0);
   gathering_ = true;
   ++frameCount_;
   SDL_GetRendererOutputSize(sdl_, &outW_, &outH_);
@@ -400,10 +401,16 @@ bool Renderer::EndFrame() {
       if (const Command& c = now.commands[i]; Area(Intersect(c.bounds, area)) > 0) Run(c, now, whole ? nullptr : &area);
   }
   SDL_RenderSetClipRect(sdl_, nullptr);
-  // Turns unused for a while go; a sway comes back to its angles within a few seconds.
-  if (frameCount_ % 60 == 0)
+  // Turns unused for a while go; a sway comes back to its angles within a few seconds. When
+  // many are kept (scene after scene of swaying buttons), those not drawn lately go at once.
+  if (frameCount_ % 60 == 0) {
+    size_t bytes = 0;
+    for (const auto& [key, t] : turned_) bytes += size_t(t->w) * size_t(t->h) * 4;
+    constexpr size_t kKeptTurnBytes = 16u << 20;
+    int64_t unused = bytes > kKeptTurnBytes ? 30 : 600;
     for (auto it = turned_.begin(); it != turned_.end();)
-      it = it->second->last < frameCount_ - 600 ? turned_.erase(it) : std::next(it);
+      it = it->second->last < frameCount_ - unused ? turned_.erase(it) : std::next(it);
+  }
   valid_ = true;
   lastDrew_ = !areas.empty();
   std::swap(frame_, last_);

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_mixer.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -335,6 +336,14 @@ class Preparer {
         jobs_.pop_front();
       }
       job();
+      job = nullptr;
+      bool drained = false;
+      {
+        std::lock_guard lock(mutex_);
+        drained = jobs_.empty();
+      }
+      // The pictures' pixels were let go on this thread: its memory goes back to the system.
+      if (drained) malloc_trim(0);
     }
   }
   std::mutex mutex_;
