@@ -46,7 +46,7 @@ std::string WordPage(const std::string& objects, int hearts = 5) {
   return Substitute(R"({"objects": [
     {"name": "Cam", "tag": "MainCamera", "components": [{"type": "Camera", "orthographicSize": 4.5}]},
     {"name": "Steps", "components": [{"type": "StepCounter"}]},
-    {"name": "GM", "components": [{"type": "GameManager", "heart": HEARTS, "PuzzleCount": 9}]},
+    {"name": "GM", "components": [{"type": "GameManager", "move3": true, "heart": HEARTS, "PuzzleCount": 9}]},
     {"name": "Mivo", "components": [SKEL]},
     {"name": "Pop", "components": [SKEL]},
     {"name": "Kamrang"},
