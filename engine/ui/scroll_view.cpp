@@ -33,7 +33,8 @@ void ScrollView::Update() {
   Camera* cam = engine().MainCamera();
   if (!cam || !content) return;
   float x = in.PointerPosition().x;
-  if (in.PointerPressed()) {
+  // A press on something that takes it (a piece, a button) is not a scroll.
+  if (in.PointerPressed() && !engine().PressedObject()) {
     scrolling_ = true;
     lastScreenX_ = x;
   }

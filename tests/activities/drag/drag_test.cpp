@@ -303,12 +303,14 @@ TEST_F(Drag, CharacterStaysWithinTheScreensHeight) {
   EXPECT_NEAR(mascot->WorldPosition().y, 4.5f, 1e-3);
 }
 
-TEST_F(Drag, ADragOnTheEmptyPageScrollsIt) {
-  ASSERT_TRUE(Load(MenuPage()));
+TEST_F(Drag, ADragOnTheEmptyPageScrollsItAndOneOnAButtonDoesNot) {
+  ASSERT_TRUE(Load(MenuPage(R"(, {"name": "Button", "position": [2, 3], "components": [{"type": "Collider"}]})")));
   Frame();
   DragTo({2, -3}, {-2, -3});
   EXPECT_NEAR(Obj("Page/Content")->transform.position.x, -4, 1e-3);
   DragTo({-2, -3}, {6, -3});  // held at its right end
+  EXPECT_NEAR(Obj("Page/Content")->transform.position.x, 0, 1e-3);
+  DragTo({2, 3}, {-3, 3});
   EXPECT_NEAR(Obj("Page/Content")->transform.position.x, 0, 1e-3);
 }
 
