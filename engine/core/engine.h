@@ -169,6 +169,8 @@ class Engine {
   // --- Subsystems ---
   Input& GetInput() { return input_; }
   PhysicsWorld& Physics();  // the physics subsystem (defined beside it)
+  // The object whose collider or rect took the pointer's press, while the pointer is held.
+  GameObject* PressedObject() const { return pressedObject_; }
   AssetLibrary& Assets() { return *assets_; }
   Services& GetServices() { return services_; }
   PreferenceStore& Prefs() { return *services_.prefs; }

@@ -198,7 +198,9 @@ Affine GameObject::LocalMatrix() const {
     pos = {amin.x + (amax.x - amin.x) * rect.pivot.x + rect.offset.x + transform.position.x,
            amin.y + (amax.y - amin.y) * rect.pivot.y + rect.offset.y + transform.position.y};
   }
-  return Affine::TRS(pos, transform.rotation, transform.scale);
+  Vec2 scale = transform.scale;
+  if (transform.yaw != 0) scale.x *= std::cos(transform.yaw * 3.14159265358979f / 180.f);
+  return Affine::TRS(pos, transform.rotation, scale);
 }
 
 Affine GameObject::WorldMatrix() const {

@@ -20,6 +20,9 @@ struct Transform {
   float z = 0;       // smaller is nearer the camera; pointer events go to the nearest collider
   float rotation = 0;  // degrees, counter-clockwise
   Vec2 scale{1, 1};
+  // Degrees about the vertical axis: the object is drawn squeezed across by cos(yaw), so 180
+  // mirrors it (a character turned to face the other way).
+  float yaw = 0;
 };
 
 // Placement of a UI object inside its parent's rectangle (objects under a Canvas).

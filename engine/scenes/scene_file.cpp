@@ -89,6 +89,8 @@ const std::vector<ObjectKey>& SceneBuilder::ObjectKeys() {
                            [](GameObject& o) -> float& { return o.transform.z; }));
     k.push_back(Key<float>("rotation", "degrees, counter-clockwise",
                            [](GameObject& o) -> float& { return o.transform.rotation; }, -36000, 36000));
+    k.push_back(Key<float>("yaw", "degrees about the vertical axis; 180 mirrors the object across",
+                           [](GameObject& o) -> float& { return o.transform.yaw; }, -36000, 36000));
     ObjectKey scale = Key<Vec2>("scale", "a number for both axes, or [x, y]; negative mirrors",
                                 [](GameObject& o) -> Vec2& { return o.transform.scale; }, -1e4, 1e4);
     scale.type = [] { return std::string("number or [x, y]"); };
