@@ -345,12 +345,13 @@ void Autoplayer::BeforeFrame() {
     const Step& s = plan_.front();
     GameObject* follow = s.follow.Get();
     Vec2 screen = cam->WorldToScreenPoint(follow ? follow->WorldPosition() : s.world);
-    if (s.kind == Step::Kind::Down) in.PointerDown(screen);
-    else if (s.kind == Step::Kind::Move) in.PointerMove(screen);
+    const Step::Kind kind = s.kind;  // `s` is gone once popped
+    if (kind == Step::Kind::Down) in.PointerDown(screen);
+    else if (kind == Step::Kind::Move) in.PointerMove(screen);
     else in.PointerUp(screen);
     plan_.pop_front();
     // One event of a kind per frame keeps a press and its release in separate frames.
-    if (s.kind != Step::Kind::Move) break;
+    if (kind != Step::Kind::Move) break;
   }
 }
 
