@@ -2,6 +2,9 @@
 // answers.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "outreach/my_rate.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/local_http_server.h"
@@ -141,7 +144,14 @@ TEST_F(Rating, AProbeThatNeverAnswersHoldsNoFrameAndThePromptComesAtTheNextOnlin
   probe = server.BaseUrl() + "/page";
   Open("googleplay", web.get(), "60");
   ASSERT_TRUE(game->Start("r"));
-  EXPECT_TRUE(game->RunUntil([&] { return game->Object("Prompt")->ActiveSelf(); }, 60));
+  // The answer comes over a real socket: give it wall time too, or a loaded machine runs the
+  // simulated minute out before the answer lands.
+  EXPECT_TRUE(game->RunUntil(
+      [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return game->Object("Prompt")->ActiveSelf();
+      },
+      60));
   game.reset();  // before the client it uses
 }
 

@@ -27,8 +27,9 @@ int FirstLesson(bool released) {
 }
 
 TEST(ShippedMenu, ALockedLessonWobblesAndAnswersWithASoundAndOpensNothing) {
+  // On a fresh store only lesson 1 is open; a lesson without its scene yet is locked as well.
   int locked = FirstLesson(false);
-  if (!locked) GTEST_SKIP() << "every lesson of the first menu is released";
+  if (!locked) locked = 2;
   GameFixture game;
   game.device.reachability = Reachability::None;
   ASSERT_TRUE(game.Start("menu"));
