@@ -114,6 +114,41 @@ TEST_F(Alphabet, TheWritingPageControlsStepThroughTheLettersAndGoBack) {
   ASSERT_TRUE(game.RunUntil([&] { return game.engine->ActiveSceneName() == "AlphabetMenu"; }, 3));
 }
 
+// Each letter is timed from the page's start or the last cheer: a quick alef earns three
+// stars, one written after half a minute one; the stars go with the cheer.
+TEST_F(Alphabet, AWrittenLetterIsRatedWithStarsThatGoWithTheCheer) {
+  struct Case {
+    double waitFirst;
+    int stars;
+  } cases[] = {{0, 3}, {30, 1}};
+  for (const Case& c : cases) {
+    WritingHandler::currentLetterIndex = 0;
+    GameFixture fresh;
+    ASSERT_TRUE(fresh.Start("AlphabetWriting"));
+    fresh.RunFor(c.waitFirst + 0.1);
+    GameObject* letter = fresh.Object("Letters")->Get<WritingHandler>()->CurrentLetter();
+    std::map<int, Vec2> points;
+    for (auto& p : letter->FindPath("Points")->Children()) points[p->Get<TracingPoint>()->index] = p->WorldPosition();
+    Vec2 top = points.begin()->second, bottom = points.rbegin()->second;
+    fresh.engine->GetInput().PointerDown(fresh.ScreenOf(top));
+    fresh.Frame();
+    for (int k = 1; k <= 40; ++k) {
+      fresh.engine->GetInput().PointerMove(fresh.ScreenOf(top + (bottom - top) * (k / 40.f)));
+      fresh.Frame();
+    }
+    fresh.engine->GetInput().PointerUp(fresh.ScreenOf(bottom));
+    fresh.Frame();
+    ASSERT_TRUE(fresh.Object("WellDone")->ActiveSelf()) << c.waitFirst;
+    int shown = 0;
+    for (const char* star : {"WellDone/OneStar", "WellDone/TwoStar", "WellDone/ThreeStar"})
+      shown += fresh.Object(star)->ActiveSelf();
+    EXPECT_EQ(shown, c.stars) << "after waiting " << c.waitFirst << " s";
+    fresh.RunFor(3);
+    EXPECT_FALSE(fresh.Object("WellDone")->ActiveSelf());
+    EXPECT_FALSE(fresh.Object("WellDone/ThreeStar")->ActiveSelf()) << "the next letter starts bare";
+  }
+}
+
 class FromMenu : public Alphabet, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(FromMenu, OneButtonOpensTheLetterMenu) {
