@@ -66,6 +66,19 @@ bool LoadSettings(const std::filesystem::path& file,
   return true;
 }
 
+std::string PushNoticeText(const PushMessage& message) {
+  if (!message.notification) return "";
+  const PushNotification& n = *message.notification;
+  std::string text = n.title.empty() ? n.body : n.body.empty() ? n.title : n.title + ": " + n.body;
+  constexpr size_t kMax = 160;
+  if (text.size() > kMax) {
+    size_t cut = kMax;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+    text = text.substr(0, cut) + "…";
+  }
+  return text;
+}
+
 namespace {
 std::string FormatTime(double t) {
   char buf[32];
@@ -103,6 +116,25 @@ void OpenServices(const CommandLine& cl, const std::map<std::string, std::string
   services.device = MakeDesktopDevice({cl.offline, cl.online, cl.hour, cl.os});
   services.os = std::make_unique<DesktopOsActions>(!cl.headless);
   services.analytics = std::make_unique<RecordingAnalytics>();
+  {
+    MqttPushOptions push;
+    auto setting = [&](const char* key) { return settings.count(key) ? settings.at(key) : std::string(); };
+    if (!setting("push_broker").empty()) push.broker = setting("push_broker");
+    std::string host;
+    int port = 0;
+    if (!ParseBrokerAddress(push.broker, &host, &port))
+      err << "alefba: the setting push_broker (\"" << OneLine(push.broker)
+          << "\") must be host or host:port with a port 1..65535; push messages are off\n";
+    push.username = setting("push_broker_user");
+    push.password = setting("push_broker_password");
+    push.token = services.device->DeviceId();
+    push.offline = cl.offline;
+    OsActions* os = services.os.get();
+    services.push = MakeMqttPush(push, [os](const PushMessage& m) {
+      std::string text = PushNoticeText(m);
+      if (!text.empty()) os->ShowToast(text);
+    });
+  }
   services.reminders = std::make_unique<FileReminders>(dataDir / "reminders.json", [] {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -149,6 +181,7 @@ std::unique_ptr<Engine> MakeEngine(const CommandLine& cl, const std::filesystem:
   s.analytics = services.analytics.get();
   s.clock = &SteadyClock();
   s.reminders = services.reminders.get();
+  s.push = services.push.get();
   s.settings = std::move(settings);
   auto engine = std::make_unique<Engine>(options, s);
   Engine& e = *engine;

@@ -17,6 +17,7 @@
 #include "platform/desktop_os_actions.h"
 #include "platform/device.h"
 #include "platform/preference_store.h"
+#include "platform/push.h"
 #include "platform/web_client.h"
 
 namespace alefba {
@@ -37,7 +38,11 @@ struct GameServices {
   std::unique_ptr<QueuedAnalytics> queuedAnalytics;
   std::unique_ptr<FileReminders> reminders;
   std::unique_ptr<AnalyticsSwitch> analyticsSwitch;  // the parents' analytics off
+  std::unique_ptr<PushMessaging> push;
 };
+
+// The game's own notice for a push message that arrives while it runs: one short line.
+std::string PushNoticeText(const PushMessage& message);
 
 int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err);
 

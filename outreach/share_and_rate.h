@@ -27,6 +27,9 @@ class ShareAndRate : public Behaviour {
   void MailInvitation();
   void CloseSheet();
   std::string Invitation() const;
+  // The invitation as the panel draws it: our fonts have no emoji, so they are left out and the
+  // panel shows them as pictures on their line; the copied and mailed text keeps them.
+  std::string PanelInvitation() const;
 
  private:
   Routine ShareBody();

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/core/scene.h"
+#include "platform/push.h"
 #include "platform/device.h"
 #include "platform/preference_store.h"
 #include "platform/web_client.h"
@@ -558,6 +559,7 @@ void Engine::FlushDestroyed() {
 
 void Engine::Frame(Renderer* renderer) {
   if (services_.web) services_.web->Poll();
+  if (services_.push) services_.push->Poll();
   // Holds the frame up to one real frame while `waiting()` says so.
   auto hold = [&](const std::function<bool()>& waiting) {
     double until = services_.clock->Seconds() + options_.frameSeconds;

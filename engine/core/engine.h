@@ -44,6 +44,7 @@ class WallClock;
 class OsActions;
 class Analytics;
 class Reminders;
+class PushMessaging;
 class PhysicsWorld;
 class Renderer;
 class TextShaper;
@@ -60,6 +61,7 @@ struct Services {
   Analytics* analytics = nullptr;
   WallClock* clock = nullptr;  // for the pacing options; without it frames never wait
   Reminders* reminders = nullptr;  // local notifications; none in tests that do not ask
+  PushMessaging* push = nullptr;   // push messages; its results are handed over each frame
   // Where settings.json values live (backend hosts, probe address, ...).
   std::map<std::string, std::string> settings;
   std::string Setting(const std::string& key) const;

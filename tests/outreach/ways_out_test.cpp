@@ -86,7 +86,11 @@ TEST_F(WaysOut, TheShareSheetShowsTheInvitationAndCopiesOrMailsIt) {
   EXPECT_FALSE(sheet->ActiveSelf()) << "the sheet opens at the end of the frame";
   game->Frame();
   ASSERT_TRUE(sheet->ActiveSelf());
-  EXPECT_EQ(game->Object("Sheet/Text")->Get<Text>()->text, Sharer()->Invitation());
+  // The panel leaves the emoji to its pictures; the copied text keeps them.
+  std::string panel = Sharer()->Invitation();
+  panel.erase(panel.find("😍😍😍"), std::string("😍😍😍").size());
+  EXPECT_EQ(game->Object("Sheet/Text")->Get<Text>()->text, panel);
+  EXPECT_EQ(Sharer()->PanelInvitation(), panel);
   Sharer()->CopyInvitation();
   EXPECT_EQ(game->os.copied, std::vector<std::string>{Sharer()->Invitation()});
   EXPECT_EQ(game->os.toasts.size(), 1u);

@@ -38,7 +38,7 @@ std::filesystem::path GameFixture::GameContentDir() {
 }
 
 GameFixture::GameFixture(std::filesystem::path contentDir, std::unique_ptr<PreferenceStore> store,
-                         WebClient* web)
+                         WebClient* web, PushMessaging* push)
     : prefs(std::move(store)) {
   EngineOptions options;
   options.contentDir = contentDir;
@@ -53,6 +53,7 @@ GameFixture::GameFixture(std::filesystem::path contentDir, std::unique_ptr<Prefe
   s.device = &device;
   s.os = &os;
   s.analytics = &analytics;
+  s.push = push ? push : &this->push;
   s.clock = &SteadyClock();  // loads run on real threads
   // The game's build settings, with every host pointing at nowhere real.
   std::string error;

@@ -18,6 +18,7 @@
 #include "platform/fake_web_client.h"
 #include "platform/os_actions.h"
 #include "platform/preference_store.h"
+#include "platform/push.h"
 
 namespace alefba::test_support {
 
@@ -42,7 +43,7 @@ class GameFixture {
  public:
   explicit GameFixture(std::filesystem::path contentDir = GameContentDir(),
                        std::unique_ptr<PreferenceStore> store = MakeMemoryPreferenceStore(),
-                       WebClient* web = nullptr);
+                       WebClient* web = nullptr, PushMessaging* push = nullptr);
   ~GameFixture();
 
   static std::filesystem::path GameContentDir();
@@ -72,6 +73,7 @@ class GameFixture {
   FakeDevice device;
   RecordingOsActions os;
   RecordingAnalytics analytics;
+  RecordingPush push;  // unless the test brings a push service of its own
   std::vector<Event> events;
   std::unique_ptr<Engine> engine;
 };
