@@ -14,5 +14,6 @@ if(ALEFBA_TSAN)
   target_compile_options(push_tsan_tests PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_libraries(push_tsan_tests PRIVATE alefba_core GTest::gtest GTest::gtest_main)
   target_compile_definitions(push_tsan_tests PRIVATE ALEFBA_CONTENT_DIR="${ALEFBA_STAGE_DIR}")
-  add_dependencies(push_tsan_tests alefba_content)
+  # The staged links are enough; the intro clip is made by the game, which would run instrumented.
+  add_dependencies(push_tsan_tests alefba_stage_links)
 endif()

@@ -3,27 +3,40 @@
 // was published while the game was closed is handed over when it connects again.
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "platform/push.h"
 
 namespace alefba {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 PushError ServiceError(std::string code, std::string text) { return {true, std::move(code), std::move(text), {}}; }
+
+// The names of the MQTT 3.1.1 connection refusals.
+std::string RefusalName(int rc) {
+  switch (rc) {
+    case 1: return "UnacceptableProtocolVersion";
+    case 2: return "IdentifierRejected";
+    case 3: return "ServerUnavailable";
+    case 4: return "BadUserNameOrPassword";
+    case 5: return "NotAuthorized";
+  }
+  return "Unknown";
+}
 
 PushTaskResult Failed(PushError e) { return {PushTaskResult::State::Faulted, {std::move(e)}}; }
 
+// Every library call happens on the client's own thread (the service's thread), which also
+// runs the library's callbacks; the main thread only queues work for it under `mutex_`.
 class MqttPush : public PushHandlers {
  public:
   MqttPush(MqttPushOptions options, std::function<void(const PushMessage&)> notice)
       : options_(std::move(options)), notice_(std::move(notice)) {
-    tokenOnInit_ = false;
     if (!ParseBrokerAddress(options_.broker, &host_, &port_) || options_.token.empty()) {
       status_ = PushDependencyStatus::UnavailableInvalid;
       return;
@@ -41,20 +54,22 @@ class MqttPush : public PushHandlers {
     if (!options_.username.empty())
       mosquitto_username_pw_set(mosq_, options_.username.c_str(),
                                 options_.password.empty() ? nullptr : options_.password.c_str());
-    mosquitto_reconnect_delay_set(mosq_, 1, 30, true);
     mosquitto_connect_callback_set(mosq_, &MqttPush::OnConnect);
     mosquitto_subscribe_callback_set(mosq_, &MqttPush::OnSubscribe);
     mosquitto_message_callback_set(mosq_, &MqttPush::OnMessage);
+    mosquitto_disconnect_callback_set(mosq_, &MqttPush::OnDisconnect);
   }
 
   ~MqttPush() override {
-    if (!mosq_) return;
-    if (started_) {
-      // A clean disconnect: the broker keeps the session and queues what comes meanwhile.
-      mosquitto_disconnect(mosq_);
-      mosquitto_loop_stop(mosq_, false);
+    if (thread_.joinable()) {
+      {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+      }
+      wake_.notify_all();
+      thread_.join();
     }
-    mosquitto_destroy(mosq_);
+    if (mosq_) mosquitto_destroy(mosq_);
   }
 
   void CheckAndFixDependencies(std::function<void(PushDependencyStatus)> done) override {
@@ -74,14 +89,11 @@ class MqttPush : public PushHandlers {
       Post([done] { done(Failed(ServiceError("InvalidArgument", "the push service is not set up"))); });
       return;
     }
-    if (!mosq_) {
-      Post([done] { done(Failed(ServiceError("Disconnected", "this run has no network"))); });
-      return;
-    }
+    // A run without network: the subscription waits for a network that does not come.
+    if (!mosq_) return;
     Connect();
     std::lock_guard lock(mutex_);
-    subscriptions_.push_back({topic, std::move(done), -1, Clock::now() + Seconds(options_.answerSeconds)});
-    if (connected_) Send(subscriptions_.back());
+    subscriptions_.push_back({topic, std::move(done), -1});
   }
 
   void RequestPermission(std::function<void(const PushTaskResult&)> done) override {
@@ -89,47 +101,84 @@ class MqttPush : public PushHandlers {
     Post([done = std::move(done)] { done({PushTaskResult::State::Completed, {}}); });
   }
 
-  void Poll() override {
-    {
-      std::lock_guard lock(mutex_);
-      auto now = Clock::now();
-      for (auto it = subscriptions_.begin(); it != subscriptions_.end();) {
-        if (now < it->deadline) {
-          ++it;
-          continue;
-        }
-        std::string what = "the broker at " + options_.broker + " did not answer the subscription in time";
-        if (!refused_.empty()) what = "the broker at " + options_.broker + " refused the connection: " + refused_;
-        Post([done = std::move(it->done), what] { done(Failed(ServiceError("Timeout", what))); });
-        it = subscriptions_.erase(it);
-      }
-    }
-    PushHandlers::Poll();
+  // A broker that cannot be reached holds no frame up: the answer may be long in coming.
+  size_t Pending() const override {
+    std::lock_guard lock(mutex_);
+    return unreachable_ ? 0 : subscriptions_.size();
   }
 
  private:
   struct Subscription {
     std::string topic;
     std::function<void(const PushTaskResult&)> done;
-    int mid;
-    Clock::time_point deadline;
+    int mid;  // -1 until sent on the current connection
   };
-
-  static Clock::duration Seconds(double s) {
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
-  }
 
   void Connect() {
     if (!mosq_ || started_.exchange(true)) return;
-    // A refused first attempt is retried by the loop with its back-off.
-    mosquitto_connect_async(mosq_, host_.c_str(), port_, 60);
-    mosquitto_loop_start(mosq_);
+    thread_ = std::thread([this] { Run(); });
   }
 
-  // Under mutex_.
-  void Send(Subscription& s) {
-    int mid = -1;
-    if (mosquitto_subscribe(mosq_, &mid, s.topic.c_str(), 1) == MOSQ_ERR_SUCCESS) s.mid = mid;
+  // The client's thread: connects, and after a lost or refused link tries again with a growing
+  // pause, until the service ends.
+  void Run() {
+    double pause = 0.5;
+    bool first = true, linked = false;
+    for (;;) {
+      {
+        std::lock_guard lock(mutex_);
+        if (stop_) break;
+      }
+      if (!linked) {
+        int rc = first ? mosquitto_connect_async(mosq_, host_.c_str(), port_, 60) : mosquitto_reconnect_async(mosq_);
+        first = false;
+        if (rc != MOSQ_ERR_SUCCESS) {
+          LinkLost();
+          if (!Wait(pause)) break;
+          pause = std::min(pause * 2, 30.0);
+          continue;
+        }
+        linked = true;
+      }
+      SendSubscriptions();
+      if (mosquitto_loop(mosq_, 100, 1) != MOSQ_ERR_SUCCESS) {
+        linked = false;
+        LinkLost();
+        if (!Wait(pause)) break;
+        pause = std::min(pause * 2, 30.0);
+        continue;
+      }
+      std::lock_guard lock(mutex_);
+      if (connected_) pause = 0.5;
+    }
+    if (linked) {
+      // A clean goodbye: the broker keeps the session and queues what comes meanwhile.
+      mosquitto_disconnect(mosq_);
+      mosquitto_loop(mosq_, 100, 1);
+    }
+  }
+
+  // False when the service is ending.
+  bool Wait(double seconds) {
+    std::unique_lock lock(mutex_);
+    return !wake_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stop_; });
+  }
+
+  void LinkLost() {
+    std::lock_guard lock(mutex_);
+    connected_ = false;
+    unreachable_ = true;
+    for (auto& s : subscriptions_) s.mid = -1;  // sent again on the next connection
+  }
+
+  void SendSubscriptions() {
+    std::lock_guard lock(mutex_);
+    if (!connected_) return;
+    for (auto& s : subscriptions_) {
+      if (s.mid != -1) continue;
+      int mid = -1;
+      if (mosquitto_subscribe(mosq_, &mid, s.topic.c_str(), 1) == MOSQ_ERR_SUCCESS) s.mid = mid;
+    }
   }
 
   static void OnConnect(mosquitto*, void* self, int rc) { static_cast<MqttPush*>(self)->Connected(rc); }
@@ -137,15 +186,22 @@ class MqttPush : public PushHandlers {
     {
       std::lock_guard lock(mutex_);
       if (rc != 0) {
-        refused_ = mosquitto_connack_string(rc);
+        // The broker answered and said no: what waits for it fails (once; nothing is retried).
+        unreachable_ = true;
+        PushError e = ServiceError(RefusalName(rc), std::string("the broker refused the connection: ") +
+                                                        mosquitto_connack_string(rc));
+        for (auto& s : subscriptions_) Post([done = std::move(s.done), e] { done(Failed(e)); });
+        subscriptions_.clear();
         return;
       }
       connected_ = true;
-      refused_.clear();
-      for (auto& s : subscriptions_) Send(s);
+      unreachable_ = false;
     }
+    SendSubscriptions();
     if (tokenOnInit_ && !tokenGiven_.exchange(true)) DeliverToken(options_.token);
   }
+
+  static void OnDisconnect(mosquitto*, void* self, int) { static_cast<MqttPush*>(self)->LinkLost(); }
 
   static void OnSubscribe(mosquitto*, void* self, int mid, int count, const int* granted) {
     static_cast<MqttPush*>(self)->Subscribed(mid, count, granted);
@@ -179,10 +235,13 @@ class MqttPush : public PushHandlers {
   int port_ = 0;
   PushDependencyStatus status_ = PushDependencyStatus::Available;
   mosquitto* mosq_ = nullptr;
+  std::thread thread_;
   std::atomic<bool> started_{false}, tokenOnInit_{false}, tokenGiven_{false};
-  std::mutex mutex_;  // what the network thread and the main thread share below
+  mutable std::mutex mutex_;  // what the client's thread and the main thread share below
+  std::condition_variable wake_;
+  bool stop_ = false;
   bool connected_ = false;
-  std::string refused_;
+  bool unreachable_ = false;  // the last attempt to reach the broker failed
   std::vector<Subscription> subscriptions_;
 };
 

@@ -89,6 +89,8 @@ class PushMessaging {
   virtual void RequestPermission(std::function<void(const PushTaskResult&)> done) = 0;
   // Main thread, once a frame: hands over the results that have arrived.
   virtual void Poll() = 0;
+  // Operations waiting for the service's answer (a headless run paces its frames on them).
+  virtual size_t Pending() const { return 0; }
 };
 
 // The handler lists and the main-thread queue every implementation needs.
@@ -142,7 +144,6 @@ struct MqttPushOptions {
   std::string broker = "127.0.0.1:1883";  // "host" or "host:port"
   std::string token;  // the installation's stable id; the client id is formed from it
   std::string username, password;  // empty: the broker takes anonymous clients
-  double answerSeconds = 10;       // how long a subscription waits for the broker
   bool offline = false;            // a run without network: nothing connects
 };
 

@@ -572,6 +572,12 @@ void Engine::Frame(Renderer* renderer) {
       return services_.web->Pending() >= before;
     });
   }
+  // The same for the push service's subscription, so a short headless run sees its answer.
+  if (services_.clock && options_.paceRequests && services_.push && services_.push->Pending() > 0)
+    hold([&] {
+      services_.push->Poll();
+      return services_.push->Pending() > 0;
+    });
   if (services_.clock && options_.paceLoads && !loads_.empty())
     hold([&] { return std::any_of(loads_.begin(), loads_.end(), [](auto& l) { return !l->loaded_; }); });
   for (auto& l : loads_) {

@@ -362,12 +362,11 @@ struct PushRun {
   TempContent content;
   std::unique_ptr<PushMessaging> push;
   std::unique_ptr<GameFixture> game;
-  PushRun(const std::string& broker, const std::string& token, double answerSeconds = 10) {
+  PushRun(const std::string& broker, const std::string& token) {
     content.WriteScene("push", kScene);
     MqttPushOptions o;
     o.broker = broker;
     o.token = token;
-    o.answerSeconds = answerSeconds;
     push = MakeMqttPush(o, [this](const PushMessage& m) { game->os.ShowToast(PushNoticeText(m)); });
     game = std::make_unique<GameFixture>(content.Dir(), MakeMemoryPreferenceStore(), nullptr, push.get());
     EXPECT_TRUE(game->Start("push"));
@@ -470,13 +469,31 @@ TEST(PushBroker, ManyMessagesWhileFramesRun) {
   EXPECT_EQ(run.game->os.toasts.size(), 40u);
 }
 
-TEST(PushBroker, ABrokerThatIsNotThereFailsTheSubscriptionInTime) {
-  PushRun run("127.0.0.1:" + std::to_string(test_support::FreePort()), UniqueToken("absent"), 0.5);
-  ASSERT_TRUE(run.Until("SubscribeAsync encounted an error.", 10)) << run.Setup()->LogText();
+// No broker yet: the subscription waits (nothing is logged) and is taken when one comes.
+TEST(PushBroker, ABrokerThatComesLaterTakesTheWaitingSubscription) {
+  if (test_support::MosquittoBinary().empty()) return SkipOrFail("mosquitto (Debian's mosquitto package) is not installed");
+  int port = test_support::FreePort();
+  PushRun run("127.0.0.1:" + std::to_string(port), UniqueToken("later"));
+  EXPECT_FALSE(run.Until("SubscribeAsync completed", 0.5));
+  EXPECT_EQ(run.Setup()->LogText(), "Messaging Initialized\nRequestPermissionAsync completed\n");
+  test_support::ThrowAwayBroker broker(port);
+  ASSERT_TRUE(broker.Started());
+  EXPECT_TRUE(run.Until("SubscribeAsync completed", 20)) << run.Setup()->LogText();
+}
+
+// A broker that answers no: the subscription fails once, with the broker's reason.
+TEST(PushBroker, ARefusedConnectionFailsTheSubscription) {
+  test_support::ThrowAwayBroker broker(0, false);
+  if (!broker.Started()) return SkipOrFail("mosquitto (Debian's mosquitto package) could not be started");
+  PushRun run(broker.Address(), UniqueToken("refused"));
+  ASSERT_TRUE(run.Until("SubscribeAsync encounted an error.")) << run.Setup()->LogText();
   Lines lines = SplitLines(run.Setup()->LogText());
   auto it = std::find(lines.begin(), lines.end(), "SubscribeAsync encounted an error.");
   ASSERT_NE(std::next(it), lines.end());
-  EXPECT_EQ(std::next(it)->rfind("Error.Timeout: ", 0), 0u) << *std::next(it);
+  EXPECT_EQ(std::next(it)->rfind("Error.NotAuthorized: the broker refused the connection: ", 0), 0u) << *std::next(it);
+  for (int i = 0; i < 20; ++i) run.game->Frame();
+  lines = SplitLines(run.Setup()->LogText());
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "SubscribeAsync encounted an error."), 1);
 }
 
 TEST(PushBroker, AnAddressThatIsNotOneIsAnInvalidDependency) {

@@ -29,15 +29,17 @@ inline std::string MosquittoBinary() {
 
 class ThrowAwayBroker {
  public:
-  ThrowAwayBroker() {
+  // On `port` (a free one when 0); `anonymous` false takes no client without a password.
+  explicit ThrowAwayBroker(int port = 0, bool anonymous = true) {
     std::string binary = MosquittoBinary();
     if (binary.empty()) return;
-    port_ = FreePort();
+    port_ = port ? port : FreePort();
     dir_ = std::filesystem::temp_directory_path() / ("alefba-mqtt-" + std::to_string(getpid()) + "-" +
                                                      std::to_string(port_));
     std::filesystem::create_directories(dir_);
     std::ofstream(dir_ / "mosquitto.conf") << "listener " << port_ << " 127.0.0.1\n"
-                                           << "allow_anonymous true\npersistence false\nlog_dest none\n";
+                                           << "allow_anonymous " << (anonymous ? "true" : "false")
+                                           << "\npersistence false\nlog_dest none\n";
     pid_ = fork();
     if (pid_ == 0) {
       std::string conf = (dir_ / "mosquitto.conf").string();
