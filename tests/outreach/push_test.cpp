@@ -387,6 +387,16 @@ struct PushRun {
     }
     return false;
   }
+  // Frames until `done` holds, in real time; false after `seconds`.
+  bool FramesUntil(const std::function<bool()>& done, double seconds = 10) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      game->Frame();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
   // The lines from the last "Received a new message" on.
   Lines LastMessage() const {
     Lines lines = SplitLines(Setup()->LogText());
@@ -413,7 +423,8 @@ TEST(PushBroker, AMessagePublishedWhileTheGameRunsIsLogged) {
   ASSERT_TRUE(test_support::PublishMqtt(broker.Port(), "TestTopic", kFull));
   ASSERT_TRUE(run.Until("  lesson: 12")) << run.Setup()->LogText();
   EXPECT_EQ(run.LastMessage(), kFullLines);
-  run.game->Frame();
+  // The notice is posted right after the handlers ran: a frame or two later.
+  EXPECT_TRUE(run.FramesUntil([&] { return !run.game->os.toasts.empty(); }));
   EXPECT_NE(run.game->FirstEvent("log", "title: سلام"), nullptr);
   EXPECT_EQ(run.game->os.toasts, Lines{"سلام: درس تازه"});
   // Another topic is not ours.
@@ -465,7 +476,7 @@ TEST(PushBroker, ManyMessagesWhileFramesRun) {
   ASSERT_TRUE(all) << run.Setup()->LogText();
   Lines lines = SplitLines(run.Setup()->LogText());
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Received a new message"), 40);
-  run.game->Frame();
+  EXPECT_TRUE(run.FramesUntil([&] { return run.game->os.toasts.size() >= 40; }));
   EXPECT_EQ(run.game->os.toasts.size(), 40u);
 }
 
