@@ -74,7 +74,16 @@ void PushSetup::OnMessageReceived(const PushMessage& e) {
   }
 }
 
-void PushSetup::OnTokenReceived(const std::string& token) { DebugLog("Received Registration Token: " + token); }
+// The token is the installation's id and the broker session's name: whoever reads it can take
+// the session over, so the log keeps only enough of it to tell installations apart.
+std::string MaskedToken(const std::string& token) {
+  size_t shown = token.size() > 8 ? 4 : 0;
+  return token.substr(0, shown) + "****";
+}
+
+void PushSetup::OnTokenReceived(const std::string& token) {
+  DebugLog("Received Registration Token: " + MaskedToken(token));
+}
 
 void PushSetup::ToggleTokenOnInit() {
   if (!push_) return;

@@ -13,6 +13,9 @@
 
 namespace alefba {
 
+// The token as logged: its first 4 characters (none of a short one) and "****".
+std::string MaskedToken(const std::string& token);
+
 class PushSetup : public Behaviour {
  public:
   static void Declare(Declarer<PushSetup>& d);

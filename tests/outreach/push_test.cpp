@@ -248,10 +248,12 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"nothing at all", Message(std::nullopt, "", std::nullopt, {}), {"Received a new message"}}),
     NameByWhat{});
 
-TEST(PushSetupTest, TheTokenIsLogged) {
+TEST(PushSetupTest, TheTokenIsLoggedWithAllButItsFirstCharactersHidden) {
   Recorded r;
   r.FromServiceThread([&] { r.game->push.DeliverToken("abc123"); });
-  EXPECT_EQ(r.LogLines().back(), "Received Registration Token: abc123");
+  EXPECT_EQ(r.LogLines().back(), "Received Registration Token: ****") << "a short token shows nothing";
+  r.FromServiceThread([&] { r.game->push.DeliverToken("d41d8cd98f00b204"); });
+  EXPECT_EQ(r.LogLines().back(), "Received Registration Token: d41d****");
 }
 
 TEST(PushSetupTest, TogglingTheTokenSettingLogsTheNewValue) {
@@ -419,7 +421,8 @@ TEST(PushBroker, AMessagePublishedWhileTheGameRunsIsLogged) {
   std::string token = UniqueToken("running");
   PushRun run(broker.Address(), token);
   ASSERT_TRUE(run.Until("SubscribeAsync completed")) << run.Setup()->LogText();
-  EXPECT_TRUE(run.Until("Received Registration Token: " + token)) << run.Setup()->LogText();
+  EXPECT_TRUE(run.Until("Received Registration Token: " + MaskedToken(token))) << run.Setup()->LogText();
+  EXPECT_EQ(run.Setup()->LogText().find(token), std::string::npos) << "the whole token is never logged";
   ASSERT_TRUE(test_support::PublishMqtt(broker.Port(), "TestTopic", kFull));
   ASSERT_TRUE(run.Until("  lesson: 12")) << run.Setup()->LogText();
   EXPECT_EQ(run.LastMessage(), kFullLines);
