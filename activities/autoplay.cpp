@@ -50,7 +50,8 @@ bool Pickable(GameObject& o) {
 }
 
 // Objects named `name` below `o` with an enabled collider that are not pieces themselves.
-void CollectPlaces(GameObject& o, const std::string& name, std::string_view pieceKind, std::vector<GameObject*>& out) {
+void CollectPlaces(GameObject& o, const std::string& name, std::string_view pieceKind,
+                   std::vector<GameObject*>& out) {
   for (auto& c : o.Children()) {
     if (!c->ActiveSelf()) continue;
     bool piece = false;
@@ -81,7 +82,8 @@ void Autoplayer::PlanDrag(GameObject* piece, Vec2 to, double seconds) {
   Vec2 from = piece->WorldPosition();
   Add(Step::Kind::Down, from, 0.3, piece);
   int n = std::max(4, int(seconds / (2 * kFrame)));
-  for (int i = 1; i <= n; ++i) Add(Step::Kind::Move, from + (to - from) * (float(i) / n), 2 * kFrame);
+  for (int i = 1; i <= n; ++i)
+    Add(Step::Kind::Move, from + (to - from) * (float(i) / n), 2 * kFrame);
   Add(Step::Kind::Up, to, 2 * kFrame);
 }
 
@@ -140,7 +142,8 @@ bool Autoplayer::PlanWordPage(GameManager& gm) {
       std::vector<GameObject*> places;
       CollectPlaces(*page, c->gameObject()->name, kind, places);
       for (GameObject* p : places)
-        if ((p->WorldPosition() - c->gameObject()->WorldPosition()).Length() < 0.05f) taken.insert(p);
+        if ((p->WorldPosition() - c->gameObject()->WorldPosition()).Length() < 0.05f)
+          taken.insert(p);
     }
     bool falls = kind == "DrageQollab";
     int misses = wrong ? (falls ? 1 : kMistakesPerPage) : 0;
@@ -151,7 +154,8 @@ bool Autoplayer::PlanWordPage(GameManager& gm) {
       // A falling one is let go over the ground at the left, away from every basket.
       for (; misses > 0; --misses) {
         Vec2 at = piece->WorldPosition();
-        PlanDrag(piece, falls ? Vec2{page->WorldPosition().x - 5.6f, at.y} : at + Vec2{0.4f, 0.9f}, 0.3);
+        PlanDrag(piece, falls ? Vec2{page->WorldPosition().x - 5.6f, at.y} : at + Vec2{0.4f, 0.9f},
+                 0.3);
         if (falls) Add(Step::Kind::Move, at, 3.0);  // let it land
       }
       std::vector<GameObject*> places;
@@ -210,7 +214,8 @@ bool Autoplayer::PlanWordPage(GameManager& gm) {
     CollectAll(*letter, all);
     for (auto* p : all) points[p->index] = p->gameObject();
     std::vector<TracingPart*> parts = w->CurrentParts();
-    std::stable_sort(parts.begin(), parts.end(), [](auto* a, auto* b) { return a->priority < b->priority; });
+    std::stable_sort(parts.begin(), parts.end(),
+                     [](auto* a, auto* b) { return a->priority < b->priority; });
     auto way = [&](const std::vector<int>& order) {
       std::vector<Vec2> out;
       for (int i : order)
@@ -218,7 +223,8 @@ bool Autoplayer::PlanWordPage(GameManager& gm) {
       return out;
     };
     auto single = [&](const TracingPart& p) {
-      return p.order.size() == 1 && points.count(p.order[0]) && points[p.order[0]]->Get<TracingPoint>()->single_touch;
+      return p.order.size() == 1 && points.count(p.order[0]) &&
+             points[p.order[0]]->Get<TracingPoint>()->single_touch;
     };
     if (wrong)
       for (auto* p : parts)
@@ -296,7 +302,8 @@ bool Autoplayer::PlanDots(DrawManager& m) {
       Vec2 to = dots[i + 1]->gameObject()->WorldPosition();
       int n = std::max(2, int(std::ceil((to - at).Length() / kUnitsPerSecond / (frame * 2))));
       // Stop short of the next dot: the press on it is what counts.
-      for (int k = 1; k <= n; ++k) Add(Step::Kind::Move, at + (to - at) * (0.9f * k / n), frame * 2);
+      for (int k = 1; k <= n; ++k)
+        Add(Step::Kind::Move, at + (to - at) * (0.9f * k / n), frame * 2);
     }
     Add(Step::Kind::Up, plan_.empty() ? at : plan_.back().world, frame * 2);
   }
@@ -346,9 +353,12 @@ void Autoplayer::BeforeFrame() {
     GameObject* follow = s.follow.Get();
     Vec2 screen = cam->WorldToScreenPoint(follow ? follow->WorldPosition() : s.world);
     const Step::Kind kind = s.kind;  // `s` is gone once popped
-    if (kind == Step::Kind::Down) in.PointerDown(screen);
-    else if (kind == Step::Kind::Move) in.PointerMove(screen);
-    else in.PointerUp(screen);
+    if (kind == Step::Kind::Down)
+      in.PointerDown(screen);
+    else if (kind == Step::Kind::Move)
+      in.PointerMove(screen);
+    else
+      in.PointerUp(screen);
     plan_.pop_front();
     // One event of a kind per frame keeps a press and its release in separate frames.
     if (kind != Step::Kind::Move) break;

@@ -26,7 +26,8 @@ class GameManager;
 
 class Autoplayer {
  public:
-  explicit Autoplayer(Engine& engine, bool mistakes = false) : engine_(engine), mistakes_(mistakes) {}
+  explicit Autoplayer(Engine& engine, bool mistakes = false)
+      : engine_(engine), mistakes_(mistakes) {}
   // Call before each frame's Input::BeginFrame: feeds the pointer events that are due.
   void BeforeFrame();
   // Whether a page is being played.
@@ -61,7 +62,7 @@ class Autoplayer {
   bool mistakes_;
   std::deque<Step> plan_;
   std::set<uint64_t> played_;
-  std::map<uint64_t, int> tries_;        // word pages: plans made
+  std::map<uint64_t, int> tries_;                  // word pages: plans made
   std::map<const GameObject*, Vec2> lastPagePos_;  // word pages: where they stood last frame
   double cursor_ = 0;
   std::string scene_;

@@ -41,7 +41,8 @@ void BallDrop::OnTriggerEnter(Collider& other) {
   if (scored_ || !basket || other.gameObject() != basket) return;
   scored_ = true;
   // Drops straight in rather than flying over the rim.
-  if (auto* body = gameObject()->Get<Body>()) body->SetVelocity({0, std::min(0.f, body->Velocity().y) * 0.3f});
+  if (auto* body = gameObject()->Get<Body>())
+    body->SetVelocity({0, std::min(0.f, body->Velocity().y) * 0.3f});
   Log("ball in basket");
   onBasket.Run(engine());
 }

@@ -9,9 +9,9 @@ namespace alefba {
 class BallDrop : public Behaviour {
  public:
   static void Declare(Declarer<BallDrop>& d);
-  ObjectRef basket;  // the trigger the ball should reach
-  float fallLimit = -6;          // world y below which the ball is lost
-  Reactions onBasket;            // raised once per drop when the ball reaches the basket
+  ObjectRef basket;      // the trigger the ball should reach
+  float fallLimit = -6;  // world y below which the ball is lost
+  Reactions onBasket;    // raised once per drop when the ball reaches the basket
 
   void Start() override;
   void Update() override;

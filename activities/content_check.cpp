@@ -1,7 +1,5 @@
 #include "activities/content_check.h"
 
-#include "activities/word_check.h"
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -9,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "activities/word_check.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/text/glyph_cut.h"
@@ -23,7 +22,8 @@ using nlohmann::json;
 bool ReadPoint(const json& j, Vec2& out) {
   if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return false;
   out = {j[0].get<float>(), j[1].get<float>()};
-  return std::isfinite(out.x) && std::isfinite(out.y) && std::fabs(out.x) < 5 && std::fabs(out.y) < 5;
+  return std::isfinite(out.x) && std::isfinite(out.y) && std::fabs(out.x) < 5 &&
+         std::fabs(out.y) < 5;
 }
 
 bool ReadPolygon(const json& j, std::vector<Vec2>& out) {
@@ -43,19 +43,23 @@ const float kCheckPx = 160;  // raster size of the checks: fine enough for 1 % o
 std::vector<std::string> CheckLetterFile(const std::filesystem::path& file, TextShaper& shaper) {
   std::vector<std::string> problems;
   std::string name = file.filename().string();
-  auto problem = [&](const std::string& where, const std::string& what) { problems.push_back(name + ": " + where + ": " + what); };
+  auto problem = [&](const std::string& where, const std::string& what) {
+    problems.push_back(name + ": " + where + ": " + what);
+  };
   std::ifstream in(file);
   if (!in) return {name + ": cannot be read"};
   json doc = json::parse(in, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) return {name + ": is not a JSON object"};
-  if (!doc.contains("letter") || !doc["letter"].is_string()) problem("letter", "give the letter as text, e.g. \"ب\"");
-  if (!doc.contains("forms") || !doc["forms"].is_array() || doc["forms"].empty() || doc["forms"].size() > 2)
+  if (!doc.contains("letter") || !doc["letter"].is_string())
+    problem("letter", "give the letter as text, e.g. \"ب\"");
+  if (!doc.contains("forms") || !doc["forms"].is_array() || doc["forms"].empty() ||
+      doc["forms"].size() > 2)
     return problems.push_back(name + ": \"forms\" must list one or two forms"), problems;
   for (size_t f = 0; f < doc["forms"].size(); ++f) {
     const json& form = doc["forms"][f];
     std::string fw = "form " + std::to_string(f + 1);
-    if (!form.is_object() || !form.contains("text") || !form["text"].is_string() || !form.contains("strokes") ||
-        !form["strokes"].is_array() || form["strokes"].empty()) {
+    if (!form.is_object() || !form.contains("text") || !form["text"].is_string() ||
+        !form.contains("strokes") || !form["strokes"].is_array() || form["strokes"].empty()) {
       problem(fw, "needs \"text\" and a non-empty \"strokes\" list");
       continue;
     }
@@ -93,17 +97,21 @@ std::vector<std::string> CheckLetterFile(const std::filesystem::path& file, Text
           ink += c;
           if (InsidePolygon({x, y}, region)) mine += c;
         }
-      if (mine < 0.002f * ink) problem(sw, "its region cuts almost none of the letter's ink; move it onto the letter");
+      if (mine < 0.002f * ink)
+        problem(sw, "its region cuts almost none of the letter's ink; move it onto the letter");
       if (st.contains("complete")) {
-        if (!st["complete"].is_number() || !(st["complete"].get<float>() > 0.2f) || st["complete"].get<float>() > 1)
-          problem(sw, "\"complete\" is the share of the stroke that completes it, above 0.2 and at most 1");
+        if (!st["complete"].is_number() || !(st["complete"].get<float>() > 0.2f) ||
+            st["complete"].get<float>() > 1)
+          problem(
+              sw,
+              "\"complete\" is the share of the stroke that completes it, above 0.2 and at most 1");
       }
       Vec2 start;
       bool haveStart = false;
       if (fill == "linear") {
         Vec2 a, z;
-        if (!st.contains("from") || !st.contains("to") || !ReadPoint(st["from"], a) || !ReadPoint(st["to"], z) ||
-            (z - a).Length() < 0.02f) {
+        if (!st.contains("from") || !st.contains("to") || !ReadPoint(st["from"], a) ||
+            !ReadPoint(st["to"], z) || (z - a).Length() < 0.02f) {
           problem(sw, "a linear stroke needs distinct \"from\" and \"to\" points");
           continue;
         }
@@ -111,7 +119,8 @@ std::vector<std::string> CheckLetterFile(const std::filesystem::path& file, Text
         haveStart = true;
       } else if (fill == "radial") {
         Vec2 c;
-        if (!st.contains("centre") || !ReadPoint(st["centre"], c) || !st.contains("start") || !ReadPoint(st["start"], start)) {
+        if (!st.contains("centre") || !ReadPoint(st["centre"], c) || !st.contains("start") ||
+            !ReadPoint(st["start"], start)) {
           problem(sw, "a radial stroke needs \"centre\" and \"start\" points");
           continue;
         }
@@ -120,7 +129,8 @@ std::vector<std::string> CheckLetterFile(const std::filesystem::path& file, Text
         if (!(sweep >= 30 && sweep <= 360)) problem(sw, "\"sweep\" must be 30 to 360 degrees");
         std::string turn = st.value("turn", "");
         if (turn != "cw" && turn != "ccw") problem(sw, "\"turn\" must be cw or ccw");
-        if ((start - c).Length() < 0.03f) problem(sw, "its start is on its centre; a sweep needs a radius");
+        if ((start - c).Length() < 0.03f)
+          problem(sw, "its start is on its centre; a sweep needs a radius");
       } else if (st.contains("start")) {
         haveStart = ReadPoint(st["start"], start);
         if (!haveStart) problem(sw, "\"start\" must be [x, y]");
@@ -130,8 +140,10 @@ std::vector<std::string> CheckLetterFile(const std::filesystem::path& file, Text
         float best = 0;
         for (float dy = -0.03f; dy <= 0.031f; dy += 0.015f)
           for (float dx = -0.03f; dx <= 0.031f; dx += 0.015f)
-            if (InsidePolygon(start + Vec2{dx, dy}, region)) best = std::max(best, mask->Coverage(start + Vec2{dx, dy}));
-        if (best < 0.5f) problem(sw, "its start point is not on its own stroke's ink; move it onto the stroke");
+            if (InsidePolygon(start + Vec2{dx, dy}, region))
+              best = std::max(best, mask->Coverage(start + Vec2{dx, dy}));
+        if (best < 0.5f)
+          problem(sw, "its start point is not on its own stroke's ink; move it onto the stroke");
       }
     }
     // Every bit of ink belongs to a stroke, so the finished letter is the whole letter.
@@ -144,7 +156,9 @@ std::vector<std::string> CheckLetterFile(const std::filesystem::path& file, Text
           float c = mask->Coverage({x, y});
           if (c <= 0) continue;
           ink += c;
-          bool in = std::any_of(regions.begin(), regions.end(), [&](auto& r) { return InsidePolygon({x, y}, r); });
+          bool in = std::any_of(regions.begin(), regions.end(), [&](auto& r) {
+            return InsidePolygon({x, y}, r);
+          });
           if (!in) left += c;
         }
       if (left > 0.01f * ink)
@@ -154,7 +168,8 @@ std::vector<std::string> CheckLetterFile(const std::filesystem::path& file, Text
   }
   if (doc.contains("dots")) {
     const json& dots = doc["dots"];
-    if (!dots.is_array() || dots.empty() || dots.size() > 4) problem("dots", "list 1 to 4 [x, y] points");
+    if (!dots.is_array() || dots.empty() || dots.size() > 4)
+      problem("dots", "list 1 to 4 [x, y] points");
     else
       for (auto& d : dots) {
         Vec2 p;
@@ -176,8 +191,10 @@ void Show(const std::filesystem::path& file, TextShaper& shaper, std::ostream& o
       if (f.contains("strokes") && f["strokes"].is_array())
         for (auto& s : f["strokes"]) {
           std::vector<Vec2> r;
-          if (s.is_object() && s.contains("region") && ReadPolygon(s["region"], r)) regions.push_back(r);
-          else regions.push_back({});
+          if (s.is_object() && s.contains("region") && ReadPolygon(s["region"], r))
+            regions.push_back(r);
+          else
+            regions.push_back({});
         }
       forms.push_back({f.value("text", ""), regions});
     }
@@ -188,7 +205,8 @@ void Show(const std::filesystem::path& file, TextShaper& shaper, std::ostream& o
   for (auto& [text, regions] : forms) {
     auto mask = GetGlyphMask(shaper, text, 200);
     Rect b = mask->Bounds();
-    out << text << "  box x " << b.x << ".." << b.x + b.w << "  y " << b.y << ".." << b.y + b.h << " (em)\n";
+    out << text << "  box x " << b.x << ".." << b.x + b.w << "  y " << b.y << ".." << b.y + b.h
+        << " (em)\n";
     {
       // The separate pieces of ink (body, dots, marks) with their boxes.
       const TextBitmap& bm = mask->bitmap;
@@ -205,7 +223,8 @@ void Show(const std::filesystem::path& file, TextShaper& shaper, std::ostream& o
             auto [x, y] = stack.back();
             stack.pop_back();
             ++count;
-            minx = std::min(minx, x), maxx = std::max(maxx, x), miny = std::min(miny, y), maxy = std::max(maxy, y);
+            minx = std::min(minx, x), maxx = std::max(maxx, x), miny = std::min(miny, y),
+            maxy = std::max(maxy, y);
             for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
               int nx = x + dx, ny = y + dy;
               if (nx < 0 || ny < 0 || nx >= bm.width || ny >= bm.height) continue;
@@ -217,10 +236,11 @@ void Show(const std::filesystem::path& file, TextShaper& shaper, std::ostream& o
           }
           float k = mask->pixelsPerEm;
           char line[160];
-          std::snprintf(line, sizeof line, "  piece %d: x %.3f..%.3f  y %.3f..%.3f  centre %.3f %.3f\n", ++piece,
-                        (minx - bm.width / 2.f) / k, (maxx + 1 - bm.width / 2.f) / k, (bm.height / 2.f - maxy - 1) / k,
-                        (bm.height / 2.f - miny) / k, (minx + maxx + 1 - bm.width) / 2.f / k,
-                        (bm.height - miny - maxy - 1) / 2.f / k);
+          std::snprintf(
+              line, sizeof line, "  piece %d: x %.3f..%.3f  y %.3f..%.3f  centre %.3f %.3f\n",
+              ++piece, (minx - bm.width / 2.f) / k, (maxx + 1 - bm.width / 2.f) / k,
+              (bm.height / 2.f - maxy - 1) / k, (bm.height / 2.f - miny) / k,
+              (minx + maxx + 1 - bm.width) / 2.f / k, (bm.height - miny - maxy - 1) / 2.f / k);
           out << line;
         }
     }
@@ -228,7 +248,8 @@ void Show(const std::filesystem::path& file, TextShaper& shaper, std::ostream& o
     float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
     for (float y = b.y; y < b.y + b.h; y += cell / 2)
       for (float x = b.x; x < b.x + b.w; x += cell / 2)
-        if (mask->Coverage({x, y}) > 0.1f) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        if (mask->Coverage({x, y}) > 0.1f)
+          x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
     x0 = std::floor(x0 / 0.1f) * 0.1f - 0.1f, y0 = std::floor(y0 / 0.1f) * 0.1f - 0.1f;
     out << "      ";
     for (float x = x0; x <= x1 + 0.1f; x += cell) {
@@ -243,8 +264,10 @@ void Show(const std::filesystem::path& file, TextShaper& shaper, std::ostream& o
       for (float x = x0; x <= x1 + 0.1f; x += cell) {
         float c = mask->Coverage({x, y});
         char ch = std::lround(x / cell) == 0 ? '|' : (std::lround(y / cell) % 5 == 0 ? '.' : ' ');
-        if (c > 0.5f) ch = '#';
-        else if (c > 0.15f) ch = '+';
+        if (c > 0.5f)
+          ch = '#';
+        else if (c > 0.15f)
+          ch = '+';
         if (c > 0.15f)
           for (size_t r = 0; r < regions.size(); ++r)
             if (regions[r].size() >= 3 && InsidePolygon({x, y}, regions[r])) ch = char('1' + r);
@@ -263,8 +286,8 @@ bool ReadJsonFile(const std::filesystem::path& p, json& out) {
 }
 }  // namespace
 
-int RunCheckContent(const std::vector<std::string>& args, const std::filesystem::path& content, std::ostream& out,
-                    std::ostream& err) {
+int RunCheckContent(const std::vector<std::string>& args, const std::filesystem::path& content,
+                    std::ostream& out, std::ostream& err) {
   std::string error;
   auto shaper = TextShaper::Create(content / "fonts.json", content, &error);
   if (!shaper) {
@@ -282,8 +305,8 @@ int RunCheckContent(const std::vector<std::string>& args, const std::filesystem:
     return 2;
   }
   json curriculum;
-  if (!ReadJsonFile(content / "curriculum.json", curriculum) || !curriculum.is_object() || !curriculum.contains("levels") ||
-      !curriculum["levels"].is_array()) {
+  if (!ReadJsonFile(content / "curriculum.json", curriculum) || !curriculum.is_object() ||
+      !curriculum.contains("levels") || !curriculum["levels"].is_array()) {
     err << "alefba check-content: content/curriculum.json is missing or not {\"levels\": [...]}\n";
     return 1;
   }
@@ -298,7 +321,8 @@ int RunCheckContent(const std::vector<std::string>& args, const std::filesystem:
   Engine engine(options, services);
   int letters = 0, scenes = 0, pending = 0;
   for (auto& level : curriculum["levels"]) {
-    if (!level.is_object() || !level.contains("number") || !level.contains("scene") || !level["scene"].is_string()) {
+    if (!level.is_object() || !level.contains("number") || !level.contains("scene") ||
+        !level["scene"].is_string()) {
       problems.push_back("curriculum.json: a level lacks \"number\" or \"scene\"");
       continue;
     }
@@ -314,24 +338,32 @@ int RunCheckContent(const std::vector<std::string>& args, const std::filesystem:
       }
     }
     if (!engine.SceneExists(scene)) {
-      if (tracing) problems.push_back("level " + number + ": scene \"" + scene + "\" does not exist; run scripts/make_lesson_scenes");
-      else ++pending;
+      if (tracing)
+        problems.push_back("level " + number + ": scene \"" + scene +
+                           "\" does not exist; run scripts/make_lesson_scenes");
+      else
+        ++pending;
       continue;
     }
     std::string why;
-    if (!engine.BuildScene(scene, &why)) problems.push_back("level " + number + ": scene \"" + scene + "\" does not load: " + why);
-    else ++scenes;
+    if (!engine.BuildScene(scene, &why))
+      problems.push_back("level " + number + ": scene \"" + scene + "\" does not load: " + why);
+    else
+      ++scenes;
   }
   int words = 0;
   if (std::filesystem::exists(content / "words.json")) {
-    for (auto& p : CheckWordsFile(content / "words.json", curriculum, content / "twemoji")) problems.push_back(p);
+    for (auto& p : CheckWordsFile(content / "words.json", curriculum, content / "twemoji"))
+      problems.push_back(p);
     json doc;
-    if (ReadJsonFile(content / "words.json", doc) && doc.is_object() && doc.contains("lessons") && doc["lessons"].is_array())
+    if (ReadJsonFile(content / "words.json", doc) && doc.is_object() && doc.contains("lessons") &&
+        doc["lessons"].is_array())
       words = int(doc["lessons"].size());
   }
   for (auto& p : problems) out << p << "\n";
-  out << "check-content: " << letters << " letter files, " << words << " words, " << scenes << " lesson scenes load, " << pending
-      << " word lessons still to come, " << problems.size() << " problems\n";
+  out << "check-content: " << letters << " letter files, " << words << " words, " << scenes
+      << " lesson scenes load, " << pending << " word lessons still to come, " << problems.size()
+      << " problems\n";
   return problems.empty() ? 0 : 1;
 }
 

@@ -44,11 +44,16 @@ void DrawManager::Update() {
 
 bool DrawManager::DotsDone() const {
   switch (letterMove) {
-    case 1: return HasBeenClicked1;
-    case 2: return HasBeenClicked1 && HasBeenClicked2;
-    case 3: return HasBeenClicked1 && HasBeenClicked2 && HasBeenClicked3;
-    case 4: return HasBeenClicked1 && HasBeenClicked2 && HasBeenClicked3 && HasBeenClicked4;
-    default: return false;
+    case 1:
+      return HasBeenClicked1;
+    case 2:
+      return HasBeenClicked1 && HasBeenClicked2;
+    case 3:
+      return HasBeenClicked1 && HasBeenClicked2 && HasBeenClicked3;
+    case 4:
+      return HasBeenClicked1 && HasBeenClicked2 && HasBeenClicked3 && HasBeenClicked4;
+    default:
+      return false;
   }
 }
 

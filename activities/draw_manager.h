@@ -10,14 +10,15 @@ class DrawManager : public Behaviour {
  public:
   static void Declare(Declarer<DrawManager>& d);
 
-  TemplateRef drawTemplate;       // the trail made at each press
+  TemplateRef drawTemplate;        // the trail made at each press
   GameObject* theTrail = nullptr;  // the trail of the current stroke
-  float planeZ = 0;               // the drawing plane's depth (faces the camera, through the manager)
-  Vec2 startPos;                  // where the last press met the plane
-  int letterMove = 1;             // dots the letter has, 1 to 4
+  float planeZ = 0;    // the drawing plane's depth (faces the camera, through the manager)
+  Vec2 startPos;       // where the last press met the plane
+  int letterMove = 1;  // dots the letter has, 1 to 4
   ObjectRef NextLevel;
-  bool HasBeenClicked1 = false, HasBeenClicked2 = false, HasBeenClicked3 = false, HasBeenClicked4 = false;
-  ObjectRef hand;     // drawing is on while it is inside the box
+  bool HasBeenClicked1 = false, HasBeenClicked2 = false, HasBeenClicked3 = false,
+       HasBeenClicked4 = false;
+  ObjectRef hand;  // drawing is on while it is inside the box
   float xLeft = -8, xRight = 8, yUp = 4.5f, yDown = -4.5f;
 
   void Start() override;

@@ -8,7 +8,9 @@
 namespace alefba {
 
 void LineDraw::Declare(Declarer<LineDraw>& d) {
-  d.Field("startWidth", &LineDraw::startWidth).Field("endWidth", &LineDraw::endWidth).Field("threshold", &LineDraw::threshold);
+  d.Field("startWidth", &LineDraw::startWidth)
+      .Field("endWidth", &LineDraw::endWidth)
+      .Field("threshold", &LineDraw::threshold);
 }
 ALEFBA_COMPONENT(LineDraw, "LineDraw")
 
@@ -31,7 +33,8 @@ void LineDraw::Update() {
   lineRenderer->worldSpace = true;
   lineRenderer->SetWidth(startWidth);
   lineRenderer->SetPointCount(linePoints.size());
-  for (size_t i = size_t(lineCount); i < linePoints.size(); ++i) lineRenderer->SetPosition(i, linePoints[i]);
+  for (size_t i = size_t(lineCount); i < linePoints.size(); ++i)
+    lineRenderer->SetPosition(i, linePoints[i]);
   lineCount = int(linePoints.size());
 }
 

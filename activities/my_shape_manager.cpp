@@ -74,16 +74,23 @@ void MyShapeManager::Update() {
   }
   if (path && pathFillImage && !path->completed) {
     switch (path->fillMethod) {
-      case FillMethod::Radial: RadialFill(); break;
-      case FillMethod::Linear: LinearFill(); break;
-      case FillMethod::Point: PointFill(); break;
+      case FillMethod::Radial:
+        RadialFill();
+        break;
+      case FillMethod::Linear:
+        LinearFill();
+        break;
+      case FillMethod::Point:
+        PointFill();
+        break;
     }
   }
 }
 
 void MyShapeManager::TakeStroke(Collider* hit) {
   Path* p = nullptr;
-  for (GameObject* o = hit ? hit->gameObject() : nullptr; o && !p; o = o->Parent()) p = o->Get<Path>();
+  for (GameObject* o = hit ? hit->gameObject() : nullptr; o && !p; o = o->Parent())
+    p = o->Get<Path>();
   if (!p || p->completed || !shape || !shape->IsCurrentPath(p)) return;
   path = p;
   pathFillImage = p->FillImage();
@@ -104,10 +111,18 @@ void MyShapeManager::RadialFill() {
   direction = clickPostion - path->gameObject()->WorldPosition();
   clockWiseSign = pathFillImage->fillClockwise ? 1.f : -1.f;
   switch (pathFillImage->fillOrigin) {
-    case FillSpec::Origin::Bottom: angleOffset = 0; break;
-    case FillSpec::Origin::Right: angleOffset = 90 * clockWiseSign; break;
-    case FillSpec::Origin::Top: angleOffset = -180; break;
-    case FillSpec::Origin::Left: angleOffset = -90 * clockWiseSign; break;
+    case FillSpec::Origin::Bottom:
+      angleOffset = 0;
+      break;
+    case FillSpec::Origin::Right:
+      angleOffset = 90 * clockWiseSign;
+      break;
+    case FillSpec::Origin::Top:
+      angleOffset = -180;
+      break;
+    case FillSpec::Origin::Left:
+      angleOffset = -90 * clockWiseSign;
+      break;
   }
   float a = std::atan2(-clockWiseSign * direction.x, -direction.y) * 57.29578f + angleOffset;
   if (a < 0) a += 360;
@@ -117,8 +132,10 @@ void MyShapeManager::RadialFill() {
       pathFillImage->SetFill(0);
       return;
     }
-    if (angle >= targetQuarter / 2) targetQuarter += 90;
-    else if (angle < 45) targetQuarter = 90;
+    if (angle >= targetQuarter / 2)
+      targetQuarter += 90;
+    else if (angle < 45)
+      targetQuarter = 90;
     targetQuarter = std::clamp(targetQuarter, 90.f, 360.f);
   }
   fillAmount = std::fabs(angle / 360);

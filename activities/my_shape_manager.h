@@ -20,15 +20,15 @@ class MyShapeManager : public Behaviour {
   ObjectRef myLetter;  // shown 0.1 s after the start
   ObjectRef hand;      // the first letter's guide hand
   bool firstletter = false;
-  Path* path = nullptr;            // the stroke held by the finger
+  Path* path = nullptr;  // the stroke held by the finger
   Sprite* pathFillImage = nullptr;
-  Vec2 clickPostion;               // world point of this frame (clamped for linear strokes)
+  Vec2 clickPostion;  // world point of this frame (clamped for linear strokes)
   Vec2 direction;
-  float angle = 0;                 // degrees swept (radial)
+  float angle = 0;  // degrees swept (radial)
   float angleOffset = 0;
   float fillAmount = 0;
   float clockWiseSign = 1;
-  float targetQuarter = 90;        // highest angle a radial stroke may reach now
+  float targetQuarter = 90;  // highest angle a radial stroke may reach now
   Reactions OnCompletedPartCallback;
   Reactions OnCompletedCallback;
   Reactions OnCompletedWithDelay;  // 1.5 s after the shape completes

@@ -14,9 +14,12 @@ void Path::Declare(Declarer<Path>& d) {
   d.Field("flip", &Path::flip)
       .Field("completed", &Path::completed)
       .Enum("fillMethod", &Path::fillMethod,
-            {{"Radial", FillMethod::Radial}, {"Linear", FillMethod::Linear}, {"Point", FillMethod::Point}})
+            {{"Radial", FillMethod::Radial},
+             {"Linear", FillMethod::Linear},
+             {"Point", FillMethod::Point}})
       // "type" names the component kind in scene files, so the axis has its own key.
-      .Enum("pathType", &Path::type, {{"Horizontal", ShapeType::Horizontal}, {"Vertical", ShapeType::Vertical}})
+      .Enum("pathType", &Path::type,
+            {{"Horizontal", ShapeType::Horizontal}, {"Vertical", ShapeType::Vertical}})
       .Field("offset", &Path::offset)
       .Field("completeOffset", &Path::completeOffset)
       .Field("quarterRestriction", &Path::quarterRestriction)
@@ -53,7 +56,8 @@ std::vector<GameObject*> Path::Markers() const {
 
 std::string Path::PathKey() const {
   std::string key = gameObject()->name, title = shape ? shape->Title() : "";
-  for (size_t at = key.find("Path"); at != std::string::npos; at = key.find("Path", at + title.size()))
+  for (size_t at = key.find("Path"); at != std::string::npos;
+       at = key.find("Path", at + title.size()))
     key.replace(at, 4, title);
   return key;
 }
@@ -100,8 +104,10 @@ Routine Path::Drain() {
 void Path::SetNumbersStatus(bool status) {
   bool priority = shape && shape->enablePriorityOrder;
   // The start point follows the status even for a stroke without markers.
-  if (status) EnableStartCollider();
-  else if (priority || completed) DisableStartCollider();
+  if (status)
+    EnableStartCollider();
+  else if (priority || completed)
+    DisableStartCollider();
   for (GameObject* marker : Markers()) {
     auto* anim = marker->Get<Animator>();
     auto* image = marker->Get<Sprite>();

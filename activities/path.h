@@ -21,15 +21,15 @@ class Path : public Behaviour {
  public:
   static void Declare(Declarer<Path>& d);
 
-  bool flip = false;                // linear: traced from the second end point
+  bool flip = false;  // linear: traced from the second end point
   bool completed = false;
   FillMethod fillMethod = FillMethod::Radial;
   ShapeType type = ShapeType::Vertical;  // axis of a linear stroke
-  float offset = 90;                // degrees taken off the object's rotation (linear direction)
-  float completeOffset = 0.85f;     // fill fraction at which the stroke completes
-  bool quarterRestriction = true;   // radial: swept onward a quarter at a time
-  float radialAngleOffset = 0;      // degrees taken off a radial stroke's pointer angle
-  Shape* shape = nullptr;           // nearest Shape among the object and its ancestors
+  float offset = 90;               // degrees taken off the object's rotation (linear direction)
+  float completeOffset = 0.85f;    // fill fraction at which the stroke completes
+  bool quarterRestriction = true;  // radial: swept onward a quarter at a time
+  float radialAngleOffset = 0;     // degrees taken off a radial stroke's pointer angle
+  Shape* shape = nullptr;          // nearest Shape among the object and its ancestors
 
   void Awake() override;
 

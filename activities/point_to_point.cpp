@@ -5,7 +5,9 @@
 namespace alefba {
 
 void PointTopoint::Declare(Declarer<PointTopoint>& d) {
-  d.Field("DM", &PointTopoint::DM).Field("nextCollider", &PointTopoint::nextCollider).Field("button", &PointTopoint::button);
+  d.Field("DM", &PointTopoint::DM)
+      .Field("nextCollider", &PointTopoint::nextCollider)
+      .Field("button", &PointTopoint::button);
 }
 ALEFBA_COMPONENT(PointTopoint, "PointTopoint")
 
@@ -13,11 +15,20 @@ void PointTopoint::OnPointerDown() {
   if (nextCollider) nextCollider->SetActive(true);
   if (!DM) return;
   switch (button) {
-    case 1: DM->HasBeenClicked1 = true; break;
-    case 2: DM->HasBeenClicked2 = true; break;
-    case 3: DM->HasBeenClicked3 = true; break;
-    case 4: DM->HasBeenClicked4 = true; break;
-    default: break;
+    case 1:
+      DM->HasBeenClicked1 = true;
+      break;
+    case 2:
+      DM->HasBeenClicked2 = true;
+      break;
+    case 3:
+      DM->HasBeenClicked3 = true;
+      break;
+    case 4:
+      DM->HasBeenClicked4 = true;
+      break;
+    default:
+      break;
   }
 }
 

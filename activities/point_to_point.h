@@ -12,7 +12,7 @@ class PointTopoint : public Behaviour {
   static void Declare(Declarer<PointTopoint>& d);
   Ref<DrawManager> DM;
   ObjectRef nextCollider;  // the next dot, shown once this one is touched
-  int button = 1;                      // which dot this is, 1 to 4
+  int button = 1;          // which dot this is, 1 to 4
 
   void OnPointerDown() override;
 };

@@ -72,8 +72,10 @@ void Shape::EnableTracingHand() {
   std::string key = paths[i]->PathKey();
   auto it = std::find_if(anim->parameters.begin(), anim->parameters.end(),
                          [&](const AnimatorParameter& p) { return p.name == key; });
-  if (it != anim->parameters.end() && it->type == AnimatorParameter::Type::Bool) anim->SetBool(key, true);
-  else anim->SetTrigger(key);
+  if (it != anim->parameters.end() && it->type == AnimatorParameter::Type::Bool)
+    anim->SetBool(key, true);
+  else
+    anim->SetTrigger(key);
 }
 
 void Shape::DisableTracingHand() {

@@ -18,7 +18,8 @@ void Trail::LateUpdate() {
   auto* line = gameObject()->Get<LineRenderer>();
   if (!line) return;
   Vec2 p = gameObject()->WorldPosition();
-  if (line->PointCount() == 0 || (p - line->Position(line->PointCount() - 1)).Length() >= minStep) line->AddPoint(p);
+  if (line->PointCount() == 0 || (p - line->Position(line->PointCount() - 1)).Length() >= minStep)
+    line->AddPoint(p);
 }
 
 }  // namespace alefba

@@ -46,7 +46,8 @@ const std::map<std::string, std::string>& LookAlikeCodePoints() {
   return m;
 }
 
-constexpr size_t kMaxLine = 80;  // bytes of a maani / jomle line: about 40 letters, one line on screen
+constexpr size_t kMaxLine =
+    80;  // bytes of a maani / jomle line: about 40 letters, one line on screen
 }  // namespace
 
 const std::vector<std::string>& PersianLetters() {
@@ -68,10 +69,13 @@ bool StagedPicture(const std::filesystem::path& dir, const std::string& svg) {
 }
 }  // namespace
 
-std::vector<std::string> CheckWords(const json& doc, const json& curriculum, const std::string& file,
+std::vector<std::string> CheckWords(const json& doc, const json& curriculum,
+                                    const std::string& file,
                                     const std::filesystem::path& pictures) {
   std::vector<std::string> problems;
-  auto problem = [&](const std::string& where, const std::string& what) { problems.push_back(file + ": " + where + ": " + what); };
+  auto problem = [&](const std::string& where, const std::string& what) {
+    problems.push_back(file + ": " + where + ": " + what);
+  };
   if (!doc.is_object() || !doc.contains("lessons") || !doc["lessons"].is_array())
     return {file + ": must be {\"lessons\": [...]}, one entry per word lesson"};
   // Word levels, their known letters, and each level's letter traced last before it.
@@ -83,8 +87,10 @@ std::vector<std::string> CheckWords(const json& doc, const json& curriculum, con
     for (auto& l : curriculum["levels"]) {
       if (!l.is_object() || !l.contains("number") || !l["number"].is_number_integer()) continue;
       int n = l["number"].get<int>();
-      if (l.value("kind", "") == "tracing" && l.contains("letter") && l["letter"].is_string()) traced = l["letter"];
-      if (l.value("kind", "") == "word" && l.contains("letters_known") && l["letters_known"].is_string()) {
+      if (l.value("kind", "") == "tracing" && l.contains("letter") && l["letter"].is_string())
+        traced = l["letter"];
+      if (l.value("kind", "") == "word" && l.contains("letters_known") &&
+          l["letters_known"].is_string()) {
         known[n] = l["letters_known"].get<std::string>();
         lastTraced[n] = traced;
         lastKnown = known[n];
@@ -113,7 +119,8 @@ std::vector<std::string> CheckWords(const json& doc, const json& curriculum, con
     auto isKnown = [&](const std::string& cp) {
       return std::find(knownLetters.begin(), knownLetters.end(), cp) != knownLetters.end();
     };
-    std::string word = e.contains("kalame") && e["kalame"].is_string() ? e["kalame"].get<std::string>() : "";
+    std::string word =
+        e.contains("kalame") && e["kalame"].is_string() ? e["kalame"].get<std::string>() : "";
     auto cps = CodePoints(word, &ok);
     int letters = 0;
     if (!ok || cps.size() < 2 || cps.size() > 6) {
@@ -122,12 +129,15 @@ std::vector<std::string> CheckWords(const json& doc, const json& curriculum, con
       for (auto& cp : cps) {
         std::string c = cp == "آ" ? "ا" : cp;  // alef with madde is taught with alef
         if (LookAlikeCodePoints().count(c)) {
-          problem(where, "word \"" + word + "\" uses an Arabic code point; write " + LookAlikeCodePoints().at(c));
+          problem(where, "word \"" + word + "\" uses an Arabic code point; write " +
+                             LookAlikeCodePoints().at(c));
         } else if (!IsLetter(c)) {
-          problem(where, "word \"" + word + "\" holds \"" + cp + "\", which is not a Persian letter; spell it with letters only");
+          problem(where, "word \"" + word + "\" holds \"" + cp +
+                             "\", which is not a Persian letter; spell it with letters only");
         } else if (!isKnown(c)) {
-          problem(where, "word \"" + word + "\" uses the letter \"" + cp + "\", which is not traced before level " +
-                             std::to_string(level) + "; use only " + known[level]);
+          problem(where, "word \"" + word + "\" uses the letter \"" + cp +
+                             "\", which is not traced before level " + std::to_string(level) +
+                             "; use only " + known[level]);
         } else {
           used.insert(c);
         }
@@ -140,49 +150,71 @@ std::vector<std::string> CheckWords(const json& doc, const json& curriculum, con
       else if (e[f].get<std::string>().size() > kMaxLine)
         problem(where, std::string("\"") + f + "\" is longer than one line on screen; shorten it");
     }
-    std::string pic = e.contains("picture") && e["picture"].is_string() ? e["picture"].get<std::string>() : "";
-    bool hex = !pic.empty() && pic.size() <= 32 &&
-               std::all_of(pic.begin(), pic.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-'; });
-    if (!hex) problem(where, "\"picture\" must be a Twemoji code point in lower-case hex, e.g. \"1f34e\"");
+    std::string pic =
+        e.contains("picture") && e["picture"].is_string() ? e["picture"].get<std::string>() : "";
+    bool hex = !pic.empty() && pic.size() <= 32 && std::all_of(pic.begin(), pic.end(), [](char c) {
+      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-';
+    });
+    if (!hex)
+      problem(where, "\"picture\" must be a Twemoji code point in lower-case hex, e.g. \"1f34e\"");
     else if (!pictures.empty() && !StagedPicture(pictures, pic + ".svg"))
       problem(where, "\"picture\" " + pic + " is not a Twemoji picture (no " + pic + ".svg)");
-    std::string letter = e.contains("letter") && e["letter"].is_string() ? e["letter"].get<std::string>() : "";
-    if (!IsLetter(letter)) problem(where, "\"letter\" must be one Persian letter");
+    std::string letter =
+        e.contains("letter") && e["letter"].is_string() ? e["letter"].get<std::string>() : "";
+    if (!IsLetter(letter))
+      problem(where, "\"letter\" must be one Persian letter");
     else if (!isKnown(letter))
-      problem(where, "\"letter\" \"" + letter + "\" is not traced before level " + std::to_string(level));
+      problem(where,
+              "\"letter\" \"" + letter + "\" is not traced before level " + std::to_string(level));
     else if (letter != lastTraced[level])
-      problem(where, "\"letter\" should be \"" + lastTraced[level] + "\", the letter traced just before the lesson");
+      problem(where, "\"letter\" should be \"" + lastTraced[level] +
+                         "\", the letter traced just before the lesson");
     std::set<std::string> alikes;
-    if (!e.contains("lookalikes") || !e["lookalikes"].is_array() || e["lookalikes"].size() < 2 || e["lookalikes"].size() > 4) {
+    if (!e.contains("lookalikes") || !e["lookalikes"].is_array() || e["lookalikes"].size() < 2 ||
+        e["lookalikes"].size() > 4) {
       problem(where, "\"lookalikes\" must list 2 to 4 letters");
     } else {
       for (auto& a : e["lookalikes"]) {
-        if (!a.is_string() || !IsLetter(a.get<std::string>())) problem(where, "\"lookalikes\" holds something that is not one Persian letter");
-        else if (a.get<std::string>() == letter) problem(where, "\"lookalikes\" holds the lesson's own letter \"" + letter + "\"");
-        else if (!alikes.insert(a.get<std::string>()).second) problem(where, "\"lookalikes\" lists \"" + a.get<std::string>() + "\" twice");
+        if (!a.is_string() || !IsLetter(a.get<std::string>()))
+          problem(where, "\"lookalikes\" holds something that is not one Persian letter");
+        else if (a.get<std::string>() == letter)
+          problem(where, "\"lookalikes\" holds the lesson's own letter \"" + letter + "\"");
+        else if (!alikes.insert(a.get<std::string>()).second)
+          problem(where, "\"lookalikes\" lists \"" + a.get<std::string>() + "\" twice");
       }
     }
     std::string part3 = e.value("part3", "");
-    if (part3 != "catch" && part3 != "find") problem(where, "\"part3\" must be \"catch\" or \"find\"");
-    const json* pc = e.contains("PuzzleCount") && e["PuzzleCount"].is_object() ? &e["PuzzleCount"] : nullptr;
+    if (part3 != "catch" && part3 != "find")
+      problem(where, "\"part3\" must be \"catch\" or \"find\"");
+    const json* pc =
+        e.contains("PuzzleCount") && e["PuzzleCount"].is_object() ? &e["PuzzleCount"] : nullptr;
     auto count = [&](const char* part) {
-      return pc && pc->contains(part) && (*pc)[part].is_number_integer() ? (*pc)[part].get<int>() : -1;
+      return pc && pc->contains(part) && (*pc)[part].is_number_integer() ? (*pc)[part].get<int>()
+                                                                         : -1;
     };
     if (!pc) {
-      problem(where, "\"PuzzleCount\" must be {\"Part1\": n, \"Part2\": 1, \"Part3\": n, \"Part4\": 1}");
+      problem(where,
+              "\"PuzzleCount\" must be {\"Part1\": n, \"Part2\": 1, \"Part3\": n, \"Part4\": 1}");
     } else {
       if (letters > 0 && count("Part1") != letters)
-        problem(where, "\"PuzzleCount\" Part1 must be " + std::to_string(letters) + ", one piece per letter of \"" + word + "\"");
-      if (count("Part2") != 1) problem(where, "\"PuzzleCount\" Part2 must be 1: the one right picture");
+        problem(where, "\"PuzzleCount\" Part1 must be " + std::to_string(letters) +
+                           ", one piece per letter of \"" + word + "\"");
+      if (count("Part2") != 1)
+        problem(where, "\"PuzzleCount\" Part2 must be 1: the one right picture");
       int most = part3 == "catch" ? int(alikes.size()) + 1 : 4;
       if (count("Part3") < 2 || count("Part3") > std::min(4, most))
-        problem(where, "\"PuzzleCount\" Part3 must be 2 to " + std::to_string(std::min(4, most)) +
-                           (part3 == "catch" ? " (the letter and its look-alikes each have one basket)" : ""));
-      if (count("Part4") != 1) problem(where, "\"PuzzleCount\" Part4 must be 1: the written letter");
+        problem(
+            where,
+            "\"PuzzleCount\" Part3 must be 2 to " + std::to_string(std::min(4, most)) +
+                (part3 == "catch" ? " (the letter and its look-alikes each have one basket)" : ""));
+      if (count("Part4") != 1)
+        problem(where, "\"PuzzleCount\" Part4 must be 1: the written letter");
     }
-    if (!e.contains("heart") || !e["heart"].is_number_integer() || e["heart"].get<int>() < 1 || e["heart"].get<int>() > 5)
+    if (!e.contains("heart") || !e["heart"].is_number_integer() || e["heart"].get<int>() < 1 ||
+        e["heart"].get<int>() > 5)
       problem(where, "\"heart\" must be the hearts each part starts with, 1 to 5");
-    if (!e.contains("isGuide") || !e["isGuide"].is_boolean()) problem(where, "\"isGuide\" must be true or false");
+    if (!e.contains("isGuide") || !e["isGuide"].is_boolean())
+      problem(where, "\"isGuide\" must be true or false");
     else if (e["isGuide"].get<bool>() != (level == known.begin()->first))
       problem(where, "\"isGuide\" is true for the first word lesson only");
   }
@@ -192,7 +224,8 @@ std::vector<std::string> CheckWords(const json& doc, const json& curriculum, con
     std::string missing;
     for (auto& cp : CodePoints(lastKnown, &ok))
       if (!used.count(cp)) missing += cp;
-    if (!missing.empty()) problems.push_back(file + ": no word uses " + missing + "; choose words that do");
+    if (!missing.empty())
+      problems.push_back(file + ": no word uses " + missing + "; choose words that do");
   }
   return problems;
 }

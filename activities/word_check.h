@@ -17,10 +17,12 @@ const std::vector<std::string>& PersianLetters();
 // the test that each picture exists. Every message names the file, the lesson, the field and
 // the fix.
 std::vector<std::string> CheckWords(const nlohmann::json& doc, const nlohmann::json& curriculum,
-                                    const std::string& file, const std::filesystem::path& pictures = {});
+                                    const std::string& file,
+                                    const std::filesystem::path& pictures = {});
 
 // Reads and checks a words file.
-std::vector<std::string> CheckWordsFile(const std::filesystem::path& file, const nlohmann::json& curriculum,
+std::vector<std::string> CheckWordsFile(const std::filesystem::path& file,
+                                        const nlohmann::json& curriculum,
                                         const std::filesystem::path& pictures = {});
 
 }  // namespace alefba

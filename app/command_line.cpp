@@ -49,7 +49,8 @@ Options:
 }
 
 std::filesystem::path DefaultDataDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "alefba";
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    return std::filesystem::path(xdg) / "alefba";
   if (const char* home = std::getenv("HOME"); home && *home)
     return std::filesystem::path(home) / ".local/share/alefba";
   return std::filesystem::current_path() / ".alefba";
@@ -98,7 +99,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       out.checkArgs.assign(args.begin() + 1, args.end());
       break;
     } else if (a == "--describe") {
-      if (!value(out.describe) || out.describe.empty()) return fail("--describe needs a kind, e.g. Sprite, object or rect");
+      if (!value(out.describe) || out.describe.empty())
+        return fail("--describe needs a kind, e.g. Sprite, object or rect");
     } else if (a == "--autoplay") {
       out.autoplay = true;
     } else if (a == "--autoplay-mistakes") {
@@ -130,20 +132,22 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     } else if (a == "--set") {
       if (!value(v)) return fail("--set needs KEY=VALUE");
       size_t eq = v.find('=');
-      if (eq == std::string::npos || eq == 0) return fail("--set needs KEY=VALUE, got \"" + OneLine(v) + "\"");
+      if (eq == std::string::npos || eq == 0)
+        return fail("--set needs KEY=VALUE, got \"" + OneLine(v) + "\"");
       out.settings.push_back({v.substr(0, eq), v.substr(eq + 1)});
     } else if (a == "--size") {
       if (!value(v)) return fail("--size needs WxH");
       size_t x = v.find('x');
       int w = 0, h = 0;
-      if (x == std::string::npos || !ToInt(v.substr(0, x), w) || !ToInt(v.substr(x + 1), h) || w < 16 ||
-          h < 16 || w > 8192 || h > 8192)
+      if (x == std::string::npos || !ToInt(v.substr(0, x), w) || !ToInt(v.substr(x + 1), h) ||
+          w < 16 || h < 16 || w > 8192 || h > 8192)
         return fail("--size needs WxH such as 1280x720");
       out.width = w;
       out.height = h;
     } else if (a == "--hour") {
       int h = 0;
-      if (!value(v) || !ToInt(v, h) || h < 0 || h > 23) return fail("--hour needs an hour from 0 to 23");
+      if (!value(v) || !ToInt(v, h) || h < 0 || h > 23)
+        return fail("--hour needs an hour from 0 to 23");
       out.hour = h;
     } else if (a == "--os") {
       if (!value(v)) return fail("--os needs a text");
@@ -155,15 +159,18 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       if (!value(v)) return fail("--screenshot needs T:FILE");
       size_t colon = v.find(':');
       double t = 0;
-      if (colon == std::string::npos || !ToDouble(v.substr(0, colon), t) || t < 0 || colon + 1 >= v.size())
+      if (colon == std::string::npos || !ToDouble(v.substr(0, colon), t) || t < 0 ||
+          colon + 1 >= v.size())
         return fail("--screenshot needs T:FILE such as 3.5:loading.png");
       out.screenshots.push_back({t, v.substr(colon + 1)});
     } else {
       return fail("unknown option \"" + OneLine(a) + "\"");
     }
   }
-  if (out.headless && !out.seconds && !out.prefs && !out.help && !out.checkContent) return fail("--headless needs --seconds S");
-  if (out.offline && out.online) return fail("--offline and --online contradict each other; give one");
+  if (out.headless && !out.seconds && !out.prefs && !out.help && !out.checkContent)
+    return fail("--headless needs --seconds S");
+  if (out.offline && out.online)
+    return fail("--offline and --online contradict each other; give one");
   return true;
 }
 

@@ -19,8 +19,8 @@ struct CommandLine {
   bool headless = false;
   std::optional<double> seconds;  // game seconds to run; window mode runs until closed without it
   std::filesystem::path dataDir;  // empty: the user's data folder
-  std::filesystem::path contentDir;  // empty: looked for beside the binary
-  std::string scene;              // empty: the build's start-up scene
+  std::filesystem::path contentDir;                           // empty: looked for beside the binary
+  std::string scene;                                          // empty: the build's start-up scene
   std::vector<std::pair<std::string, std::string>> settings;  // --set KEY=VALUE
   int width = 1280, height = 720;
   bool fullscreen = false;
@@ -34,8 +34,8 @@ struct CommandLine {
   // `prefs ...`: the words after "prefs"
   bool prefs = false;
   std::vector<std::string> prefsArgs;
-  std::string describe;   // --describe KIND: the fields KIND takes in scene files
-  bool autoplay = false;  // --autoplay: the lesson plays itself from its stroke data
+  std::string describe;           // --describe KIND: the fields KIND takes in scene files
+  bool autoplay = false;          // --autoplay: the lesson plays itself from its stroke data
   bool autoplayMistakes = false;  // --autoplay-mistakes: wrong answers first on word pages
   // `check-content ...`: the words after "check-content"
   bool checkContent = false;

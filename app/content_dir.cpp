@@ -27,9 +27,11 @@ std::filesystem::path FindContentDir(const std::filesystem::path& flag, std::str
   }
   if (error) {
     if (!flag.empty())
-      *error = "--content " + flag.string() + ": no settings.json there (give the game's content folder)";
+      *error = "--content " + flag.string() +
+               ": no settings.json there (give the game's content folder)";
     else
-      *error = "no game content found (looked in " + (looked.empty() ? std::string("no folder") : looked) +
+      *error = "no game content found (looked in " +
+               (looked.empty() ? std::string("no folder") : looked) +
                "); build it with cmake --build, or give --content DIR";
   }
   return {};

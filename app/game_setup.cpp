@@ -1,29 +1,27 @@
 #include "app/game_setup.h"
 
-#include "activities/autoplay.h"
-
-#include "platform/child_stores.h"
-#include "platform/queued_analytics.h"
-#include "platform/reminders.h"
-#include "app/reminders_command.h"
-#include "platform/fake_web_client.h"
-
 #include <SDL_keycode.h>
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "activities/autoplay.h"
 #include "app/content_dir.h"
 #include "app/input_script.h"
 #include "app/one_line.h"
+#include "app/reminders_command.h"
 #include "engine/render/render.h"
 #include "engine/text/text_shaper.h"
+#include "platform/child_stores.h"
+#include "platform/fake_web_client.h"
+#include "platform/queued_analytics.h"
+#include "platform/reminders.h"
 #include "platform/sdl_window.h"
 
 namespace alefba {
@@ -73,7 +71,8 @@ std::string PushNoticeText(const PushMessage& message) {
   constexpr size_t kMax = 160;
   if (text.size() > kMax) {
     size_t cut = kMax;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+      --cut;  // whole characters
     text = text.substr(0, cut) + "…";
   }
   return text;
@@ -103,22 +102,26 @@ bool ReadRunFiles(const CommandLine& cl, const std::filesystem::path& content,
   return true;
 }
 
-void OpenServices(const CommandLine& cl, const std::map<std::string, std::string>& settings, GameServices& services,
-                  std::ostream& err) {
+void OpenServices(const CommandLine& cl, const std::map<std::string, std::string>& settings,
+                  GameServices& services, std::ostream& err) {
   std::filesystem::path dataDir = cl.dataDir.empty() ? DefaultDataDir() : cl.dataDir;
   auto storeLog = [&err](const std::string& line) { err << "alefba: " << OneLine(line) << "\n"; };
   // Each child's progress in that child's file; one child is just settings.db.
-  services.prefs = std::make_unique<ChildStores>(OpenPreferenceStore(dataDir / "settings.db", storeLog), dataDir,
-                                                 storeLog);
+  services.prefs = std::make_unique<ChildStores>(
+      OpenPreferenceStore(dataDir / "settings.db", storeLog), dataDir, storeLog);
   // A device without network: every request fails as it would there, and nothing leaves.
-  if (cl.offline) services.web = std::make_unique<FakeWebClient>();
-  else services.web = MakeCurlWebClient();
+  if (cl.offline)
+    services.web = std::make_unique<FakeWebClient>();
+  else
+    services.web = MakeCurlWebClient();
   services.device = MakeDesktopDevice({cl.offline, cl.online, cl.hour, cl.os});
   services.os = std::make_unique<DesktopOsActions>(!cl.headless);
   services.analytics = std::make_unique<RecordingAnalytics>();
   {
     MqttPushOptions push;
-    auto setting = [&](const char* key) { return settings.count(key) ? settings.at(key) : std::string(); };
+    auto setting = [&](const char* key) {
+      return settings.count(key) ? settings.at(key) : std::string();
+    };
     if (!setting("push_broker").empty()) push.broker = setting("push_broker");
     std::string host;
     int port = 0;
@@ -136,12 +139,14 @@ void OpenServices(const CommandLine& cl, const std::map<std::string, std::string
     });
   }
   services.reminders = std::make_unique<FileReminders>(dataDir / "reminders.json", [] {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
   });
   // A window on the player's own data is a real player: make sure the agent that shows the
   // reminders is there (runs with --data, tests among them, leave the user's systemd alone).
-  if (!cl.headless && cl.dataDir.empty()) EnsureReminderAgent(dataDir, std::filesystem::canonical("/proc/self/exe"));
+  if (!cl.headless && cl.dataDir.empty())
+    EnsureReminderAgent(dataDir, std::filesystem::canonical("/proc/self/exe"));
   {
     // Events wait on disk for the collector; nothing leaves an offline run.
     AnalyticsQueueOptions queue;
@@ -152,14 +157,15 @@ void OpenServices(const CommandLine& cl, const std::map<std::string, std::string
       queue.collectorUrl = cl.offline ? "" : settings.at("analytics_collector");
     queue.install = services.device->DeviceId();
     services.queuedAnalytics = std::make_unique<QueuedAnalytics>(queue);
-    services.analyticsSwitch = std::make_unique<AnalyticsSwitch>(services.prefs.get(), services.queuedAnalytics.get());
+    services.analyticsSwitch =
+        std::make_unique<AnalyticsSwitch>(services.prefs.get(), services.queuedAnalytics.get());
     services.analytics->next = services.analyticsSwitch.get();
   }
 }
 
 std::unique_ptr<Engine> MakeEngine(const CommandLine& cl, const std::filesystem::path& content,
-                                   std::map<std::string, std::string> settings, GameServices& services,
-                                   std::ostream& out) {
+                                   std::map<std::string, std::string> settings,
+                                   GameServices& services, std::ostream& out) {
   EngineOptions options;
   options.contentDir = content;
   options.width = cl.width;
@@ -196,15 +202,21 @@ std::unique_ptr<Engine> MakeEngine(const CommandLine& cl, const std::filesystem:
 class RunScript {
  public:
   RunScript(const CommandLine& cl, std::vector<ScriptedEvent> events, double frameSeconds)
-      : shots_(cl.screenshots), taken_(shots_.size(), false), events_(std::move(events)), dt_(frameSeconds) {}
+      : shots_(cl.screenshots),
+        taken_(shots_.size(), false),
+        events_(std::move(events)),
+        dt_(frameSeconds) {}
 
   // The events due by game time `t`; window events go to `display` when there is a window.
   void Feed(double t, Input& input, SdlDisplay* display) {
     while (next_ < events_.size() && events_[next_].time <= t + 1e-9) {
       const ScriptedEvent& e = events_[next_++];
-      if (display && e.kind == ScriptedEvent::Kind::WindowSize) display->RequestWindowSize(e.width, e.height);
-      else if (display && e.kind == ScriptedEvent::Kind::Fullscreen) display->PressKey(SDLK_F11);
-      else ApplyEvent(e, input);
+      if (display && e.kind == ScriptedEvent::Kind::WindowSize)
+        display->RequestWindowSize(e.width, e.height);
+      else if (display && e.kind == ScriptedEvent::Kind::Fullscreen)
+        display->PressKey(SDLK_F11);
+      else
+        ApplyEvent(e, input);
     }
   }
   bool ScreenshotDue(double t) const {
@@ -336,7 +348,8 @@ int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   OpenServices(cl, settings, services, err);
   std::string fontError;
   game.shaper = TextShaper::Create(content / "fonts.json", content, &fontError);
-  if (game.display.Renderer()) game.renderer = std::make_unique<Renderer>(game.display.Renderer(), game.shaper.get());
+  if (game.display.Renderer())
+    game.renderer = std::make_unique<Renderer>(game.display.Renderer(), game.shaper.get());
   game.engine = MakeEngine(cl, content, settings, services, out);
   Engine& e = *game.engine;
   if (!game.shaper) e.Error("no font for texts: " + fontError + " (run scripts/setup)");

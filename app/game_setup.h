@@ -10,14 +10,14 @@
 
 #include "app/command_line.h"
 #include "engine/core/engine.h"
-#include "platform/analytics.h"
 #include "outreach/parents_settings.h"
-#include "platform/queued_analytics.h"
-#include "platform/reminders.h"
+#include "platform/analytics.h"
 #include "platform/desktop_os_actions.h"
 #include "platform/device.h"
 #include "platform/preference_store.h"
 #include "platform/push.h"
+#include "platform/queued_analytics.h"
+#include "platform/reminders.h"
 #include "platform/web_client.h"
 
 namespace alefba {

@@ -8,7 +8,8 @@
 
 namespace alefba {
 
-bool ParseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, std::string* error) {
+bool ParseInputScript(const std::string& text, std::vector<ScriptedEvent>& out,
+                      std::string* error) {
   std::istringstream in(text);
   std::string line;
   int number = 0;
@@ -21,25 +22,31 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
     ScriptedEvent e{};
     std::string kind;
     auto bad = [&](const std::string& why) {
-      if (error) *error = "input line " + std::to_string(number) + " \"" + OneLine(line) + "\": " + why;
+      if (error)
+        *error = "input line " + std::to_string(number) + " \"" + OneLine(line) + "\": " + why;
       return false;
     };
     if (!(words >> e.time) || e.time < 0) return bad("starts with the time in seconds");
     if (!(words >> kind)) return bad("needs an event: down, move, up, key, text or window");
     if (kind == "down" || kind == "move" || kind == "up") {
       if (!(words >> e.position.x >> e.position.y)) return bad("needs X Y in screen pixels");
-      e.kind = kind == "down" ? ScriptedEvent::Kind::Down
+      e.kind = kind == "down"   ? ScriptedEvent::Kind::Down
                : kind == "move" ? ScriptedEvent::Kind::Move
                                 : ScriptedEvent::Kind::Up;
     } else if (kind == "key") {
       std::string key;
       words >> key;
-      if (key == "back") e.kind = ScriptedEvent::Kind::Back;
-      else if (key == "space") e.kind = ScriptedEvent::Kind::Space;
-      else if (key == "f11") e.kind = ScriptedEvent::Kind::Fullscreen;
-      else return bad("keys are \"back\", \"space\" and \"f11\"");
+      if (key == "back")
+        e.kind = ScriptedEvent::Kind::Back;
+      else if (key == "space")
+        e.kind = ScriptedEvent::Kind::Space;
+      else if (key == "f11")
+        e.kind = ScriptedEvent::Kind::Fullscreen;
+      else
+        return bad("keys are \"back\", \"space\" and \"f11\"");
     } else if (kind == "window") {
-      if (!(words >> e.width >> e.height) || e.width < 16 || e.height < 16 || e.width > 8192 || e.height > 8192)
+      if (!(words >> e.width >> e.height) || e.width < 16 || e.height < 16 || e.width > 8192 ||
+          e.height > 8192)
         return bad("needs W H in window points, 16 to 8192");
       e.kind = ScriptedEvent::Kind::WindowSize;
     } else if (kind == "text") {
@@ -47,7 +54,8 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
       std::getline(words, e.text);
       if (!e.text.empty() && e.text[0] == ' ') e.text.erase(0, 1);
     } else {
-      return bad("unknown event \"" + OneLine(kind) + "\"; use down, move, up, key, text or window");
+      return bad("unknown event \"" + OneLine(kind) +
+                 "\"; use down, move, up, key, text or window");
     }
     if (e.kind != ScriptedEvent::Kind::Text && !(words >> std::ws).eof())
       return bad("has more after the event than it takes");
@@ -57,7 +65,8 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
   return true;
 }
 
-bool ReadInputScript(const std::filesystem::path& path, std::vector<ScriptedEvent>& out, std::string* error) {
+bool ReadInputScript(const std::filesystem::path& path, std::vector<ScriptedEvent>& out,
+                     std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = "input file " + OneLine(path.string()) + " " + why;
     return false;
@@ -79,17 +88,28 @@ bool ReadInputScript(const std::filesystem::path& path, std::vector<ScriptedEven
 
 void ApplyEvent(const ScriptedEvent& e, Input& input) {
   switch (e.kind) {
-    case ScriptedEvent::Kind::Down: input.PointerDown(e.position); break;
-    case ScriptedEvent::Kind::Move: input.PointerMove(e.position); break;
-    case ScriptedEvent::Kind::Up: input.PointerUp(e.position); break;
-    case ScriptedEvent::Kind::Back: input.KeyBack(); break;
+    case ScriptedEvent::Kind::Down:
+      input.PointerDown(e.position);
+      break;
+    case ScriptedEvent::Kind::Move:
+      input.PointerMove(e.position);
+      break;
+    case ScriptedEvent::Kind::Up:
+      input.PointerUp(e.position);
+      break;
+    case ScriptedEvent::Kind::Back:
+      input.KeyBack();
+      break;
     case ScriptedEvent::Kind::Space:
       input.KeySpace(true);
       input.KeySpace(false);
       break;
-    case ScriptedEvent::Kind::Text: input.Type(e.text); break;
+    case ScriptedEvent::Kind::Text:
+      input.Type(e.text);
+      break;
     case ScriptedEvent::Kind::WindowSize:
-    case ScriptedEvent::Kind::Fullscreen: break;
+    case ScriptedEvent::Kind::Fullscreen:
+      break;
   }
 }
 

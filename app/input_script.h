@@ -27,7 +27,8 @@ bool ParseInputScript(const std::string& text, std::vector<ScriptedEvent>& out, 
 // Reads and parses the script file `path`: false with *error when it is a folder, cannot be
 // read, is larger than kMaxInputScriptBytes (read no further, so /dev/zero ends at once) or
 // has a mistake.
-bool ReadInputScript(const std::filesystem::path& path, std::vector<ScriptedEvent>& out, std::string* error);
+bool ReadInputScript(const std::filesystem::path& path, std::vector<ScriptedEvent>& out,
+                     std::string* error);
 // Window events are left to the window loop.
 void ApplyEvent(const ScriptedEvent& e, Input& input);
 

@@ -2,13 +2,13 @@
 // or the settings tool.
 #include <iostream>
 
+#include "activities/content_check.h"
 #include "app/command_line.h"
 #include "app/content_dir.h"
 #include "app/game_setup.h"
 #include "app/prefs_command.h"
 #include "app/reminders_command.h"
 #include "engine/scenes/describe.h"
-#include "activities/content_check.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
       dir = words[1];
       words.erase(words.begin(), words.begin() + 2);
     }
-    return alefba::RunRemindersCommand(words, dir, std::filesystem::canonical("/proc/self/exe"), std::cout, std::cerr);
+    return alefba::RunRemindersCommand(words, dir, std::filesystem::canonical("/proc/self/exe"),
+                                       std::cout, std::cerr);
   }
   alefba::CommandLine cl;
   std::string error;

@@ -33,7 +33,8 @@ std::optional<int32_t> ParseInt(std::string_view text) {
 
 constexpr const char* kTooLarge = "is too large for a 32-bit float (at most about 3.4e38)";
 constexpr const char* kTooSmall =
-    "is too small for a 32-bit float: it would be stored as 0 (the smallest above 0 is about 1.4e-45)";
+    "is too small for a 32-bit float: it would be stored as 0 (the smallest above 0 is about "
+    "1.4e-45)";
 
 // A float from a decimal text, or why not. Subnormal floats are taken; a value so small that it
 // would be stored as 0 is refused rather than silently changed.
@@ -129,8 +130,10 @@ std::optional<PreferenceValue> ParsePrefsValue(const std::string& type, const st
   std::string reason;
   std::optional<PreferenceValue> value;
   if (type == "int") {
-    if (auto parsed = ParseInt(text)) value = *parsed;
-    else reason = "is not a 32-bit integer";
+    if (auto parsed = ParseInt(text))
+      value = *parsed;
+    else
+      reason = "is not a 32-bit integer";
   } else if (type == "float") {
     if (auto parsed = ParseFloat(text, reason)) value = *parsed;
   } else if (type == "string") {
@@ -186,13 +189,17 @@ int RunPrefsCommand(const std::vector<std::string>& args, const std::filesystem:
     const PreferenceValue& value = *parsed;
     auto [opened, onDisk] = Open(storeFile, err, true);
     if (!onDisk) return Unavailable(err, storeFile);
-    auto& store = opened;  // a plain name: lambdas may not capture structured bindings before C++20's fix
+    auto& store =
+        opened;  // a plain name: lambdas may not capture structured bindings before C++20's fix
     std::visit(
         [&](const auto& v) {
           using T = std::decay_t<decltype(v)>;
-          if constexpr (std::is_same_v<T, int32_t>) store->SetInt(key, v);
-          else if constexpr (std::is_same_v<T, float>) store->SetFloat(key, v);
-          else store->SetString(key, v);
+          if constexpr (std::is_same_v<T, int32_t>)
+            store->SetInt(key, v);
+          else if constexpr (std::is_same_v<T, float>)
+            store->SetFloat(key, v);
+          else
+            store->SetString(key, v);
         },
         value);
     store->Save();

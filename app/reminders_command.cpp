@@ -16,7 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 
 int64_t WallClock() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 fs::path UnitDir() {
@@ -29,7 +31,8 @@ fs::path UnitDir() {
 // Quotes a path for a systemd unit's command line.
 std::string UnitQuoted(const fs::path& p) {
   std::string s = "\"";
-  for (char c : p.string()) s += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
+  for (char c : p.string())
+    s += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
   return s + "\"";
 }
 
@@ -39,14 +42,18 @@ bool InstallAgent(const fs::path& dataDir, const fs::path& binary, std::ostream&
   std::error_code ec;
   fs::create_directories(dir, ec);
   std::ofstream(dir / "alefba-reminders.service")
-      << "[Unit]\nDescription=alefba reminders\n\n[Service]\nType=oneshot\nExecStart=" << UnitQuoted(binary)
-      << " reminders --data " << UnitQuoted(fs::absolute(dataDir)) << " deliver\n";
+      << "[Unit]\nDescription=alefba reminders\n\n[Service]\nType=oneshot\nExecStart="
+      << UnitQuoted(binary) << " reminders --data " << UnitQuoted(fs::absolute(dataDir))
+      << " deliver\n";
   std::ofstream(dir / "alefba-reminders.timer")
-      << "[Unit]\nDescription=alefba reminders, every quarter hour\n\n[Timer]\nOnCalendar=*:0/15\nPersistent=true\n\n"
+      << "[Unit]\nDescription=alefba reminders, every quarter "
+         "hour\n\n[Timer]\nOnCalendar=*:0/15\nPersistent=true\n\n"
          "[Install]\nWantedBy=timers.target\n";
   // No user systemd (a container, another init): the files stay for the next login that has it.
   int rc = std::system("systemctl --user enable --now alefba-reminders.timer >/dev/null 2>&1");
-  if (rc != 0) err << "alefba: reminders: the agent is written to " << dir.string() << " but systemd did not start it\n";
+  if (rc != 0)
+    err << "alefba: reminders: the agent is written to " << dir.string()
+        << " but systemd did not start it\n";
   return true;
 }
 
@@ -60,8 +67,8 @@ void EnsureReminderAgent(const fs::path& dataDir, const fs::path& binary) {
   InstallAgent(dataDir, binary, quiet);
 }
 
-int RunRemindersCommand(const std::vector<std::string>& w, const fs::path& dataDir, const fs::path& binary,
-                        std::ostream& out, std::ostream& err) {
+int RunRemindersCommand(const std::vector<std::string>& w, const fs::path& dataDir,
+                        const fs::path& binary, std::ostream& out, std::ostream& err) {
   FileReminders reminders(dataDir / "reminders.json", WallClock);
   if (w.size() == 1 && w[0] == "list") {
     for (const auto& r : reminders.Pending()) {
@@ -89,7 +96,8 @@ int RunRemindersCommand(const std::vector<std::string>& w, const fs::path& dataD
     FileReminders at(dataDir / "reminders.json", [now] { return now; });
     int shown = at.DeliverDue([&](const ScheduledReminder& r) {
       std::string error;
-      if (!ShowDesktopNotification(r.title, r.message, &error)) err << "alefba reminders: " << error << "\n";
+      if (!ShowDesktopNotification(r.title, r.message, &error))
+        err << "alefba reminders: " << error << "\n";
       out << "shown: " << r.title << "\n";
     });
     if (shown == 0) out << "nothing due\n";

@@ -2,7 +2,6 @@
 // it (physics steps, the pieces' overlap tests, drawing with SDL's software renderer into an
 // off-screen 1280x720 screen).
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -25,14 +24,15 @@ constexpr int kPieces = 10;
 // a ground and three ledges they never reach: every piece falls out of sight and comes back.
 std::string CatchPage() {
   const char* pictures[kPieces] = {"1f34e", "1f511", "1f41d", "1f955", "2b50",
-                                   "1f337", "26bd", "1f388", "1f381", "1f98b"};
+                                   "1f337", "26bd",  "1f388", "1f381", "1f98b"};
   std::string pieces, places;
   for (int i = 0; i < kPieces; ++i) {
     std::string name = "Piece" + std::to_string(i);
     std::string x = std::to_string(-6.75 + 1.5 * i);
     std::string picture = R"({"type": "Sprite", "image": "twemoji/)" + std::string(pictures[i]) +
                           R"(.svg", "size": [1.1, 1.1]})";
-    pieces += R"(, {"name": ")" + name + R"(", "position": [)" + x + R"(, 3.4], "order": 30, "components": [
+    pieces += R"(, {"name": ")" + name + R"(", "position": [)" + x +
+              R"(, 3.4], "order": 30, "components": [
       {"type": "Collider", "size": [1, 1], "isTrigger": true}, {"type": "Body", "bodyType": "kinematic"},
       {"type": "DrageQollab", "GM": "Page/GameManager", "pop": "Page/Pop", "bubble": "Page/Bubble"}, )" +
               picture + "]}";
@@ -42,7 +42,8 @@ std::string CatchPage() {
   }
   std::string ledges;
   for (int i = 1; i <= 3; ++i)
-    ledges += R"(, {"name": ")" + std::to_string(i) + R"(", "position": [)" + std::to_string(-6 + 4 * i) +
+    ledges += R"(, {"name": ")" + std::to_string(i) + R"(", "position": [)" +
+              std::to_string(-6 + 4 * i) +
               R"(, 12], "components": [{"type": "Collider", "size": [2, 0.3]}]})";
   return R"({"objects": [
     {"name": "Cam", "tag": "MainCamera", "components": [{"type": "Camera", "orthographicSize": 4.5}]},
@@ -92,7 +93,11 @@ class CatchPageFixture {
   int Falling() {
     int n = 0;
     for (int i = 0; i < kPieces; ++i)
-      n += engine->ActiveScene()->Root().FindPath("Page/Piece" + std::to_string(i))->Get<DrageQollab>()->onDrag;
+      n += engine->ActiveScene()
+               ->Root()
+               .FindPath("Page/Piece" + std::to_string(i))
+               ->Get<DrageQollab>()
+               ->onDrag;
     return n;
   }
   std::unique_ptr<Engine> engine;

@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "engine/core/behaviour.h"
-#include "engine/physics/physics.h"
 #include "engine/core/scene.h"
+#include "engine/physics/physics.h"
 #include "platform/preference_store.h"
 
 namespace alefba {
@@ -36,11 +36,12 @@ std::filesystem::path WriteScene(int objects, int colliders, int routines) {
   std::ofstream out(dir / "scenes/bench.json");
   out << R"({"objects": [{"name": "Camera", "components": [{"type": "Camera", "orthographicSize": 5}]})";
   for (int i = 0; i < objects; ++i) {
-    out << R"(,{"name": "o)" << i << R"(", "position": [)" << (i % 25) * 0.4 - 5 << ", " << (i / 25) * 0.4 - 4
-        << R"(], "components": [{"type": "BenchSpinner", "routine": )" << (i < routines ? "true" : "false") << "}";
+    out << R"(,{"name": "o)" << i << R"(", "position": [)" << (i % 25) * 0.4 - 5 << ", "
+        << (i / 25) * 0.4 - 4 << R"(], "components": [{"type": "BenchSpinner", "routine": )"
+        << (i < routines ? "true" : "false") << "}";
     if (i < colliders)
-      out << R"(, {"type": "Collider", "shape": "box", "size": [0.3, 0.3], "isTrigger": )" << (i % 2 ? "true" : "false")
-          << "}";
+      out << R"(, {"type": "Collider", "shape": "box", "size": [0.3, 0.3], "isTrigger": )"
+          << (i % 2 ? "true" : "false") << "}";
     out << "]}";
   }
   out << "]}";

@@ -57,7 +57,8 @@ BENCHMARK(BM_StarMapLoad)->Unit(benchmark::kMillisecond);
 class CountdownBench {
  public:
   CountdownBench() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "scoring-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "scoring-bench-XXXXXX").string();
     if (mkdtemp(pattern.data())) dir_ = pattern;
     std::filesystem::create_directories(dir_ / "scenes");
     for (const char* sub : {"art", "sounds", "settings.json", "fonts.json"})

@@ -1,10 +1,9 @@
 // Frame times while a large start-up configuration answer arrives over a real socket: the
 // answer is decoded off the frame, so no frame should come near 50 ms (counter max_frame_ms).
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -57,7 +56,8 @@ void BM_FramesWhileAConfigurationArrives(benchmark::State& state) {
     s.web = web.get();
     s.device = &device;
     LoadSettings(content / "settings.json",
-                 {{"account_host", server.BaseUrl()}, {"media_host", server.BaseUrl()}}, s.settings, nullptr);
+                 {{"account_host", server.BaseUrl()}, {"media_host", server.BaseUrl()}}, s.settings,
+                 nullptr);
     Engine engine(o, s);
     if (!engine.StartScene("main")) {
       state.SkipWithError("the main scene did not load");
@@ -71,7 +71,9 @@ void BM_FramesWhileAConfigurationArrives(benchmark::State& state) {
       const double cpuStart = ThreadCpuSeconds();
       engine.GetInput().BeginFrame();
       engine.Frame(nullptr);
-      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      const double ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count();
       worst = std::max(worst, ms);
       worstCpu = std::max(worstCpu, (ThreadCpuSeconds() - cpuStart) * 1000);
       ++frames;

@@ -25,14 +25,16 @@ double ResidentMB() {
 
 // Frames the game until `to` is shown and `after` frames more; the longest frame in ms, and in
 // `waited` the frames after the switch before the new scene was drawn.
-double SwitchTo(Game& game, Screen& screen, const std::string& to, int after, int* waited = nullptr) {
+double SwitchTo(Game& game, Screen& screen, const std::string& to, int after,
+                int* waited = nullptr) {
   double longest = 0;
   game.engine->LoadSceneAsync(to);
   int shown = -1, drawn = -1;
   for (int i = 0; i < 2000 && (shown < 0 || i - shown < after); ++i) {
     auto t0 = std::chrono::steady_clock::now();
     game.Frame(screen.renderer.get());
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     longest = std::max(longest, ms);
     if (shown < 0 && game.engine->ActiveSceneName() == to) shown = i;
     if (shown >= 0 && drawn < 0 && screen.renderer->LastFrameDrew()) drawn = i;

@@ -49,7 +49,8 @@ void BM_TracingFrameWithAStrokeHeld(benchmark::State& state) {
   int k = 0;
   for (auto _ : state) {
     float a = 0.3f * std::sin(0.05f * float(k++));
-    Vec2 p = centre + Vec2{d.x * std::cos(a) - d.y * std::sin(a), d.x * std::sin(a) + d.y * std::cos(a)};
+    Vec2 p =
+        centre + Vec2{d.x * std::cos(a) - d.y * std::sin(a), d.x * std::sin(a) + d.y * std::cos(a)};
     in.PointerMove(cam->WorldToScreenPoint(p));
     in.BeginFrame();
     engine->Frame(nullptr);
@@ -92,8 +93,10 @@ void BM_TracingStrokeCut(benchmark::State& state) {
   auto prefs = MakeMemoryPreferenceStore();
   auto engine = MakeEngine(*prefs, true);
   std::string error;
-  auto shaper = TextShaper::Create(std::filesystem::path(ALEFBA_CONTENT_DIR) / "fonts.json", ALEFBA_CONTENT_DIR, &error);
-  if (!engine->StartScene("2") || !shaper) return state.SkipWithError("lesson 2 or the font does not load");
+  auto shaper = TextShaper::Create(std::filesystem::path(ALEFBA_CONTENT_DIR) / "fonts.json",
+                                   ALEFBA_CONTENT_DIR, &error);
+  if (!engine->StartScene("2") || !shaper)
+    return state.SkipWithError("lesson 2 or the font does not load");
   std::vector<GlyphSprite*> pieces;
   std::function<void(GameObject&)> walk = [&](GameObject& o) {
     for (auto& c : o.Children()) {

@@ -30,7 +30,8 @@ struct World {
     std::string tmpl = (std::filesystem::temp_directory_path() / "alefba-fuzz-XXXXXX").string();
     dir = mkdtemp(tmpl.data());
     std::filesystem::create_directories(dir / "scenes");
-    std::ofstream(dir / "scenes" / "answers.json") << R"({"objects": [{"name": "answers", "components": [
+    std::ofstream(dir / "scenes" / "answers.json")
+        << R"({"objects": [{"name": "answers", "components": [
       {"type": "leaderBoardManager", "applicationID": "1", "justSetData": true},
       {"type": "ReadJsonFile", "MyJsonUrl": "https://service.test/message"}]}]})";
     alefba::EngineOptions options;

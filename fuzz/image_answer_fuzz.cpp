@@ -1,8 +1,8 @@
 // A downloaded picture, checked and decoded as the image fetch does.
+#include <SDL.h>
+
 #include <cstdint>
 #include <string>
-
-#include <SDL.h>
 
 #include "online/web_requests.h"
 
@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   std::string why;
   alefba::ImageRef image = alefba::DecodeWebPicture(bytes, &why);
-  if (image && (image->width > alefba::kMaxWebPictureSide || image->height > alefba::kMaxWebPictureSide))
+  if (image &&
+      (image->width > alefba::kMaxWebPictureSide || image->height > alefba::kMaxWebPictureSide))
     __builtin_trap();
   if (!image && why.empty()) __builtin_trap();
   return 0;

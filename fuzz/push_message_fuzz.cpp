@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!m) return 0;
   if (m->data.size() > alefba::kMaxPushDataPairs) __builtin_trap();
   for (auto& [k, v] : m->data)
-    if (k.empty() || k.size() > alefba::kMaxPushText || v.size() > alefba::kMaxPushText) __builtin_trap();
+    if (k.empty() || k.size() > alefba::kMaxPushText || v.size() > alefba::kMaxPushText)
+      __builtin_trap();
   // What is written back reads back the same (unless writing it added past the size bound).
   std::string encoded = alefba::EncodePushMessage(*m);
   if (encoded.size() > alefba::kMaxPushPayload) return 0;

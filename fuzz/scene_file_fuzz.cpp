@@ -28,7 +28,8 @@ struct World {
     std::filesystem::create_directories(dir / "scenes");
     const std::filesystem::path game = std::filesystem::path(ALEFBA_SOURCE_DIR) / "content";
     for (const char* sub : {"art", "sounds", "video", "settings.json", "fonts.json"})
-      if (std::filesystem::exists(game / sub)) std::filesystem::create_symlink(game / sub, dir / sub);
+      if (std::filesystem::exists(game / sub))
+        std::filesystem::create_symlink(game / sub, dir / sub);
     alefba::EngineOptions options;
     options.contentDir = dir;
     options.repoRoot = ALEFBA_SOURCE_DIR;
@@ -37,7 +38,8 @@ struct World {
     services.prefs = prefs.get();
     services.web = &web;
     services.device = &device;
-    services.settings = {{"account_host", "https://account.test"}, {"media_host", "https://media.test"}};
+    services.settings = {{"account_host", "https://account.test"},
+                         {"media_host", "https://media.test"}};
     engine = std::make_unique<alefba::Engine>(options, services);
   }
 };

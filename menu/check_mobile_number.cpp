@@ -40,8 +40,10 @@ std::string LatinDigits(const std::string& text) {
 bool IsMobileNumber(const std::string& text) {
   std::string t = LatinDigits(text);
   std::string_view v(t);
-  if (v.rfind("+98", 0) == 0) v.remove_prefix(3);
-  else if (!v.empty() && v[0] == '0') v.remove_prefix(1);
+  if (v.rfind("+98", 0) == 0)
+    v.remove_prefix(3);
+  else if (!v.empty() && v[0] == '0')
+    v.remove_prefix(1);
   if (v.size() != 10 || v[0] != '9') return false;
   for (char c : v)
     if (c < '0' || c > '9') return false;
@@ -54,9 +56,7 @@ size_t CharacterCount(const std::string& utf8) {
   return n;
 }
 
-std::string CheckMobileNumber::CheckFields() const {
-  return "";
-}
+std::string CheckMobileNumber::CheckFields() const { return ""; }
 
 namespace {
 void Show(const ObjectRef& r, bool on) {
@@ -67,8 +67,10 @@ void Show(const ObjectRef& r, bool on) {
 void CheckMobileNumber::Update() {
   m_MyString = m_MyInputField->text;
   size_t length = CharacterCount(m_MyString);
-  if (length <= 10) Show(m_MyButton, false);
-  else if (length == 11) Show(m_MyTextAlarm, true);
+  if (length <= 10)
+    Show(m_MyButton, false);
+  else if (length == 11)
+    Show(m_MyTextAlarm, true);
   if (length <= 10) return;
   if (!IsMobileNumber(m_MyString)) {
     // The button follows the last check: a number edited out of shape cannot be confirmed.

@@ -20,9 +20,9 @@ class CheckMobileNumber : public Behaviour {
  public:
   static void Declare(Declarer<CheckMobileNumber>& d);
   Ref<InputField> m_MyInputField;  // the phone field
-  ObjectRef m_MyButton;                  // the confirm button
-  ObjectRef m_MyTextAlarm;               // the wrong-number notice
-  ObjectRef m_MyNetAlarm;                // the no-connection notice
+  ObjectRef m_MyButton;            // the confirm button
+  ObjectRef m_MyTextAlarm;         // the wrong-number notice
+  ObjectRef m_MyNetAlarm;          // the no-connection notice
   std::string m_MyString;
   bool show = false;
 

@@ -13,7 +13,9 @@ void ChildPicker::Declare(Declarer<ChildPicker>& d) {
       .Field("adder", &ChildPicker::adder)
       .Field("spacing", &ChildPicker::spacing)
       .Range(0, 1)
-      .Doc("distance of two cards, 0..1 of the panel's width; 0 leaves them where the scene put them")
+      .Doc(
+          "distance of two cards, 0..1 of the panel's width; 0 leaves them where the scene put "
+          "them")
       .Field("onPicked", &ChildPicker::onPicked)
       .Op("Pick", &ChildPicker::Pick)
       .Op("AddChild", &ChildPicker::AddChild)
@@ -22,7 +24,9 @@ void ChildPicker::Declare(Declarer<ChildPicker>& d) {
 ALEFBA_COMPONENT(ChildPicker, "ChildPicker")
 
 namespace {
-ChildStores* Stores(Engine& engine) { return dynamic_cast<ChildStores*>(engine.GetServices().prefs); }
+ChildStores* Stores(Engine& engine) {
+  return dynamic_cast<ChildStores*>(engine.GetServices().prefs);
+}
 }  // namespace
 
 void ChildPicker::Start() { Refresh(); }
@@ -37,7 +41,9 @@ void ChildPicker::Refresh() {
     if (GameObject* b = buttons[i].Get()) {
       b->SetActive(n <= count);
       // The cards shown stand in one row about the middle, the first on the right.
-      if (b->rect.used && spacing > 0) b->rect.anchorMin.x = b->rect.anchorMax.x = 0.5f + spacing * (0.5f * float(count - 1) - float(i));
+      if (b->rect.used && spacing > 0)
+        b->rect.anchorMin.x = b->rect.anchorMax.x =
+            0.5f + spacing * (0.5f * float(count - 1) - float(i));
     }
     if (i < names.size() && names[i] && stores && n <= count) {
       std::string name = stores->NameOf(n);

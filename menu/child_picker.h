@@ -13,13 +13,13 @@ namespace alefba {
 class ChildPicker : public Behaviour {
  public:
   static void Declare(Declarer<ChildPicker>& d);
-  ObjectRef panel;                     // shown when there is more than one child
-  std::vector<ObjectRef> buttons;      // one per child, in child order (three)
-  std::vector<Ref<Text>> names;       // their labels
-  std::vector<ObjectRef> marks;        // the mark of the child playing, one per button
-  ObjectRef adder;                     // the add-a-child button, shown while there is room
-  float spacing = 0;                   // between the cards' centres, 0..1 of the panel's width
-  Reactions onPicked;                  // after a switch, e.g. a reload of a screen showing progress
+  ObjectRef panel;                 // shown when there is more than one child
+  std::vector<ObjectRef> buttons;  // one per child, in child order (three)
+  std::vector<Ref<Text>> names;    // their labels
+  std::vector<ObjectRef> marks;    // the mark of the child playing, one per button
+  ObjectRef adder;                 // the add-a-child button, shown while there is room
+  float spacing = 0;               // between the cards' centres, 0..1 of the panel's width
+  Reactions onPicked;              // after a switch, e.g. a reload of a screen showing progress
 
   void Start() override;
   // Makes child n the one playing (stars, coins and profile are that child's from now on).

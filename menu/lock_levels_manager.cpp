@@ -1,11 +1,11 @@
 #include "menu/lock_levels_manager.h"
-#include "shell/stored_keys.h"
 
 #include "engine/physics/physics.h"
 #include "menu/app_catalog.h"
 #include "menu/profile_box.h"
 #include "platform/analytics.h"
 #include "platform/os_actions.h"
+#include "shell/stored_keys.h"
 
 namespace alefba {
 
@@ -34,7 +34,9 @@ void LockLevelsManager::Declare(Declarer<LockLevelsManager>& d) {
 ALEFBA_COMPONENT(LockLevelsManager, "LockLevelsManager")
 
 void LockLevelsManager::userBtn() { ProfileBox(engine(), UserBox.Get()).Open(); }
-void LockLevelsManager::confirmPhoneNumber() { ProfileBox(engine(), UserBox.Get()).ConfirmPhoneNumber(); }
+void LockLevelsManager::confirmPhoneNumber() {
+  ProfileBox(engine(), UserBox.Get()).ConfirmPhoneNumber();
+}
 void LockLevelsManager::nextBtnLogin(int a) { ProfileBox(engine(), UserBox.Get()).Next(a); }
 
 LockLevelsManager::~LockLevelsManager() {
@@ -42,12 +44,14 @@ LockLevelsManager::~LockLevelsManager() {
 }
 
 std::string LockLevelsManager::CheckFields() const {
-  if (storsBtn.size() != 3) return "\"storsBtn\" lists 3 objects: the Google Play, Bazaar and Myket buttons";
+  if (storsBtn.size() != 3)
+    return "\"storsBtn\" lists 3 objects: the Google Play, Bazaar and Myket buttons";
   for (const ObjectRef& o : storsBtn)
     if (!o) return "every entry of \"storsBtn\" names an object";
   for (const auto* list : {&levels, &objectInMain})
     for (const ObjectRef& o : *list)
-      if (o && !o->Get<Collider>()) return "\"" + o->Path() + "\" takes touches, so it needs a Collider";
+      if (o && !o->Get<Collider>())
+        return "\"" + o->Path() + "\" takes touches, so it needs a Collider";
   return "";
 }
 
@@ -89,8 +93,8 @@ void LockLevelsManager::CloseLeaderBox() { SetTouchAreas(true); }
 
 void LockLevelsManager::gameBtnEvent(int a) {
   if (a < 0 || size_t(a) >= eventGameBtn.size()) {
-    LogError("gameBtnEvent(" + std::to_string(a) + "): \"eventGameBtn\" has " + std::to_string(eventGameBtn.size()) +
-             " names; add one for this button");
+    LogError("gameBtnEvent(" + std::to_string(a) + "): \"eventGameBtn\" has " +
+             std::to_string(eventGameBtn.size()) + " names; add one for this button");
     return;
   }
   if (Analytics* analytics = engine().GetServices().analytics)
@@ -104,14 +108,18 @@ void LockLevelsManager::moreAppBtn() {
 
 void LockLevelsManager::launch(int select) {
   if (select < 0) return LogError("launch(" + std::to_string(select) + "): entries count from 0");
-  std::string param = size_t(select) < eventName.size() ? eventName[size_t(select)] : "app_" + std::to_string(select);
+  std::string param = size_t(select) < eventName.size() ? eventName[size_t(select)]
+                                                        : "app_" + std::to_string(select);
   if (Analytics* analytics = engine().GetServices().analytics)
     analytics->LogEvent(select <= 9 ? "more_app" : "more_App_persian", {{param, 1LL}});
   GameObject* holder = Find("MainMenuController");
   AppCatalog* catalog = holder ? holder->Get<AppCatalog>() : nullptr;
-  if (!catalog) return LogError("launch: \"MainMenuController\" needs an AppCatalog with the other apps");
+  if (!catalog)
+    return LogError("launch: \"MainMenuController\" needs an AppCatalog with the other apps");
   int store = Prefs().GetInt("store");
-  const auto& pages = store == 3 ? catalog->MylinkMyket : store == 2 ? catalog->myLinkBazar : catalog->mylinkGoogle;
+  const auto& pages = store == 3   ? catalog->MylinkMyket
+                      : store == 2 ? catalog->myLinkBazar
+                                   : catalog->mylinkGoogle;
   myStoreLink = AppCatalog::Entry(pages, select);
   LaunchApp(AppCatalog::Entry(catalog->packages, select), myStoreLink);
 }

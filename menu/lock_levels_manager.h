@@ -16,13 +16,13 @@ class LockLevelsManager : public Behaviour {
   static void Declare(Declarer<LockLevelsManager>& d);
   ~LockLevelsManager() override;
 
-  std::vector<ObjectRef> levels;        // the lesson buttons, each with a box collider
-  std::vector<ObjectRef> objectInMain;  // the menu's other touchable objects
-  std::vector<ObjectRef> storsBtn;      // [0] Google Play, [1] Bazaar, [2] Myket
-  Ref<Text> gifts;                  // the gift line
+  std::vector<ObjectRef> levels;          // the lesson buttons, each with a box collider
+  std::vector<ObjectRef> objectInMain;    // the menu's other touchable objects
+  std::vector<ObjectRef> storsBtn;        // [0] Google Play, [1] Bazaar, [2] Myket
+  Ref<Text> gifts;                        // the gift line
   std::vector<std::string> eventGameBtn;  // analytics parameter names by game button number
   std::vector<std::string> eventName;     // analytics parameter names of the other-app entries
-  ObjectRef UserBox;          // the child profile box
+  ObjectRef UserBox;                      // the child profile box
   std::vector<std::string> desktopIds;    // desktop entry ids of the catalog's apps, in its order
   std::string myStoreLink;                // the last store address used
 

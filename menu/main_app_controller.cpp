@@ -1,10 +1,10 @@
 #include "menu/main_app_controller.h"
-#include "shell/stored_keys.h"
 
 #include "menu/app_catalog.h"
 #include "menu/startup_config.h"
 #include "platform/device.h"
 #include "platform/os_actions.h"
+#include "shell/stored_keys.h"
 
 namespace alefba {
 
@@ -46,7 +46,8 @@ MainAppController::~MainAppController() {
 
 std::string MainAppController::CheckFields() const {
   if (mainMenuName.empty()) return "set \"mainMenuName\" to the scene the start opens";
-  if (application_id <= 0) return "set \"application_id\" to this app's number at the backend (1 or more)";
+  if (application_id <= 0)
+    return "set \"application_id\" to this app's number at the backend (1 or more)";
   return "";
 }
 
@@ -101,11 +102,20 @@ Routine MainAppController::StartRoutineBody() {
 void MainAppController::checkStore() {
   int code = 0;
   switch (mystore) {
-    case Store::googleplay: code = 1; break;
-    case Store::Bazar: code = 2; break;
-    case Store::Mayket: code = 3; break;
-    case Store::AppStore: code = 4; break;
-    case Store::toop: return;
+    case Store::googleplay:
+      code = 1;
+      break;
+    case Store::Bazar:
+      code = 2;
+      break;
+    case Store::Mayket:
+      code = 3;
+      break;
+    case Store::AppStore:
+      code = 4;
+      break;
+    case Store::toop:
+      return;
   }
   Write(Prefs(), keys::kStore, code);
   Write(Prefs(), keys::kStoreText, std::to_string(code));
@@ -141,7 +151,9 @@ void MainAppController::OpenLinkUpdate() {
     return;
   }
   int store = Read(Prefs(), keys::kStore);
-  const auto& list = store == 3 ? catalog->MylinkMyket : store == 2 ? catalog->myLinkBazar : catalog->mylinkGoogle;
+  const auto& list = store == 3   ? catalog->MylinkMyket
+                     : store == 2 ? catalog->myLinkBazar
+                                  : catalog->mylinkGoogle;
   OpenAddress(AppCatalog::Entry(list, application_id - 1));
 }
 

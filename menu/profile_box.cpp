@@ -26,9 +26,11 @@ void ProfileBox::FillSummary() {
   GameObject* texts = p ? p->Child(0) : nullptr;
   if (!texts) return;
   PreferenceStore& prefs = engine_.Prefs();
-  const std::pair<size_t, const char*> fields[] = {
-      {7, keys::kSerial.name}, {8, keys::kLeaderPhone.name}, {9, keys::kChildName.name},
-      {10, keys::kChildAge.name}, {11, keys::kCity.name}};
+  const std::pair<size_t, const char*> fields[] = {{7, keys::kSerial.name},
+                                                   {8, keys::kLeaderPhone.name},
+                                                   {9, keys::kChildName.name},
+                                                   {10, keys::kChildAge.name},
+                                                   {11, keys::kCity.name}};
   for (auto& [position, key] : fields)
     if (GameObject* o = texts->Child(position))
       if (auto* t = o->Get<Text>()) t->SetText(prefs.GetString(key));
@@ -55,14 +57,17 @@ void ProfileBox::ConfirmPhoneNumber() {
   GameObject* field = engine_.Find("phone number");
   std::string typed;
   if (field) {
-    if (auto* in = field->Get<InputField>()) typed = in->text;
-    else if (auto* t = field->Get<Text>()) typed = t->text;
+    if (auto* in = field->Get<InputField>())
+      typed = in->text;
+    else if (auto* t = field->Get<Text>())
+      typed = t->text;
   }
   // The confirm button may still be up from a number edited out of shape in this frame.
   if (!IsMobileNumber(typed)) return;
   Write(engine_.Prefs(), keys::kLeaderPhone, typed);
   Write(engine_.Prefs(), keys::kPhoneGiven, 1);
-  if (Analytics* a = engine_.GetServices().analytics) a->LogEvent("confirm_phone_number", {{"phone_Num", 1LL}});
+  if (Analytics* a = engine_.GetServices().analytics)
+    a->LogEvent("confirm_phone_number", {{"phone_Num", 1LL}});
 }
 
 void ProfileBox::Next(int a) {

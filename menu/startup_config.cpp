@@ -136,9 +136,10 @@ Routine StartupConfigExchange(MainAppController& controller) {
   // Shared with the decoding thread, which may outlive this routine.
   auto decoded = std::make_shared<Decoded>();
   const int id = controller.application_id;
-  auto request = StartRequest(controller.engine(), StartupConfigAddress(controller), RequestKind::Buffered,
-                              [decoded, id](const std::string& body) {
-                                decoded->ok = DecodeStartupConfig(body, id, decoded->config, &decoded->error);
+  auto request = StartRequest(controller.engine(), StartupConfigAddress(controller),
+                              RequestKind::Buffered, [decoded, id](const std::string& body) {
+                                decoded->ok =
+                                    DecodeStartupConfig(body, id, decoded->config, &decoded->error);
                               });
   co_await RequestDone(request);
   const bool failed = request->Response().failed;

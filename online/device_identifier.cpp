@@ -1,9 +1,9 @@
 #include "online/device_identifier.h"
-#include "shell/stored_keys.h"
 
 #include "engine/core/engine.h"
 #include "platform/device.h"
 #include "platform/preference_store.h"
+#include "shell/stored_keys.h"
 
 namespace alefba {
 

@@ -9,9 +9,9 @@ namespace alefba {
 class ForceUpdate : public Behaviour {
  public:
   static void Declare(Declarer<ForceUpdate>& d);
-  float VersionName = 0;    // this release's version, as a decimal number
-  ObjectRef forceupdate;    // the update panel
-  Ref<Text> forcetext;  // the panel's message, shown as received
+  float VersionName = 0;  // this release's version, as a decimal number
+  ObjectRef forceupdate;  // the update panel
+  Ref<Text> forcetext;    // the panel's message, shown as received
   // Addresses; empty means the service host's standard path.
   std::string urlversion, urllink, urltext;
   std::string textFromWWW, linkfromwww;

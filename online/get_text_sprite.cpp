@@ -17,7 +17,8 @@ ALEFBA_COMPONENT(GetTextSprite, "GetTextSprite")
 std::string FillPositionPlaceholders(const std::string& text, float x, float y) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '{' && i + 2 < text.size() && (text[i + 1] == '0' || text[i + 1] == '1') && text[i + 2] == '}') {
+    if (text[i] == '{' && i + 2 < text.size() && (text[i + 1] == '0' || text[i + 1] == '1') &&
+        text[i + 2] == '}') {
       out += ShortestDecimalText(text[i + 1] == '0' ? x : y);
       i += 2;
     } else {

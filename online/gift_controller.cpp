@@ -16,7 +16,9 @@ void GiftController::Declare(Declarer<GiftController>& d) {
 ALEFBA_COMPONENT(GiftController, "GiftController")
 
 void GiftController::Start() {
-  if (urlversion.empty()) urlversion = BuildAddress(engine().GetServices().Setting("service_host"), "/service/Gift.php", {});
+  if (urlversion.empty())
+    urlversion =
+        BuildAddress(engine().GetServices().Setting("service_host"), "/service/Gift.php", {});
   StartRoutine(GetTextFromWWW());
   StartRoutine(GetLinkFromWWW());
   StartRoutine(GetTextFromWebsite());
@@ -35,8 +37,10 @@ Routine GiftController::GetTextFromWWW() {
 }
 
 Routine GiftController::GetLinkFromWWW() {
-  auto request = StartRequest(engine(), BuildAddress(engine().GetServices().Setting("service_host"), "/service/GiftLink.php", {}),
-                              RequestKind::Text);
+  auto request = StartRequest(
+      engine(),
+      BuildAddress(engine().GetServices().Setting("service_host"), "/service/GiftLink.php", {}),
+      RequestKind::Text);
   co_await RequestDone(request);
   if (request->Response().failed) co_return;
   LinkFromWWW = request->Response().body;
@@ -44,8 +48,10 @@ Routine GiftController::GetLinkFromWWW() {
 }
 
 Routine GiftController::GetTextFromWebsite() {
-  auto request = StartRequest(engine(), BuildAddress(engine().GetServices().Setting("service_host"), "/service/GiftText.php", {}),
-                              RequestKind::Text);
+  auto request = StartRequest(
+      engine(),
+      BuildAddress(engine().GetServices().Setting("service_host"), "/service/GiftText.php", {}),
+      RequestKind::Text);
   co_await RequestDone(request);
   // An error page is no gift text: the label keeps what the scene gave it.
   if (request->Response().failed) co_return;

@@ -9,9 +9,9 @@ namespace alefba {
 class GiftController : public Behaviour {
  public:
   static void Declare(Declarer<GiftController>& d);
-  ObjectRef Gift;             // the offer, shown or hidden by the flag
-  Ref<Text> GiftText;   // its label
-  std::string urlversion;     // empty: the service host's /service/Gift.php
+  ObjectRef Gift;          // the offer, shown or hidden by the flag
+  Ref<Text> GiftText;      // its label
+  std::string urlversion;  // empty: the service host's /service/Gift.php
   std::string textFromWWW, LinkFromWWW, webText;
 
   void Start() override;

@@ -1,13 +1,12 @@
 #include "online/leader_board_manager.h"
 
-#include "shell/stored_keys.h"
-
 #include "menu/check_mobile_number.h"
 #include "menu/lock_levels_manager.h"
 #include "online/web_address.h"
 #include "online/web_requests.h"
 #include "platform/json_record.h"
 #include "platform/preference_store.h"
+#include "shell/stored_keys.h"
 
 namespace alefba {
 
@@ -114,23 +113,29 @@ void leaderBoardManager::Declare(Declarer<leaderBoardManager>& d) {
 ALEFBA_COMPONENT(leaderBoardManager, "leaderBoardManager")
 
 std::string leaderBoardManager::CheckFields() const {
-  if (applicationID.empty()) return "set \"applicationID\" (the app's id on the leaderboard server)";
+  if (applicationID.empty())
+    return "set \"applicationID\" (the app's id on the leaderboard server)";
   if (justSetData) return "";
   if (users.size() != 11) return "\"users\" lists the 11 text slots of the board";
   for (const Ref<Text>& t : users)
     if (!t) return "every entry of \"users\" names an object with a Text";
-  if (userLevels.size() != 4) return "\"userLevels\" lists 4 rows: first, second, third place and the child's own";
+  if (userLevels.size() != 4)
+    return "\"userLevels\" lists 4 rows: first, second, third place and the child's own";
   for (const ObjectRef& o : userLevels)
     if (!o || !o->Get<Animator>()) return "every row of \"userLevels\" needs an Animator";
   return "";
 }
 
-float leaderBoardManager::TopLabelSize(size_t n) { return n < 16 ? 30 : n < 30 ? 22 : n < 45 ? 20 : 13; }
-float leaderBoardManager::OwnLabelSize(size_t n) { return n < 16 ? 35 : n < 30 ? 30 : n < 45 ? 22 : 15; }
+float leaderBoardManager::TopLabelSize(size_t n) {
+  return n < 16 ? 30 : n < 30 ? 22 : n < 45 ? 20 : 13;
+}
+float leaderBoardManager::OwnLabelSize(size_t n) {
+  return n < 16 ? 35 : n < 30 ? 30 : n < 45 ? 22 : 15;
+}
 
 std::string leaderBoardManager::MonthName(const std::string& date) {
-  static const char* const kMonths[12] = {"فروردین", "اردیبهشت", "خرداد", "تیر",  "مرداد", "شهریور",
-                                          "مهر",     "آبان",     "آذر",   "دی",   "بهمن",  "اسفند"};
+  static const char* const kMonths[12] = {"فروردین", "اردیبهشت", "خرداد", "تیر", "مرداد", "شهریور",
+                                          "مهر",     "آبان",     "آذر",   "دی",  "بهمن",  "اسفند"};
   // "1402-11-01": the month is the "-NN" right after the four-digit year, never a search.
   if (date.size() < 7 || date[4] != '-') return "";
   auto m = WholeNumber(date.substr(5, 2));
@@ -149,7 +154,8 @@ void leaderBoardManager::Start() {
     return;
   }
   StartRoutine(menuManager());
-  if (menuUI) menuUI->Play(engine().ScreenWidth() <= 2300 ? "leader menu 1920" : "leader menu 2400");
+  if (menuUI)
+    menuUI->Play(engine().ScreenWidth() <= 2300 ? "leader menu 1920" : "leader menu 2400");
 }
 
 Routine leaderBoardManager::InitUserData() {
@@ -170,13 +176,15 @@ Routine leaderBoardManager::InitUserData() {
   };
   // Decoded off the frame; shared with the decoding thread, which may outlive this routine.
   auto decoded = std::make_shared<Decoded>();
-  auto request = StartRequest(engine(), url, RequestKind::Buffered, [decoded](const std::string& body) {
-    decoded->ok = DecodeJsonRecord(body, decoded->answer);
-  });
+  auto request =
+      StartRequest(engine(), url, RequestKind::Buffered, [decoded](const std::string& body) {
+        decoded->ok = DecodeJsonRecord(body, decoded->answer);
+      });
   co_await RequestDone(request);
   const WebResponse& r = request->Response();
   // The answer holds other children's names and cities: its size goes to the log, not its text.
-  Log("scores answer: status " + std::to_string(r.status) + ", " + std::to_string(r.body.size()) + " bytes");
+  Log("scores answer: status " + std::to_string(r.status) + ", " + std::to_string(r.body.size()) +
+      " bytes");
   if (!r.error.empty() || r.status < 200 || r.status >= 300) co_return;
   // Without a phone number the server has no row of this child: its coins are not ours.
   if (decoded->ok) Apply(decoded->answer, !mobile.empty());
@@ -203,7 +211,8 @@ void leaderBoardManager::Apply(const LeaderboardAnswer& answer, bool coins) {
       SetSlot(9, mounth + " " + year);
       SetSlot(10, e.message);
       // A missing or absurd size keeps the scene's, where a size of 0 would hide the message.
-      if (Text* t = Slot(10); t && e.messageFont >= 6 && e.messageFont <= 200) t->fontSize = float(e.messageFont);
+      if (Text* t = Slot(10); t && e.messageFont >= 6 && e.messageFont <= 200)
+        t->fontSize = float(e.messageFont);
       showBox = e.showBox;
       showimageBox = e.showImageBox;
       if (e.showImageBox) {
@@ -303,7 +312,8 @@ void leaderBoardManager::again() {
 }
 
 void leaderBoardManager::getCityName() {
-  static const char* const kKeys[3] = {keys::kChildName.name, keys::kChildAge.name, keys::kCity.name};
+  static const char* const kKeys[3] = {keys::kChildName.name, keys::kChildAge.name,
+                                       keys::kCity.name};
   for (size_t i = 0; i < 3 && i < info.size(); ++i)
     if (info[i]) Prefs().SetString(kKeys[i], info[i]->text);
   if (LockLevelsManager* menu = LockLevelsManager::instance) menu->CloseLeaderBox();
@@ -318,10 +328,13 @@ void leaderBoardManager::OnLoadImage() {
   StartRoutine(FetchImage(engine(), imageURL, [this](ImageRef image) {
     if (!giftImage || !image) return;
     giftImage->image = image;
-    // The picture's own pixel size: canvas units on the screen layer, 100 pixels a unit in the world.
+    // The picture's own pixel size: canvas units on the screen layer, 100 pixels a unit in the
+    // world.
     GameObject* o = giftImage->gameObject();
-    if (o->InCanvas()) o->rect.size = {float(image->width), float(image->height)};
-    else giftImage->size = {float(image->width) / 100.f, float(image->height) / 100.f};
+    if (o->InCanvas())
+      o->rect.size = {float(image->width), float(image->height)};
+    else
+      giftImage->size = {float(image->width) / 100.f, float(image->height) / 100.f};
   }));
 }
 

@@ -19,16 +19,16 @@ struct LeaderboardAnswer;
 class leaderBoardManager : public Behaviour {
  public:
   static void Declare(Declarer<leaderBoardManager>& d);
-  std::string applicationID;        // the app's id on the leaderboard server
-  std::string menuName = "menu";    // what GoHome opens
-  bool justSetData = false;         // data-only mode
-  Ref<Animator> menuUI;       // plays the layout state for the screen width
+  std::string applicationID;      // the app's id on the leaderboard server
+  std::string menuName = "menu";  // what GoHome opens
+  bool justSetData = false;       // data-only mode
+  Ref<Animator> menuUI;           // plays the layout state for the screen width
   ObjectRef noor, thisUser, littleBox;
   std::vector<ObjectRef> userLevels;  // rows: first, second, third place, the child's own
-  std::vector<Ref<Text>> users;             // the 11 text slots
-  Ref<Text> scoreUI;              // the coin counter
-  std::vector<Ref<InputField>> info;        // the profile box's name, age and city fields
-  Ref<Sprite> giftImage;          // the answer's picture
+  std::vector<Ref<Text>> users;       // the 11 text slots
+  Ref<Text> scoreUI;                  // the coin counter
+  std::vector<Ref<InputField>> info;  // the profile box's name, age and city fields
+  Ref<Sprite> giftImage;              // the answer's picture
 
   // State.
   bool showThisUser = true, showBox = false, showimageBox = false;

@@ -25,11 +25,14 @@ struct InAppMessageData {
 
 struct InAppMessage {
   std::vector<InAppMessageData> interData;
-  static void Fields(JsonFields<InAppMessage>& f) { f.Field("interData", &InAppMessage::interData); }
+  static void Fields(JsonFields<InAppMessage>& f) {
+    f.Field("interData", &InAppMessage::interData);
+  }
 };
 
 void ReadJsonFile::Declare(Declarer<ReadJsonFile>& d) {
-  d.Field("MyJsonUrl", &ReadJsonFile::MyJsonUrl).Op("processJsonData", &ReadJsonFile::processJsonData);
+  d.Field("MyJsonUrl", &ReadJsonFile::MyJsonUrl)
+      .Op("processJsonData", &ReadJsonFile::processJsonData);
 }
 ALEFBA_COMPONENT(ReadJsonFile, "ReadJsonFile")
 
@@ -42,9 +45,10 @@ Routine ReadJsonFile::getData() {
   };
   // Decoded off the frame; shared with the decoding thread, which may outlive this routine.
   auto decoded = std::make_shared<Decoded>();
-  auto request = StartRequest(engine(), MyJsonUrl, RequestKind::Text, [decoded](const std::string& body) {
-    decoded->ok = DecodeJsonRecord(body, decoded->message);
-  });
+  auto request =
+      StartRequest(engine(), MyJsonUrl, RequestKind::Text, [decoded](const std::string& body) {
+        decoded->ok = DecodeJsonRecord(body, decoded->message);
+      });
   co_await RequestDone(request);
   if (request->Response().failed) co_return;
   if (decoded->ok) Apply(decoded->message);

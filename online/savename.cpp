@@ -14,16 +14,20 @@ void savename::Declare(Declarer<savename>& d) {
 ALEFBA_COMPONENT(savename, "savename")
 
 std::string savename::CheckFields() const {
-  if (!username || !nameOfuser) return "set \"username\" (an InputField) and \"nameOfuser\" (a Text)";
-  if (nameOfText.empty() || classSave.empty()) return "set the stored keys \"nameOfText\" and \"classSave\"";
+  if (!username || !nameOfuser)
+    return "set \"username\" (an InputField) and \"nameOfuser\" (a Text)";
+  if (nameOfText.empty() || classSave.empty())
+    return "set the stored keys \"nameOfText\" and \"classSave\"";
   return "";
 }
 
 void savename::Start() {
   nameOfuser->SetText("");
   first = Prefs().GetInt(classSave);
-  if (first == 2) nameOfuser->SetText(Prefs().GetString(nameOfText));
-  else nameOfuser->SetText(isphonenumber ? "no number" : "no name");
+  if (first == 2)
+    nameOfuser->SetText(Prefs().GetString(nameOfText));
+  else
+    nameOfuser->SetText(isphonenumber ? "no number" : "no name");
 }
 
 void savename::SaveUsername() {

@@ -1,10 +1,10 @@
 #include "online/server_requests_helper.h"
-#include "shell/stored_keys.h"
 
 #include "online/device_identifier.h"
 #include "online/web_address.h"
 #include "online/web_requests.h"
 #include "platform/device.h"
+#include "shell/stored_keys.h"
 
 namespace alefba {
 
@@ -23,18 +23,21 @@ void ServerRequestsHelper::Start() {
   if (sendeAmar == 1) return;
   phoneNumber = "0000000000";
   if (m_sendPhoneNumberPath.empty())
-    m_sendPhoneNumberPath = BuildAddress(engine().GetServices().Setting("service_host"), "/service/addPhone.php", {});
+    m_sendPhoneNumberPath =
+        BuildAddress(engine().GetServices().Setting("service_host"), "/service/addPhone.php", {});
   StartRoutine(SendPhoneNumberRequest());
   // The greeting speaks in the launch that reported the install.
   Write(Prefs(), keys::kGreetAloud, 1);
 }
 
 Routine ServerRequestsHelper::SendPhoneNumberRequest() {
-  std::string url = BuildAddress(m_sendPhoneNumberPath, "", {{"clientid", DeviceIdentifier(engine())},
-                                                              {"mobile", phoneNumber},
-                                                              {"device", serverdevise},
-                                                              {"where", whereFrom}});
-  Log("install report: " + url.substr(url.find('?') == std::string::npos ? url.size() : url.find('?')));
+  std::string url = BuildAddress(m_sendPhoneNumberPath, "",
+                                 {{"clientid", DeviceIdentifier(engine())},
+                                  {"mobile", phoneNumber},
+                                  {"device", serverdevise},
+                                  {"where", whereFrom}});
+  Log("install report: " +
+      url.substr(url.find('?') == std::string::npos ? url.size() : url.find('?')));
   auto request = StartRequest(engine(), url, RequestKind::Buffered);
   co_await RequestDone(request);
   const WebResponse& r = request->Response();

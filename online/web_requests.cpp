@@ -38,7 +38,9 @@ namespace {
 unsigned Big16(const std::string& b, size_t at) {
   return (static_cast<unsigned char>(b[at]) << 8) | static_cast<unsigned char>(b[at + 1]);
 }
-uint32_t Big32(const std::string& b, size_t at) { return (uint32_t(Big16(b, at)) << 16) | Big16(b, at + 2); }
+uint32_t Big32(const std::string& b, size_t at) {
+  return (uint32_t(Big16(b, at)) << 16) | Big16(b, at + 2);
+}
 unsigned Little16(const std::string& b, size_t at) {
   return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
 }
@@ -60,7 +62,8 @@ bool JpegSize(const std::string& b, uint32_t& width, uint32_t& height) {
     if (marker == 0xDA || marker == 0xD9) return false;  // a scan or the end before any frame
     const unsigned length = Big16(b, at + 2);
     if (length < 2) return false;
-    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (frame) {
       if (at + 9 > b.size()) return false;
       height = Big16(b, at + 5);
@@ -83,17 +86,20 @@ ImageRef DecodeWebPicture(const std::string& bytes, std::string* why) {
   // Decoded as the format its header names: the guessing decoder takes any text with "<svg" in
   // it for an SVG.
   const char* type = nullptr;
-  if (bytes.size() >= 24 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && bytes.compare(12, 4, "IHDR") == 0) {
+  if (bytes.size() >= 24 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 &&
+      bytes.compare(12, 4, "IHDR") == 0) {
     width = Big32(bytes, 16);
     height = Big32(bytes, 20);
     type = "PNG";
-  } else if (bytes.size() >= 10 && (bytes.compare(0, 6, "GIF87a") == 0 || bytes.compare(0, 6, "GIF89a") == 0)) {
+  } else if (bytes.size() >= 10 &&
+             (bytes.compare(0, 6, "GIF87a") == 0 || bytes.compare(0, 6, "GIF89a") == 0)) {
     width = Little16(bytes, 6);
     height = Little16(bytes, 8);
     type = "GIF";
   } else if (bytes.size() >= 4 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
              static_cast<unsigned char>(bytes[1]) == 0xD8) {
-    if (!JpegSize(bytes, width, height)) return refuse("not a picture: a JPEG without a readable size");
+    if (!JpegSize(bytes, width, height))
+      return refuse("not a picture: a JPEG without a readable size");
     type = "JPG";
   } else {
     return refuse("not a picture of a web format (PNG, JPEG or GIF)");
@@ -128,7 +134,8 @@ Routine FetchImage(Engine& engine, std::string url, std::function<void(ImageRef)
 }
 
 Routine checkInternetConnection(Engine& engine, std::function<void(bool)> action) {
-  auto request = StartRequest(engine, engine.GetServices().Setting("probe_address"), RequestKind::Text);
+  auto request =
+      StartRequest(engine, engine.GetServices().Setting("probe_address"), RequestKind::Text);
   co_await RequestDone(request);
   if (action) action(!request->Response().failed);
 }

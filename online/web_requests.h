@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/scenes/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/routine.h"
+#include "engine/scenes/assets.h"
 #include "platform/web_client.h"
 
 namespace alefba {
@@ -34,8 +34,9 @@ inline constexpr int kMaxWebPictureSide = 4096;
 // for gigabytes) is refused before the decoder sees it; nullptr with *why then.
 ImageRef DecodeWebPicture(const std::string& bytes, std::string* why);
 
-// Fetches a picture and hands it on decoded (off the frame, by DecodeWebPicture); a failed fetch or an answer that is
-// no picture writes "Error: " and the reason to the error log and hands on nothing.
+// Fetches a picture and hands it on decoded (off the frame, by DecodeWebPicture); a failed fetch or
+// an answer that is no picture writes "Error: " and the reason to the error log and hands on
+// nothing.
 Routine FetchImage(Engine& engine, std::string url, std::function<void(ImageRef)> onImage);
 
 // Fetches the probe address and calls `action` once: true when the fetch did not fail.

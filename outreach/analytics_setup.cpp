@@ -39,7 +39,8 @@ void AnalyticsSetup::DebugLog(const std::string& s) {
   AppendBoundedLog(logText, s, kMaxLogSize);
 }
 
-// Widened from single precision on purpose: dashboards show 0.4000000059604645 and 3.140000104904175.
+// Widened from single precision on purpose: dashboards show 0.4000000059604645
+// and 3.140000104904175.
 void AnalyticsSetup::AnalyticsLogin() {
   DebugLog("Logging a login event.");
   Event(engine(), "login", {});
@@ -58,7 +59,8 @@ void AnalyticsSetup::AnalyticsGroupJoin() {
 }
 void AnalyticsSetup::AnalyticsLevelUp() {
   DebugLog("Logging a level up event.");
-  Event(engine(), "level_up", {{"level", 5LL}, {"character", std::string("mrspoon")}, {"hit_accuracy", double(3.14f)}});
+  Event(engine(), "level_up",
+        {{"level", 5LL}, {"character", std::string("mrspoon")}, {"hit_accuracy", double(3.14f)}});
 }
 void AnalyticsSetup::ResetAnalyticsData() { DebugLog("Reset analytics data."); }
 void AnalyticsSetup::DisplayAnalyticsInstanceId() {

@@ -46,8 +46,12 @@ void Show(const ObjectRef& r, bool on) {
 }  // namespace
 
 std::string contactUs_Manager::CheckFields() const {
-  for (auto [name, o] : {std::pair{"boxCaptcha", boxCaptcha}, {"boxuser", boxuser}, {"boxmatn", boxmatn},
-                         {"btncheck", btncheck}, {"btnWhats", btnWhats}, {"btnUser", btnUser}})
+  for (auto [name, o] : {std::pair{"boxCaptcha", boxCaptcha},
+                         {"boxuser", boxuser},
+                         {"boxmatn", boxmatn},
+                         {"btncheck", btncheck},
+                         {"btnWhats", btnWhats},
+                         {"btnUser", btnUser}})
     if (!o) return std::string("set \"") + name + "\" to its object of the contact panel";
   if (!panel) return "set \"panel\" to the fold-out panel's object with an Animator";
   if (uitext.size() != 4) return "\"uitext\" lists the 4 Texts of the question's characters";
@@ -59,9 +63,7 @@ std::string contactUs_Manager::CheckFields() const {
   return "";
 }
 
-void contactUs_Manager::Awake() {
-  rng_.seed(uint32_t(engine().FrameCount() * 2246822519u + 11));
-}
+void contactUs_Manager::Awake() { rng_.seed(uint32_t(engine().FrameCount() * 2246822519u + 11)); }
 
 void contactUs_Manager::changeStatus() {
   if (change == 1) {
@@ -123,7 +125,8 @@ void contactUs_Manager::Btns(int which) {
       boxCaptcha->SetActive(true);
       createBox(5);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

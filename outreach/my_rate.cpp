@@ -12,7 +12,10 @@ void myRate::Declare(Declarer<myRate>& d) {
   d.Field("rateAt", &myRate::rateAt)
       .Field("myObject", &myRate::myObject)
       .Enum("mystore", &myRate::mystore,
-            {{"googleplay", Store::googleplay}, {"Bazar", Store::Bazar}, {"Mayket", Store::Mayket}, {"toop", Store::toop}})
+            {{"googleplay", Store::googleplay},
+             {"Bazar", Store::Bazar},
+             {"Mayket", Store::Mayket},
+             {"toop", Store::toop}})
       .Field("probeSeconds", &myRate::probeSeconds)
       .Op("rateNow", &myRate::rateNow)
       .Op("rateLater", &myRate::rateLater);
@@ -41,7 +44,8 @@ void myRate::Start() {
 
 Routine myRate::StartBody() {
   probing_ = true;
-  auto request = StartRequest(engine(), engine().GetServices().Setting("rating_probe_address"), RequestKind::Text);
+  auto request = StartRequest(engine(), engine().GetServices().Setting("rating_probe_address"),
+                              RequestKind::Text);
   double deadline = engine().Time() + probeSeconds;
   Engine* e = &engine();
   co_await Until([request, deadline, e] { return request->IsDone() || e->Time() >= deadline; });
@@ -52,8 +56,10 @@ Routine myRate::StartBody() {
     if (!r.failed && r.status >= 200 && r.status <= 298) text = r.body.substr(0, 80);
   }
   // Past the limit the answer no longer counts: this start stays offline.
-  if (text.empty()) internet = false;
-  else if (text.find("schema.org/WebPage") != std::string::npos) internet = true;
+  if (text.empty())
+    internet = false;
+  else if (text.find("schema.org/WebPage") != std::string::npos)
+    internet = true;
   if (internet) myObject->SetActive(true);
 }
 
@@ -61,7 +67,9 @@ void myRate::rateNow() {
   if (!internet) return;
   std::string id = AppIdentifier(engine());
   switch (mystore) {
-    case Store::Mayket: OpenAddress(engine(), "myket://comment?id=" + id); break;
+    case Store::Mayket:
+      OpenAddress(engine(), "myket://comment?id=" + id);
+      break;
     case Store::Bazar: {
       // The Bazaar app's rating page; without the app nothing opens and the prompt stays.
       OsActions* os = engine().GetServices().os;
@@ -69,8 +77,11 @@ void myRate::rateNow() {
       OpenAddress(engine(), "bazaar://details?id=" + id);
       break;
     }
-    case Store::googleplay: OpenAddress(engine(), "market://details?id=" + id); break;
-    case Store::toop: break;
+    case Store::googleplay:
+      OpenAddress(engine(), "market://details?id=" + id);
+      break;
+    case Store::toop:
+      break;
   }
   Prefs().SetInt("rating", 1000);
   myObject->SetActive(false);

@@ -13,7 +13,7 @@ class myRate : public Behaviour {
   int rateAt = 5;
   ObjectRef myObject;  // the prompt panel, hidden in the scene
   Store mystore = Store::googleplay;
-  float probeSeconds = 8;          // the probe's time limit
+  float probeSeconds = 8;  // the probe's time limit
   bool internet = false;
 
   std::string CheckFields() const override;

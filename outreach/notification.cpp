@@ -14,8 +14,10 @@ struct Phrase {
 const Phrase kFirst[5] = {
     {"کجایی عزیزم؟", "بیا با هم بازی کنیم و یاد بگیریم  \n🥳🥳"},
     {"بیا با هم بازی کنیم", "نمیای پیشم ؟"},
-    {"بسته رو بردار و بیا", "قول میدم کلی چیز با هم یاد بگیریم \n🥳🥳"},
-    {"بسته deriro رو باز کن", "هرروز یه چیزی باهم تمرین میکنیم \n🥳🥳"},
+    {"بسته رو بردار و بیا",
+     "قول میدم کلی چیز با هم یاد بگیریم \n🥳🥳"},
+    {"بسته deriro رو باز کن",
+     "هرروز یه چیزی باهم تمرین میکنیم \n🥳🥳"},
     {"کجایی عزیزم ؟", "امروز کلمه جدید یاد گرفتی؟ \n🥳🥳"},
 };
 const Phrase kSecond[5] = {
@@ -27,7 +29,9 @@ const Phrase kSecond[5] = {
 };
 }  // namespace
 
-void notification::Declare(Declarer<notification>& d) { d.Op("notification1", &notification::notification1); }
+void notification::Declare(Declarer<notification>& d) {
+  d.Op("notification1", &notification::notification1);
+}
 ALEFBA_COMPONENT(notification, "notification")
 
 void notification::Start() {

@@ -10,7 +10,9 @@ std::string AppIdentifier(Engine& engine) { return engine.GetServices().Setting(
 
 std::string StoreWebPage(Engine& engine) {
   int store = engine.Prefs().GetInt("store");
-  const char* key = store == 2 ? "share_page_bazaar" : store == 3 ? "share_page_myket" : "share_page_google";
+  const char* key = store == 2   ? "share_page_bazaar"
+                    : store == 3 ? "share_page_myket"
+                                 : "share_page_google";
   return engine.GetServices().Setting(key) + AppIdentifier(engine);
 }
 
@@ -35,7 +37,8 @@ void OpenAddress(Engine& engine, const std::string& address) {
 }
 
 void LogOutreachEvent(Engine& engine, const std::string& name, const std::string& parameter) {
-  if (Analytics* analytics = engine.GetServices().analytics) analytics->LogEvent(name, {{parameter, 1LL}});
+  if (Analytics* analytics = engine.GetServices().analytics)
+    analytics->LogEvent(name, {{parameter, 1LL}});
 }
 
 }  // namespace alefba

@@ -1,10 +1,9 @@
 #include "outreach/parents_page.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "engine/render/sprite.h"
 #include "outreach/parents_settings.h"
@@ -31,7 +30,8 @@ namespace {
 std::string Persian(long long n) {
   static const char* const kDigits[10] = {"۰", "۱", "۲", "۳", "۴", "۵", "۶", "۷", "۸", "۹"};
   std::string out;
-  for (char c : std::to_string(n)) out += (c >= '0' && c <= '9') ? kDigits[c - '0'] : std::string(1, c);
+  for (char c : std::to_string(n))
+    out += (c >= '0' && c <= '9') ? kDigits[c - '0'] : std::string(1, c);
   return out;
 }
 // A stored number as written by either kind of key; anything not finite counts as nothing.
@@ -44,7 +44,8 @@ double StoredNumber(const PreferenceStore& prefs, const std::string& key) {
 }  // namespace
 
 std::string ParentsPage::CheckFields() const {
-  if (!starChart || !timeChart) return "set \"starChart\" and \"timeChart\" to the rects the bars fill";
+  if (!starChart || !timeChart)
+    return "set \"starChart\" and \"timeChart\" to the rects the bars fill";
   if (bar.empty()) return "set \"bar\" to the template of one bar";
   if (!summary || !remindersLabel || !analyticsLabel || !tracingLabel)
     return "set \"summary\", \"remindersLabel\", \"analyticsLabel\" and \"tracingLabel\" to Texts";
@@ -67,7 +68,8 @@ bool ParentsPage::ReadLessons() {
     LogError("ParentsPage: " + file.string() + ": " + why);
     return false;
   };
-  if (doc.is_discarded() || !doc.is_object() || !doc.contains("levels") || !doc["levels"].is_array())
+  if (doc.is_discarded() || !doc.is_object() || !doc.contains("levels") ||
+      !doc["levels"].is_array())
     return fail("expects {\"levels\": [...]}; fix the file's JSON");
   if (doc["levels"].size() > 200) return fail("more than 200 levels");
   lessons.clear();
@@ -79,8 +81,10 @@ bool ParentsPage::ReadLessons() {
                   ": needs \"number\" (whole number), \"star_key\" and \"time_key\" (texts)");
     Lesson lesson;
     lesson.number = l["number"].get<int>();
-    if (l.contains("letter") && l["letter"].is_string()) lesson.letter = l["letter"].get<std::string>();
-    lesson.stars = int(std::clamp(StoredNumber(Prefs(), l["star_key"].get<std::string>()), 0.0, 3.0));
+    if (l.contains("letter") && l["letter"].is_string())
+      lesson.letter = l["letter"].get<std::string>();
+    lesson.stars =
+        int(std::clamp(StoredNumber(Prefs(), l["star_key"].get<std::string>()), 0.0, 3.0));
     // A day is more than any lesson takes: a larger value is a mistake, not a time.
     double t = StoredNumber(Prefs(), l["time_key"].get<std::string>());
     lesson.seconds = t > 0 && t < 86400 ? t : 0;
@@ -99,8 +103,10 @@ void ParentsPage::DrawCharts() {
     total += l.seconds;
   }
   const float n = float(std::max<size_t>(lessons.size(), 1));
-  static const Color kStarColors[4] = {{0.85f, 0.85f, 0.88f, 1}, {0.98f, 0.75f, 0.35f, 1},
-                                       {0.98f, 0.62f, 0.1f, 1}, {0.9f, 0.45f, 0.05f, 1}};
+  static const Color kStarColors[4] = {{0.85f, 0.85f, 0.88f, 1},
+                                       {0.98f, 0.75f, 0.35f, 1},
+                                       {0.98f, 0.62f, 0.1f, 1},
+                                       {0.9f, 0.45f, 0.05f, 1}};
   for (size_t i = 0; i < lessons.size(); ++i) {
     const Lesson& l = lessons[i];
     // Right to left, as the child meets the lessons; an unplayed lesson keeps a low stub.
@@ -123,16 +129,20 @@ void ParentsPage::DrawCharts() {
         if (Text* t = label->Get<Text>()) t->SetText(chart == 0 ? l.letter : "");
     }
   }
-  summary->SetText("ستاره‌ها: " + Persian(stars) + " از " + Persian(long(lessons.size() * 3)) +
+  summary->SetText("ستاره‌ها: " + Persian(stars) + " از " +
+                   Persian(long(lessons.size() * 3)) +
                    "   زمان بازی: " + Persian(std::lround(total / 60)) + " دقیقه");
 }
 
-float ParentsPage::TracingOffset() const { return TracingCompleteOffset(Prefs(), defaultTracingOffset); }
+float ParentsPage::TracingOffset() const {
+  return TracingCompleteOffset(Prefs(), defaultTracingOffset);
+}
 
 void ParentsPage::ShowSettings() {
   bool remindersOn = Prefs().GetInt(kRemindersOffKey) != 1;
   bool analyticsOn = Prefs().GetInt(kAnalyticsOffKey) != 1;
-  remindersLabel->SetText(std::string("یادآوری‌ها: ") + (remindersOn ? "روشن" : "خاموش"));
+  remindersLabel->SetText(std::string("یادآوری‌ها: ") +
+                          (remindersOn ? "روشن" : "خاموش"));
   analyticsLabel->SetText(std::string("آمار استفاده: ") + (analyticsOn ? "روشن" : "خاموش"));
   int percent = int(std::lround(TracingOffset() * 100));
   tracingLabel->SetText("سخت‌گیری رد گرفتن: " + Persian(percent) + "٪");

@@ -14,7 +14,7 @@ class ParentsPage : public Behaviour {
   static void Declare(Declarer<ParentsPage>& d);
   ObjectRef starChart;  // a rect the star bars fill, one per lesson
   ObjectRef timeChart;  // a rect the time bars fill
-  TemplateRef bar;                  // one bar: a Sprite with a child "Label" (a Text)
+  TemplateRef bar;      // one bar: a Sprite with a child "Label" (a Text)
   Ref<Text> summary;
   Ref<Text> remindersLabel;
   Ref<Text> analyticsLabel;

@@ -44,7 +44,8 @@ void PushSetup::Resolved(PushDependencyStatus status) {
     LogError("Could not resolve all push messaging dependencies: " + dependencyStatus);
     return;
   }
-  messageHandler_ = push_->AddMessageHandler([this](const PushMessage& m) { OnMessageReceived(m); });
+  messageHandler_ =
+      push_->AddMessageHandler([this](const PushMessage& m) { OnMessageReceived(m); });
   tokenHandler_ = push_->AddTokenHandler([this](const std::string& t) { OnTokenReceived(t); });
   std::weak_ptr<bool> alive = alive_;
   push_->Subscribe(topic, [this, alive](const PushTaskResult& r) {
@@ -64,7 +65,8 @@ void PushSetup::OnMessageReceived(const PushMessage& e) {
   if (e.notification) {
     DebugLog("title: " + e.notification->title);
     DebugLog("body: " + e.notification->body);
-    if (e.notification->androidChannelId) DebugLog("android channel_id: " + *e.notification->androidChannelId);
+    if (e.notification->androidChannelId)
+      DebugLog("android channel_id: " + *e.notification->androidChannelId);
   }
   if (!e.from.empty()) DebugLog("from: " + e.from);
   if (e.link) DebugLog("link: " + *e.link);
@@ -95,8 +97,10 @@ void PushSetup::ToggleTokenOnInit() {
 namespace {
 void Flatten(const std::vector<PushError>& errors, std::vector<const PushError*>& out) {
   for (const PushError& e : errors) {
-    if (e.inner.empty()) out.push_back(&e);
-    else Flatten(e.inner, out);
+    if (e.inner.empty())
+      out.push_back(&e);
+    else
+      Flatten(e.inner, out);
   }
 }
 }  // namespace
@@ -110,7 +114,8 @@ bool PushSetup::LogTaskCompletion(const PushTaskResult& task, const std::string&
       DebugLog(operation + " encounted an error.");
       std::vector<const PushError*> all;
       Flatten(task.errors, all);
-      for (const PushError* e : all) DebugLog(e->ofService ? "Error." + e->code + ": " + e->text : e->text);
+      for (const PushError* e : all)
+        DebugLog(e->ofService ? "Error." + e->code + ": " + e->text : e->text);
       return false;
     }
     case PushTaskResult::State::Completed:

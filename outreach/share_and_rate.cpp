@@ -40,7 +40,8 @@ std::string ShareAndRate::Invitation() const {
 namespace {
 // Pictographs, dingbats, and the joiner and variation selector that bind them.
 bool IsEmoji(char32_t c) {
-  return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || c == 0xFE0F || c == 0x200D;
+  return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || c == 0xFE0F ||
+         c == 0x200D;
 }
 }  // namespace
 
@@ -73,12 +74,15 @@ void ShareAndRate::CopyInvitation() {
 }
 
 void ShareAndRate::MailInvitation() {
-  OpenAddress(engine(), "mailto:?subject=" + QueryEncode(subject) + "&body=" + QueryEncode(Invitation()));
+  OpenAddress(engine(),
+              "mailto:?subject=" + QueryEncode(subject) + "&body=" + QueryEncode(Invitation()));
   sheet->SetActive(false);
 }
 
 void ShareAndRate::CloseSheet() { sheet->SetActive(false); }
 
-void ShareAndRate::RateUs() { OpenAddress(engine(), "market://details?id=" + AppIdentifier(engine())); }
+void ShareAndRate::RateUs() {
+  OpenAddress(engine(), "market://details?id=" + AppIdentifier(engine()));
+}
 
 }  // namespace alefba

@@ -10,10 +10,10 @@ namespace alefba {
 class ShareAndRate : public Behaviour {
  public:
   static void Declare(Declarer<ShareAndRate>& d);
-  std::string subject;            // the share subject and first line
-  std::string body;               // the store web page of the app (after 4 s)
-  ObjectRef sheet;    // the share panel, hidden in the scene
-  Ref<Text> sheetText;      // shows the invitation on the panel
+  std::string subject;  // the share subject and first line
+  std::string body;     // the store web page of the app (after 4 s)
+  ObjectRef sheet;      // the share panel, hidden in the scene
+  Ref<Text> sheetText;  // shows the invitation on the panel
   std::string copiedNotice = "متن دعوت کپی شد";
 
   std::string CheckFields() const override;

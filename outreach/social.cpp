@@ -16,9 +16,12 @@ std::string Digits(const std::string& number, bool plus) {
   std::string out;
   for (size_t i = 0; i < number.size(); ++i) {
     char c = number[i];
-    if (c >= '0' && c <= '9') out += c;
-    else if (c == '+' && plus && i == 0) out += c;
-    else if (c != ' ' && c != '-') return "";
+    if (c >= '0' && c <= '9')
+      out += c;
+    else if (c == '+' && plus && i == 0)
+      out += c;
+    else if (c != ' ' && c != '-')
+      return "";
   }
   return out;
 }
@@ -26,14 +29,17 @@ std::string Digits(const std::string& number, bool plus) {
 
 void social::call() {
   std::string number = Digits(engine().GetServices().Setting("support_phone"), true);
-  if (number.empty()) return LogError("social: set \"support_phone\" in content/settings.json to the support number");
+  if (number.empty())
+    return LogError("social: set \"support_phone\" in content/settings.json to the support number");
   OpenAddress(engine(), "tel://" + number);
 }
 
 void social::openwhatsappnew(std::string witch) {
   std::string number = Digits(engine().GetServices().Setting("support_whatsapp"), false);
   if (number.empty())
-    return LogError("social: set \"support_whatsapp\" in content/settings.json to the number without a plus sign");
+    return LogError(
+        "social: set \"support_whatsapp\" in content/settings.json to the number without a plus "
+        "sign");
   OpenAddress(engine(), "whatsapp://send?phone=" + number + "&text=" + QueryEncode(witch));
 }
 

@@ -9,9 +9,12 @@ void RecordingAnalytics::LogEvent(const std::string& name, const AnalyticsParams
   std::string line = "analytics " + name;
   for (auto& [k, v] : params) {
     line += " " + k + "=";
-    if (auto* i = std::get_if<long long>(&v)) line += std::to_string(*i);
-    else if (auto* d = std::get_if<double>(&v)) line += std::to_string(*d);
-    else line += std::get<std::string>(v);
+    if (auto* i = std::get_if<long long>(&v))
+      line += std::to_string(*i);
+    else if (auto* d = std::get_if<double>(&v))
+      line += std::to_string(*d);
+    else
+      line += std::get<std::string>(v);
   }
   sink(line);
 }

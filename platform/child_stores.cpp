@@ -19,13 +19,16 @@ bool Numbered(const std::string& key, char prefix) {
 bool IsChildKey(const std::string& key) {
   // Stars "c1".."c56", times "t1".., lesson gates "g2".., and what else is one child's own.
   if (Numbered(key, 'c') || Numbered(key, 't') || Numbered(key, 'g')) return true;
-  static const char* const kKeys[] = {"coins",    "childName", "childAge", "city",     "Highscore", "Health",
-                                      "guidemain", "guidedakheli", "counterrr", "comeFromLeaderBoard",
-                                      "heartsScore1", "heartsScore2", "heartsScore3", "heartsScore4"};
-  return std::find_if(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return key == k; }) != std::end(kKeys);
+  static const char* const kKeys[] = {
+      "coins",        "childName",    "childAge",     "city",        "Highscore",
+      "Health",       "guidemain",    "guidedakheli", "counterrr",   "comeFromLeaderBoard",
+      "heartsScore1", "heartsScore2", "heartsScore3", "heartsScore4"};
+  return std::find_if(std::begin(kKeys), std::end(kKeys),
+                      [&](const char* k) { return key == k; }) != std::end(kKeys);
 }
 
-ChildStores::ChildStores(std::unique_ptr<PreferenceStore> device, std::filesystem::path dataDir, LogSink log)
+ChildStores::ChildStores(std::unique_ptr<PreferenceStore> device, std::filesystem::path dataDir,
+                         LogSink log)
     : device_(std::move(device)), dir_(std::move(dataDir)), log_(std::move(log)) {
   int wanted = device_->GetInt(kCurrentKey);
   if (wanted > 1 && wanted <= Count()) Switch(wanted);
@@ -35,7 +38,9 @@ ChildStores::~ChildStores() { Save(); }
 
 int ChildStores::Count() const { return std::clamp(device_->GetInt(kCountKey), 1, kMaxChildren); }
 
-std::filesystem::path ChildStores::FileOf(int n) const { return dir_ / ("child-" + std::to_string(n) + ".db"); }
+std::filesystem::path ChildStores::FileOf(int n) const {
+  return dir_ / ("child-" + std::to_string(n) + ".db");
+}
 
 int ChildStores::Add() {
   int n = Count();

@@ -40,7 +40,9 @@ class ChildStores : public PreferenceStore {
   std::string GetString(const std::string& key) const override { return For(key).GetString(key); }
   void SetInt(const std::string& key, int32_t v) override { For(key).SetInt(key, v); }
   void SetFloat(const std::string& key, float v) override { For(key).SetFloat(key, v); }
-  void SetString(const std::string& key, const std::string& v) override { For(key).SetString(key, v); }
+  void SetString(const std::string& key, const std::string& v) override {
+    For(key).SetString(key, v);
+  }
   bool HasKey(const std::string& key) const override { return For(key).HasKey(key); }
   void DeleteKey(const std::string& key) override { For(key).DeleteKey(key); }
   void DeleteAll() override;

@@ -185,7 +185,8 @@ class CurlWebClient : public WebClient {
       curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
       CurlRequest& request = *found->second;
       const bool done = request.Finish(
-          status, result == CURLE_OK ? std::string() : TransportErrorText(result, request.ErrorBuffer()));
+          status,
+          result == CURLE_OK ? std::string() : TransportErrorText(result, request.ErrorBuffer()));
       if (!done) working_.push_back(found->second);
       curl_multi_remove_handle(multi_, easy);
       curl_easy_cleanup(easy);

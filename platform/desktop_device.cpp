@@ -1,9 +1,9 @@
 // Device facts of a desktop Linux machine.
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <net/if.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -91,7 +91,8 @@ class DesktopDevice : public DeviceFacts {
     addrinfo* found = nullptr;
     if (getaddrinfo(host, nullptr, &hints, &found) != 0 || !found) return "";
     char text[INET_ADDRSTRLEN] = {0};
-    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text);
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text,
+              sizeof text);
     freeaddrinfo(found);
     return text;
   }
@@ -111,7 +112,8 @@ class DesktopDevice : public DeviceFacts {
 WallClock& SteadyClock() {
   struct Steady : WallClock {
     double Seconds() const override {
-      return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+      return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
     }
     void Sleep(double seconds) override {
       if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));

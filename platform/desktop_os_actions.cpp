@@ -40,12 +40,16 @@ void DesktopOsActions::OpenUrl(const std::string& address) {
 
 std::optional<std::filesystem::path> FindDesktopEntry(const std::string& appId) {
   // A bare entry name only: no folders, no dots in front, so an id cannot walk the disk.
-  if (appId.empty() || appId.size() > 200 || appId[0] == '.' || appId[0] == '-') return std::nullopt;
+  if (appId.empty() || appId.size() > 200 || appId[0] == '.' || appId[0] == '-')
+    return std::nullopt;
   for (char c : appId)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-')) return std::nullopt;
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-'))
+      return std::nullopt;
   std::vector<std::filesystem::path> dirs;
-  if (const char* home = std::getenv("XDG_DATA_HOME"); home && *home) dirs.emplace_back(home);
-  else if (const char* h = std::getenv("HOME"); h && *h) dirs.push_back(std::filesystem::path(h) / ".local/share");
+  if (const char* home = std::getenv("XDG_DATA_HOME"); home && *home)
+    dirs.emplace_back(home);
+  else if (const char* h = std::getenv("HOME"); h && *h)
+    dirs.push_back(std::filesystem::path(h) / ".local/share");
   std::string system = std::getenv("XDG_DATA_DIRS") && *std::getenv("XDG_DATA_DIRS")
                            ? std::getenv("XDG_DATA_DIRS")
                            : "/usr/local/share:/usr/share";

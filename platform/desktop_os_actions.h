@@ -18,7 +18,9 @@ class DesktopOsActions : public RecordingOsActions {
   explicit DesktopOsActions(bool launch) : launch_(launch) {}
   void OpenUrl(const std::string& address) override;
   bool LaunchApp(const std::string& appId) override;
-  bool IsInstalled(const std::string& appId) const override { return FindDesktopEntry(appId).has_value(); }
+  bool IsInstalled(const std::string& appId) const override {
+    return FindDesktopEntry(appId).has_value();
+  }
   bool CopyText(const std::string& text) override;
 
  private:

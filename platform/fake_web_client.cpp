@@ -67,8 +67,10 @@ void FakeWebClient::Poll() {
   for (auto& request : finishing) {
     bool held = false;
     for (const auto& prefix : held_) held = held || request->Url().rfind(prefix, 0) == 0;
-    if (held) pending_.push_back(request);
-    else request->Finish(Lookup(request->Url()));
+    if (held)
+      pending_.push_back(request);
+    else
+      request->Finish(Lookup(request->Url()));
   }
 }
 

@@ -34,7 +34,8 @@ std::vector<ScheduledReminder> FileReminders::Pending() const {
 void FileReminders::Write(const std::vector<ScheduledReminder>& all) const {
   nlohmann::json j = {{"reminders", nlohmann::json::array()}};
   for (const auto& r : all)
-    j["reminders"].push_back({{"id", r.id}, {"due", r.due}, {"title", r.title}, {"message", r.message}});
+    j["reminders"].push_back(
+        {{"id", r.id}, {"due", r.due}, {"title", r.title}, {"message", r.message}});
   std::error_code ec;
   std::filesystem::create_directories(file_.parent_path(), ec);
   // Written aside and renamed over: the agent never reads half a schedule.
@@ -70,7 +71,8 @@ int FileReminders::DeliverDue(const std::function<void(const ScheduledReminder&)
 
 // libnotify is opened only here: the game itself starts without GLib and its friends, and
 // only the reminder agent pays for them.
-bool ShowDesktopNotification(const std::string& title, const std::string& message, std::string* error) {
+bool ShowDesktopNotification(const std::string& title, const std::string& message,
+                             std::string* error) {
   struct GErrorView {
     uint32_t domain;
     int code;
@@ -82,8 +84,10 @@ bool ShowDesktopNotification(const std::string& title, const std::string& messag
     return false;
   }
   auto init = reinterpret_cast<int (*)(const char*)>(dlsym(lib, "notify_init"));
-  auto make = reinterpret_cast<void* (*)(const char*, const char*, const char*)>(dlsym(lib, "notify_notification_new"));
-  auto show = reinterpret_cast<int (*)(void*, GErrorView**)>(dlsym(lib, "notify_notification_show"));
+  auto make = reinterpret_cast<void* (*)(const char*, const char*, const char*)>(
+      dlsym(lib, "notify_notification_new"));
+  auto show =
+      reinterpret_cast<int (*)(void*, GErrorView**)>(dlsym(lib, "notify_notification_show"));
   auto unref = reinterpret_cast<void (*)(void*)>(dlsym(lib, "g_object_unref"));
   if (!init || !make || !show || !unref) {
     if (error) *error = "libnotify lacks the functions it should have";

@@ -15,16 +15,23 @@
 namespace alefba {
 namespace {
 
-PushError ServiceError(std::string code, std::string text) { return {true, std::move(code), std::move(text), {}}; }
+PushError ServiceError(std::string code, std::string text) {
+  return {true, std::move(code), std::move(text), {}};
+}
 
 // The names of the MQTT 3.1.1 connection refusals.
 std::string RefusalName(int rc) {
   switch (rc) {
-    case 1: return "UnacceptableProtocolVersion";
-    case 2: return "IdentifierRejected";
-    case 3: return "ServerUnavailable";
-    case 4: return "BadUserNameOrPassword";
-    case 5: return "NotAuthorized";
+    case 1:
+      return "UnacceptableProtocolVersion";
+    case 2:
+      return "IdentifierRejected";
+    case 3:
+      return "ServerUnavailable";
+    case 4:
+      return "BadUserNameOrPassword";
+    case 5:
+      return "NotAuthorized";
   }
   return "Unknown";
 }
@@ -84,9 +91,12 @@ class MqttPush : public PushHandlers {
     return id;
   }
 
-  void Subscribe(const std::string& topic, std::function<void(const PushTaskResult&)> done) override {
+  void Subscribe(const std::string& topic,
+                 std::function<void(const PushTaskResult&)> done) override {
     if (status_ != PushDependencyStatus::Available) {
-      Post([done] { done(Failed(ServiceError("InvalidArgument", "the push service is not set up"))); });
+      Post([done] {
+        done(Failed(ServiceError("InvalidArgument", "the push service is not set up")));
+      });
       return;
     }
     // A run without network: the subscription waits for a network that does not come.
@@ -130,7 +140,8 @@ class MqttPush : public PushHandlers {
         if (stop_) break;
       }
       if (!linked) {
-        int rc = first ? mosquitto_connect_async(mosq_, host_.c_str(), port_, 60) : mosquitto_reconnect_async(mosq_);
+        int rc = first ? mosquitto_connect_async(mosq_, host_.c_str(), port_, 60)
+                       : mosquitto_reconnect_async(mosq_);
         first = false;
         if (rc != MOSQ_ERR_SUCCESS) {
           LinkLost();
@@ -181,15 +192,18 @@ class MqttPush : public PushHandlers {
     }
   }
 
-  static void OnConnect(mosquitto*, void* self, int rc) { static_cast<MqttPush*>(self)->Connected(rc); }
+  static void OnConnect(mosquitto*, void* self, int rc) {
+    static_cast<MqttPush*>(self)->Connected(rc);
+  }
   void Connected(int rc) {
     {
       std::lock_guard lock(mutex_);
       if (rc != 0) {
         // The broker answered and said no: what waits for it fails (once; nothing is retried).
         unreachable_ = true;
-        PushError e = ServiceError(RefusalName(rc), std::string("the broker refused the connection: ") +
-                                                        mosquitto_connack_string(rc));
+        PushError e =
+            ServiceError(RefusalName(rc), std::string("the broker refused the connection: ") +
+                                              mosquitto_connack_string(rc));
         for (auto& s : subscriptions_) Post([done = std::move(s.done), e] { done(Failed(e)); });
         subscriptions_.clear();
         return;
@@ -201,7 +215,9 @@ class MqttPush : public PushHandlers {
     if (tokenOnInit_ && !tokenGiven_.exchange(true)) DeliverToken(options_.token);
   }
 
-  static void OnDisconnect(mosquitto*, void* self, int) { static_cast<MqttPush*>(self)->LinkLost(); }
+  static void OnDisconnect(mosquitto*, void* self, int) {
+    static_cast<MqttPush*>(self)->LinkLost();
+  }
 
   static void OnSubscribe(mosquitto*, void* self, int mid, int count, const int* granted) {
     static_cast<MqttPush*>(self)->Subscribed(mid, count, granted);
@@ -211,7 +227,8 @@ class MqttPush : public PushHandlers {
     for (auto it = subscriptions_.begin(); it != subscriptions_.end(); ++it) {
       if (it->mid != mid) continue;
       PushTaskResult r{PushTaskResult::State::Completed, {}};
-      if (count < 1 || granted[0] > 2) r = Failed(ServiceError("Unknown", "the broker refused the subscription to " + it->topic));
+      if (count < 1 || granted[0] > 2)
+        r = Failed(ServiceError("Unknown", "the broker refused the subscription to " + it->topic));
       Post([done = std::move(it->done), r] { done(r); });
       subscriptions_.erase(it);
       return;
@@ -247,8 +264,8 @@ class MqttPush : public PushHandlers {
 
 }  // namespace
 
-std::unique_ptr<PushMessaging> MakeMqttPush(MqttPushOptions options,
-                                            std::function<void(const PushMessage&)> onForegroundNotice) {
+std::unique_ptr<PushMessaging> MakeMqttPush(
+    MqttPushOptions options, std::function<void(const PushMessage&)> onForegroundNotice) {
   return std::make_unique<MqttPush>(std::move(options), std::move(onForegroundNotice));
 }
 

@@ -8,14 +8,22 @@ namespace alefba {
 
 std::string PushDependencyStatusName(PushDependencyStatus status) {
   switch (status) {
-    case PushDependencyStatus::Available: return "Available";
-    case PushDependencyStatus::UnavailableDisabled: return "UnavailableDisabled";
-    case PushDependencyStatus::UnavailableInvalid: return "UnavailableInvalid";
-    case PushDependencyStatus::UnavailableMissing: return "UnavailableMissing";
-    case PushDependencyStatus::UnavailablePermission: return "UnavailablePermission";
-    case PushDependencyStatus::UnavailableUpdaterequired: return "UnavailableUpdaterequired";
-    case PushDependencyStatus::UnavailableUpdating: return "UnavailableUpdating";
-    case PushDependencyStatus::UnavailableOther: return "UnavailableOther";
+    case PushDependencyStatus::Available:
+      return "Available";
+    case PushDependencyStatus::UnavailableDisabled:
+      return "UnavailableDisabled";
+    case PushDependencyStatus::UnavailableInvalid:
+      return "UnavailableInvalid";
+    case PushDependencyStatus::UnavailableMissing:
+      return "UnavailableMissing";
+    case PushDependencyStatus::UnavailablePermission:
+      return "UnavailablePermission";
+    case PushDependencyStatus::UnavailableUpdaterequired:
+      return "UnavailableUpdaterequired";
+    case PushDependencyStatus::UnavailableUpdating:
+      return "UnavailableUpdating";
+    case PushDependencyStatus::UnavailableOther:
+      return "UnavailableOther";
   }
   return "UnavailableOther";
 }
@@ -34,8 +42,10 @@ bool ShallowEnough(std::string_view s) {
   for (size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
     if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '{' || c == '[') {
@@ -72,7 +82,8 @@ std::optional<PushMessage> DecodePushMessage(std::string_view payload) {
     PushNotification notification;
     notification.title = Text(*n, "title").value_or("");
     notification.body = Text(*n, "body").value_or("");
-    if (const Json* android = Object(*n, "android")) notification.androidChannelId = Text(*android, "channel_id");
+    if (const Json* android = Object(*n, "android"))
+      notification.androidChannelId = Text(*android, "channel_id");
     m.notification = std::move(notification);
   }
   m.from = Text(doc, "from").value_or("");
@@ -93,7 +104,8 @@ std::string EncodePushMessage(const PushMessage& message) {
   Json doc = Json::object();
   if (message.notification) {
     Json n = {{"title", message.notification->title}, {"body", message.notification->body}};
-    if (message.notification->androidChannelId) n["android"] = {{"channel_id", *message.notification->androidChannelId}};
+    if (message.notification->androidChannelId)
+      n["android"] = {{"channel_id", *message.notification->androidChannelId}};
     doc["notification"] = n;
   }
   if (!message.from.empty()) doc["from"] = message.from;
@@ -126,7 +138,8 @@ bool ParseBrokerAddress(const std::string& text, std::string* host, int* port) {
   }
   if (h.empty() || h.size() > 253) return false;
   for (char c : h)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':')) return false;
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':'))
+      return false;
   int n = 1883;
   if (!p.empty()) {
     if (p.size() > 5) return false;
@@ -210,7 +223,8 @@ void RecordingPush::CheckAndFixDependencies(std::function<void(PushDependencySta
   Post([done = std::move(done), s = status] { done(s); });
 }
 
-void RecordingPush::Subscribe(const std::string& topic, std::function<void(const PushTaskResult&)> done) {
+void RecordingPush::Subscribe(const std::string& topic,
+                              std::function<void(const PushTaskResult&)> done) {
   subscribed.push_back(topic);
   Post([done = std::move(done), r = subscribeResult] { done(r); });
 }

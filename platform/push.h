@@ -80,12 +80,14 @@ class PushMessaging {
   virtual void CheckAndFixDependencies(std::function<void(PushDependencyStatus)> done) = 0;
   virtual bool TokenRegistrationOnInitEnabled() const = 0;
   virtual void SetTokenRegistrationOnInitEnabled(bool enabled) = 0;
-  // Returns an id for Remove...; once Remove returns, the handler is not running and never runs again.
+  // Returns an id for Remove...; once Remove returns, the handler is not running and never runs
+  // again.
   virtual int AddMessageHandler(MessageHandler handler) = 0;
   virtual void RemoveMessageHandler(int id) = 0;
   virtual int AddTokenHandler(TokenHandler handler) = 0;
   virtual void RemoveTokenHandler(int id) = 0;
-  virtual void Subscribe(const std::string& topic, std::function<void(const PushTaskResult&)> done) = 0;
+  virtual void Subscribe(const std::string& topic,
+                         std::function<void(const PushTaskResult&)> done) = 0;
   virtual void RequestPermission(std::function<void(const PushTaskResult&)> done) = 0;
   // Main thread, once a frame: hands over the results that have arrived.
   virtual void Poll() = 0;
@@ -115,7 +117,7 @@ class PushHandlers : public PushMessaging {
   std::recursive_mutex handlersMutex_;
   std::map<int, MessageHandler> messageHandlers_;
   std::map<int, TokenHandler> tokenHandlers_;
-  std::deque<PushMessage> waiting_;     // arrived before any message handler
+  std::deque<PushMessage> waiting_;   // arrived before any message handler
   std::optional<std::string> token_;  // handed to token handlers added later
   int nextId_ = 1;
   std::mutex postedMutex_;
@@ -136,13 +138,14 @@ class RecordingPush : public PushHandlers {
   void CheckAndFixDependencies(std::function<void(PushDependencyStatus)> done) override;
   bool TokenRegistrationOnInitEnabled() const override { return tokenOnInit; }
   void SetTokenRegistrationOnInitEnabled(bool enabled) override { tokenOnInit = enabled; }
-  void Subscribe(const std::string& topic, std::function<void(const PushTaskResult&)> done) override;
+  void Subscribe(const std::string& topic,
+                 std::function<void(const PushTaskResult&)> done) override;
   void RequestPermission(std::function<void(const PushTaskResult&)> done) override;
 };
 
 struct MqttPushOptions {
   std::string broker = "127.0.0.1:1883";  // "host" or "host:port"
-  std::string token;  // the installation's stable id; the client id is formed from it
+  std::string token;               // the installation's stable id; the client id is formed from it
   std::string username, password;  // empty: the broker takes anonymous clients
   bool offline = false;            // a run without network: nothing connects
 };
@@ -153,7 +156,7 @@ bool ParseBrokerAddress(const std::string& text, std::string* host, int* port);
 // The desktop's push service: an MQTT client (libmosquitto) with a persistent session, so
 // messages published (QoS 1) while the game was closed arrive at its next start. Connects when
 // the first message handler is added; messages that come before any handler wait for one.
-std::unique_ptr<PushMessaging> MakeMqttPush(MqttPushOptions options,
-                                            std::function<void(const PushMessage&)> onForegroundNotice = {});
+std::unique_ptr<PushMessaging> MakeMqttPush(
+    MqttPushOptions options, std::function<void(const PushMessage&)> onForegroundNotice = {});
 
 }  // namespace alefba

@@ -22,7 +22,9 @@ struct QueuedAnalytics::Impl {
   std::string queueId;
   int sinceTrim = 0;
 
-  bool Exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+  bool Exec(const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
 };
 
 namespace {
@@ -31,9 +33,12 @@ size_t Discard(char*, size_t size, size_t n, void*) { return size * n; }
 nlohmann::json ParamsJson(const AnalyticsParams& params) {
   nlohmann::json j = nlohmann::json::object();
   for (auto& [k, v] : params) {
-    if (auto* i = std::get_if<long long>(&v)) j[k] = *i;
-    else if (auto* d = std::get_if<double>(&v)) j[k] = *d;
-    else j[k] = std::get<std::string>(v);
+    if (auto* i = std::get_if<long long>(&v))
+      j[k] = *i;
+    else if (auto* d = std::get_if<double>(&v))
+      j[k] = *d;
+    else
+      j[k] = std::get<std::string>(v);
   }
   return j;
 }
@@ -49,15 +54,20 @@ QueuedAnalytics::QueuedAnalytics(AnalyticsQueueOptions options) : impl_(std::mak
   sqlite3_busy_timeout(impl_->db, 2000);
   impl_->Exec("PRAGMA journal_mode=WAL");
   impl_->Exec("PRAGMA synchronous=NORMAL");
-  impl_->Exec("CREATE TABLE IF NOT EXISTS events (seq INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
-              "params TEXT NOT NULL, at INTEGER NOT NULL)");
+  impl_->Exec(
+      "CREATE TABLE IF NOT EXISTS events (seq INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT "
+      "NULL, "
+      "params TEXT NOT NULL, at INTEGER NOT NULL)");
   // The queue's own id: a queue made again (a new install, a broken file) numbers from 1 again,
   // and the collector must not take its events for repeats of the old queue's.
   impl_->Exec("CREATE TABLE IF NOT EXISTS queue (id TEXT NOT NULL)");
-  impl_->Exec("INSERT INTO queue (id) SELECT lower(hex(randomblob(8))) WHERE NOT EXISTS (SELECT 1 FROM queue)");
+  impl_->Exec(
+      "INSERT INTO queue (id) SELECT lower(hex(randomblob(8))) WHERE NOT EXISTS (SELECT 1 FROM "
+      "queue)");
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(impl_->db, "SELECT id FROM queue", -1, &st, nullptr);
-  if (sqlite3_step(st) == SQLITE_ROW) impl_->queueId = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  if (sqlite3_step(st) == SQLITE_ROW)
+    impl_->queueId = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
   sqlite3_finalize(st);
   if (impl_->options.startSender && !impl_->options.collectorUrl.empty()) {
     impl_->sender = std::thread([this] {
@@ -86,13 +96,15 @@ void QueuedAnalytics::LogEvent(const std::string& name, const AnalyticsParams& p
   if (!impl_->enabled || !impl_->db) return;
   std::lock_guard lock(impl_->mu);
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(impl_->db, "INSERT INTO events (name, params, at) VALUES (?1, ?2, ?3)", -1, &st, nullptr);
+  sqlite3_prepare_v2(impl_->db, "INSERT INTO events (name, params, at) VALUES (?1, ?2, ?3)", -1,
+                     &st, nullptr);
   std::string p = ParamsJson(params).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_bind_text(st, 2, p.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_int64(st, 3, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::system_clock::now().time_since_epoch())
-                                .count());
+  sqlite3_bind_int64(st, 3,
+                     std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count());
   sqlite3_step(st);
   sqlite3_finalize(st);
   // A device that stays offline for months keeps the newest events, not all of them.
@@ -116,20 +128,25 @@ int QueuedAnalytics::SendNow() {
   if (!impl_->db || impl_->options.collectorUrl.empty()) return 0;
   int taken = 0;
   for (;;) {
-    nlohmann::json batch = {{"install", impl_->options.install + ":" + impl_->queueId}, {"events", nlohmann::json::array()}};
+    nlohmann::json batch = {{"install", impl_->options.install + ":" + impl_->queueId},
+                            {"events", nlohmann::json::array()}};
     int64_t last = 0;
     {
       std::lock_guard lock(impl_->mu);
       sqlite3_stmt* st = nullptr;
-      sqlite3_prepare_v2(impl_->db, "SELECT seq, name, params, at FROM events ORDER BY seq LIMIT ?1", -1, &st, nullptr);
+      sqlite3_prepare_v2(impl_->db,
+                         "SELECT seq, name, params, at FROM events ORDER BY seq LIMIT ?1", -1, &st,
+                         nullptr);
       sqlite3_bind_int(st, 1, impl_->options.batchSize);
       while (sqlite3_step(st) == SQLITE_ROW) {
         last = sqlite3_column_int64(st, 0);
-        auto params = nlohmann::json::parse(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)), nullptr, false);
-        batch["events"].push_back({{"seq", last},
-                                   {"name", reinterpret_cast<const char*>(sqlite3_column_text(st, 1))},
-                                   {"params", params.is_object() ? params : nlohmann::json::object()},
-                                   {"at", sqlite3_column_int64(st, 3)}});
+        auto params = nlohmann::json::parse(
+            reinterpret_cast<const char*>(sqlite3_column_text(st, 2)), nullptr, false);
+        batch["events"].push_back(
+            {{"seq", last},
+             {"name", reinterpret_cast<const char*>(sqlite3_column_text(st, 1))},
+             {"params", params.is_object() ? params : nlohmann::json::object()},
+             {"at", sqlite3_column_int64(st, 3)}});
       }
       sqlite3_finalize(st);
     }

@@ -15,13 +15,13 @@
 namespace alefba {
 
 struct AnalyticsQueueOptions {
-  std::filesystem::path file;    // the queue; made when missing
-  std::string collectorUrl;      // POST target; empty keeps events queued (offline builds)
-  std::string install;           // the installation's id (never the raw machine id)
-  int batchSize = 100;           // events per post
+  std::filesystem::path file;  // the queue; made when missing
+  std::string collectorUrl;    // POST target; empty keeps events queued (offline builds)
+  std::string install;         // the installation's id (never the raw machine id)
+  int batchSize = 100;         // events per post
   std::chrono::milliseconds interval{5000};  // between sends while events wait
   std::chrono::milliseconds timeout{10000};  // per post
-  bool startSender = true;       // false: only SendNow() sends (tests)
+  bool startSender = true;                   // false: only SendNow() sends (tests)
 };
 
 class QueuedAnalytics : public Analytics {

@@ -51,6 +51,7 @@ class FileReminders : public Reminders {
 
 // Shows one desktop notification through the session's notification service (libnotify);
 // false when there is none.
-bool ShowDesktopNotification(const std::string& title, const std::string& message, std::string* error);
+bool ShowDesktopNotification(const std::string& title, const std::string& message,
+                             std::string* error);
 
 }  // namespace alefba

@@ -76,12 +76,12 @@ class SdlDisplay {
 
 // One frame of the game as the window loop runs it.
 struct WindowFrame {
-  std::function<bool()> running;                  // false ends the loop (quit, time up)
-  std::function<void(PixelSize)> resized;         // before the frame, when the drawn size changed
-  std::function<void()> beforeFrame;              // scripted input and the like
-  std::function<bool()> needsDrawing;             // false: nothing on screen changed
-  std::function<void(bool draw)> frame;           // runs one frame; draws only when asked
-  std::function<void()> afterDrawing;             // screenshots of the picture just drawn
+  std::function<bool()> running;           // false ends the loop (quit, time up)
+  std::function<void(PixelSize)> resized;  // before the frame, when the drawn size changed
+  std::function<void()> beforeFrame;       // scripted input and the like
+  std::function<bool()> needsDrawing;      // false: nothing on screen changed
+  std::function<void(bool draw)> frame;    // runs one frame; draws only when asked
+  std::function<void()> afterDrawing;      // screenshots of the picture just drawn
   // Optional: after a frame asked to draw, whether it drew anything (unset: it did); one that
   // did not leaves the last picture on the screen and is not presented.
   std::function<bool()> drew;

@@ -322,9 +322,8 @@ struct OpenAttempt {
 OpenAttempt TryOpen(const std::filesystem::path& file, const LogSink& log) {
   OpenAttempt attempt;
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+  int rc = sqlite3_open_v2(
+      file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     attempt.error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     attempt.busy = IsBusy(rc);

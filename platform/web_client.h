@@ -16,10 +16,10 @@ namespace alefba {
 enum class RequestKind { Text, Buffered, Image };
 
 struct WebResponse {
-  bool failed = false;     // a transport error or a status outside 2xx (see above)
-  std::string error;       // transport error text, empty when the transfer itself worked
-  long status = 0;         // HTTP status, 0 when no answer arrived
-  std::string body;        // the body as received (raw bytes for images); empty after an error
+  bool failed = false;  // a transport error or a status outside 2xx (see above)
+  std::string error;    // transport error text, empty when the transfer itself worked
+  long status = 0;      // HTTP status, 0 when no answer arrived
+  std::string body;     // the body as received (raw bytes for images); empty after an error
 };
 
 class WebRequest {

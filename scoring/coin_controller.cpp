@@ -33,10 +33,12 @@ void coinController::Declare(Declarer<coinController>& d) {
 ALEFBA_COMPONENT(coinController, "coinController")
 
 std::string coinController::CheckFields() const {
-  if (howMuch < 0 || howMuch > kMaxAward) return "\"howMuch\" is the coins a visit awards: 0 to 1000";
+  if (howMuch < 0 || howMuch > kMaxAward)
+    return "\"howMuch\" is the coins a visit awards: 0 to 1000";
   if (!dakheli && !mycoin.Get()) return "set \"mycoin\" to the coin label (an object with a Text)";
   if (mycoin.Get() && !mycoin.Get()->Get<Text>())
-    return "\"mycoin\" names \"" + mycoin.Get()->Path() + "\", which has no Text; point it at the coin label";
+    return "\"mycoin\" names \"" + mycoin.Get()->Path() +
+           "\", which has no Text; point it at the coin label";
   return "";
 }
 

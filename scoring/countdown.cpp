@@ -24,9 +24,7 @@ void Countdown::Declare(Declarer<Countdown>& d) {
 }
 ALEFBA_COMPONENT(Countdown, "Countdown")
 
-std::string Countdown::CheckFields() const {
-  return CheckStarObjects(OneStar, TwoStar, ThreeStar);
-}
+std::string Countdown::CheckFields() const { return CheckStarObjects(OneStar, TwoStar, ThreeStar); }
 
 void Countdown::Start() {
   if (Prefs().HasKey(kHighscoreKey)) ResultGame();

@@ -29,7 +29,8 @@ void CountdownScript::Declare(Declarer<CountdownScript>& d) {
 ALEFBA_COMPONENT(CountdownScript, "CountdownScript")
 
 std::string CountdownScript::CheckFields() const {
-  if (mainTimer < 1 || mainTimer > 3600) return "\"mainTimer\" is the seconds to count down from: 1 to 3600";
+  if (mainTimer < 1 || mainTimer > 3600)
+    return "\"mainTimer\" is the seconds to count down from: 1 to 3600";
   return CheckStarObjects(OneStar, TwoStar, ThreeStar);
 }
 

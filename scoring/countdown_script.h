@@ -17,12 +17,12 @@ int CountdownScriptStars(float secondsLeft);
 class CountdownScript : public Behaviour {
  public:
   static void Declare(Declarer<CountdownScript>& d);
-  int mainTimer = 20;       // seconds to count down from
+  int mainTimer = 20;  // seconds to count down from
   ObjectRef OneStar, TwoStar, ThreeStar;
-  float timer = 0;          // seconds left
-  float shomarande = 0;     // the seconds left, for the scene to show
-  float Result = 0;         // the seconds left that ResultGame rates
-  bool canCount = false;    // the countdown runs
+  float timer = 0;        // seconds left
+  float shomarande = 0;   // the seconds left, for the scene to show
+  float Result = 0;       // the seconds left that ResultGame rates
+  bool canCount = false;  // the countdown runs
 
   void Start() override;
   void Update() override;

@@ -12,10 +12,10 @@ namespace alefba {
 class LessonStars : public Behaviour {
  public:
   static void Declare(Declarer<LessonStars>& d);
-  std::string StarKey;         // the level's star key ("c7")
-  std::string GateKey;         // the next level's opening key ("g8"); none for the last level
-  int GateNumber = 0;          // the value the level writes to it
-  ObjectRef row;               // shown once the lesson is finished
+  std::string StarKey;          // the level's star key ("c7")
+  std::string GateKey;          // the next level's opening key ("g8"); none for the last level
+  int GateNumber = 0;           // the value the level writes to it
+  ObjectRef row;                // shown once the lesson is finished
   std::vector<ObjectRef> full;  // the three filled stars, first to third
 
   void OnEnable() override;

@@ -10,12 +10,12 @@ namespace alefba {
 class score : public Behaviour {
  public:
   static void Declare(Declarer<score>& d);
-  float time = 0;        // seconds since the scene started (or since StartTimer)
+  float time = 0;  // seconds since the scene started (or since StartTimer)
   ObjectRef OneStar, TwoStar, ThreeStar;
-  bool star1 = false;    // the first star has been taken away
+  bool star1 = false;  // the first star has been taken away
   bool star2 = false;
   bool star3 = false;
-  bool counter = true;   // stars are still being taken away
+  bool counter = true;  // stars are still being taken away
 
   void Start() override;
   void Update() override;

@@ -24,7 +24,8 @@ std::string CheckStoredKey(std::string_view field, const std::string& key);
 
 // Shows the first `stars` of the three star objects; with `hideOthers` hides the rest, else
 // leaves them as they are.
-void ShowStars(int stars, const ObjectRef& one, const ObjectRef& two, const ObjectRef& three, bool hideOthers);
+void ShowStars(int stars, const ObjectRef& one, const ObjectRef& two, const ObjectRef& three,
+               bool hideOthers);
 
 // "" when all three star objects are set, else which one to set.
 std::string CheckStarObjects(const ObjectRef& one, const ObjectRef& two, const ObjectRef& three);

@@ -28,8 +28,10 @@ void SpriteText::Declare(Declarer<SpriteText>& d) {
 ALEFBA_COMPONENT(SpriteText, "SpriteText")
 
 std::string SpriteText::CheckFields() const {
-  if (!gameObject()->Get<Text>()) return "a SpriteText writes into its object's Text; add a Text to this object";
-  if (MyText.size() > kMaxText || MytextArabic.size() > kMaxText) return "the texts are limited to 4096 bytes";
+  if (!gameObject()->Get<Text>())
+    return "a SpriteText writes into its object's Text; add a Text to this object";
+  if (MyText.size() > kMaxText || MytextArabic.size() > kMaxText)
+    return "the texts are limited to 4096 bytes";
   return "";
 }
 
@@ -38,7 +40,8 @@ void SpriteText::Start() {
   bool arabic = device && device->SystemLanguage() == "Arabic";
   GameObject* parent = gameObject()->Parent();
   Vec2 at = parent ? parent->WorldPosition() : Vec2{0, 0};
-  if (Text* text = gameObject()->Get<Text>()) text->SetText(FormatWorldText(arabic ? MytextArabic : MyText, at.x, at.y));
+  if (Text* text = gameObject()->Get<Text>())
+    text->SetText(FormatWorldText(arabic ? MytextArabic : MyText, at.x, at.y));
 }
 
 }  // namespace alefba

@@ -41,7 +41,8 @@ std::string StarCounter::CheckFields() const {
   if (number.size() != 10) return "\"number\" lists the ten digit templates, 0 to 9 in order";
   for (size_t i = 0; i < number.size(); ++i)
     if (number[i].empty()) return "\"number\" entry " + std::to_string(i) + " names no template";
-  if (field.empty() || field.size() > 9) return "\"field\" lists the digit slots, ones first (1 to 9 of them)";
+  if (field.empty() || field.size() > 9)
+    return "\"field\" lists the digit slots, ones first (1 to 9 of them)";
   for (size_t i = 0; i < field.size(); ++i)
     if (!field[i].Get()) return "\"field\" entry " + std::to_string(i) + " names no object";
   if (scores < 0) return "\"scores\" is the number drawn before the stars are added: 0 or more";

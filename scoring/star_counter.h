@@ -21,9 +21,9 @@ class StarCounter : public Behaviour {
   std::vector<TemplateRef> number;       // digit pictures, index = digit 0 to 9
   std::vector<ObjectRef> field;          // digit slots: 0 ones, 1 tens, 2 hundreds
   std::vector<ObjectRef> activeObj;      // the digit copies made in the slots
-  int scores = 0;       // the number drawn: the scene's value plus the star total
+  int scores = 0;                        // the number drawn: the scene's value plus the star total
   int numberplace = 0;  // 0 one digit, 1 two, 2 three (the scene's until a total above 0)
-  ObjectRef yekan, dahgan, sadgan;  // holders of the ones, tens and hundreds digits
+  ObjectRef yekan, dahgan, sadgan;             // holders of the ones, tens and hundreds digits
   ObjectRef one, two, three, four, five, six;  // anchors of the three layouts
 
   void Start() override;

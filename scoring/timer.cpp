@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "scoring/sprite_text.h"
 #include "scoring/scoring_common.h"
+#include "scoring/sprite_text.h"
 
 namespace alefba {
 
@@ -55,13 +55,18 @@ std::string timer::CheckFields() const {
   // The last level opens nothing: it may leave the gate key empty.
   if (!LockName.empty())
     if (std::string e = CheckStoredKey("LockName", LockName); !e.empty()) return e;
-  if (!LockName.empty() && LockNmber < 1) return "set \"LockNmber\" to the next level's number (1 or more), the value its gate opens on";
+  if (!LockName.empty() && LockNmber < 1)
+    return "set \"LockNmber\" to the next level's number (1 or more), the value its gate opens on";
   if (!std::isfinite(time) || time < 0) return "\"time\" is seconds counted so far: 0 or more";
   if (Titr.Get() && !Titr.Get()->Get<SpriteText>())
-    return "\"Titr\" names \"" + Titr.Get()->Path() + "\", which has no SpriteText; point it at the coin text";
-  for (auto [name, ref] : {std::pair{"Onestar", &Onestar}, {"Twostar", &Twostar}, {"Threestar", &Threestar},
+    return "\"Titr\" names \"" + Titr.Get()->Path() +
+           "\", which has no SpriteText; point it at the coin text";
+  for (auto [name, ref] : {std::pair{"Onestar", &Onestar},
+                           {"Twostar", &Twostar},
+                           {"Threestar", &Threestar},
                            {"YouWin", &YouWin}})
-    if (!ref->Get()) return std::string("set \"") + name + "\" to the result panel's object of that name";
+    if (!ref->Get())
+      return std::string("set \"") + name + "\" to the result panel's object of that name";
   return "";
 }
 

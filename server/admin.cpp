@@ -1,11 +1,10 @@
 #include "server/admin.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 namespace alefba::server {
@@ -25,13 +24,15 @@ const std::map<std::string, std::pair<Kind, const char*>>& KnownValues() {
       {"gift_link", {Kind::Text, "address the gift button opens (/service/GiftLink.php)"}},
       {"gift_text", {Kind::Text, "text of the gift offer (/service/GiftText.php)"}},
       {"clip_time", {Kind::Number, "intro clip length in seconds (/zarvesh/cliptime.php)"}},
-      {"registration_status", {Kind::Text, "status of the start-up registration record (default 200)"}},
+      {"registration_status",
+       {Kind::Text, "status of the start-up registration record (default 200)"}},
       {"board_message", {Kind::Text, "leaderboard message"}},
       {"board_date", {Kind::Text, "message date, Persian calendar YYYY-MM-DD (default: today)"}},
       {"board_message_font", {Kind::Whole, "font size of the message (default 30)"}},
       {"board_show_box", {Kind::Flag, "1 shows the message box"}},
       {"board_show_image", {Kind::Flag, "1 shows the picture"}},
-      {"board_image_url", {Kind::Text, "address of the leaderboard picture (e.g. HOST/media/NAME)"}},
+      {"board_image_url",
+       {Kind::Text, "address of the leaderboard picture (e.g. HOST/media/NAME)"}},
       {"inapp_message", {Kind::Text, "in-app message (/messages.json)"}},
       {"inapp_title", {Kind::Text, "in-app message title"}},
       {"inapp_time", {Kind::Whole, "in-app message time value"}},
@@ -39,9 +40,10 @@ const std::map<std::string, std::pair<Kind, const char*>>& KnownValues() {
   return v;
 }
 
-const char* const kAppFields[] = {"name",         "app_status",          "link_insta", "link_whatsapp",
-                                  "link_telegram", "show_gift",          "show_button_in_gift",
-                                  "gift_text",     "gift_link",          "show_video", "video_link"};
+const char* const kAppFields[] = {
+    "name",          "app_status", "link_insta",          "link_whatsapp",
+    "link_telegram", "show_gift",  "show_button_in_gift", "gift_text",
+    "gift_link",     "show_video", "video_link"};
 
 bool Fits(Kind k, const std::string& v) {
   if (k == Kind::Text) return true;
@@ -87,15 +89,18 @@ const char* const kAdminHelp =
     "  set NAME VALUE | unset NAME   a value the endpoints answer with (names: show-names)\n"
     "  show-names                    the names 'set' knows, with what each does\n"
     "  app set ID FIELD=VALUE...     an application entry of the start-up configuration\n"
-    "                                (fields: app_status link_insta link_whatsapp link_telegram show_gift\n"
-    "                                 show_button_in_gift gift_text gift_link show_video video_link name)\n"
+    "                                (fields: app_status link_insta link_whatsapp link_telegram "
+    "show_gift\n"
+    "                                 show_button_in_gift gift_text gift_link show_video "
+    "video_link name)\n"
     "  app list | app delete ID\n"
     "  text NAME VALUE               a server text, served at /texts/NAME\n"
     "  picture NAME FILE             a .png/.jpg/.svg picture, served at /media/NAME\n"
     "  reports registrations|installs|results [LIMIT]   newest first (default 50)\n"
     "  seed APP COUNT                add COUNT made-up children to application APP\n";
 
-int RunAdmin(Store& store, const std::vector<std::string>& w, std::ostream& out, std::ostream& err) {
+int RunAdmin(Store& store, const std::vector<std::string>& w, std::ostream& out,
+             std::ostream& err) {
   auto usage = [&](const std::string& why) {
     err << "alefba-server admin: " << why << "\n" << kAdminHelp;
     return 2;
@@ -112,7 +117,8 @@ int RunAdmin(Store& store, const std::vector<std::string>& w, std::ostream& out,
   }
   if (cmd == "set" && w.size() == 3) {
     auto it = KnownValues().find(w[1]);
-    if (it == KnownValues().end()) return usage("no value is called \"" + w[1] + "\" (see show-names)");
+    if (it == KnownValues().end())
+      return usage("no value is called \"" + w[1] + "\" (see show-names)");
     if (!Fits(it->second.first, w[2]))
       return usage("\"" + w[2] + "\" does not fit " + w[1] + ": " + it->second.second);
     store.SetValue(w[1], w[2]);
@@ -123,14 +129,16 @@ int RunAdmin(Store& store, const std::vector<std::string>& w, std::ostream& out,
     return 0;
   }
   if (cmd == "text" && w.size() == 3) {
-    if (w[1].empty() || w[1].find_first_of("/?#") != std::string::npos) return usage("a text name has no / ? or #");
+    if (w[1].empty() || w[1].find_first_of("/?#") != std::string::npos)
+      return usage("a text name has no / ? or #");
     store.SetValue("text:" + w[1], w[2]);
     return 0;
   }
   if (cmd == "picture" && w.size() == 3) {
     std::string type = ContentType(w[2]);
     if (type.empty()) return usage("a picture is a .png, .jpg or .svg file");
-    if (w[1].empty() || w[1].find_first_of("/?#") != std::string::npos) return usage("a picture name has no / ? or #");
+    if (w[1].empty() || w[1].find_first_of("/?#") != std::string::npos)
+      return usage("a picture name has no / ? or #");
     bool ok = false;
     std::string bytes = ReadFile(w[2], &ok);
     if (!ok || bytes.empty()) return usage("cannot read " + w[2]);
@@ -158,7 +166,8 @@ int RunAdmin(Store& store, const std::vector<std::string>& w, std::ostream& out,
         std::string field = w[i].substr(0, eq);
         bool known = false;
         for (const char* f : kAppFields) known = known || field == f;
-        if (eq == std::string::npos || !known) return usage("\"" + w[i] + "\" is not FIELD=VALUE with a known field");
+        if (eq == std::string::npos || !known)
+          return usage("\"" + w[i] + "\" is not FIELD=VALUE with a known field");
         entry[field] = w[i].substr(eq + 1);
       }
       store.PutAppEntry(w[2], entry.dump());
@@ -167,10 +176,14 @@ int RunAdmin(Store& store, const std::vector<std::string>& w, std::ostream& out,
   }
   if (cmd == "reports" && (w.size() == 2 || w.size() == 3)) {
     ReportKind kind;
-    if (w[1] == "registrations") kind = ReportKind::Registration;
-    else if (w[1] == "installs") kind = ReportKind::Install;
-    else if (w[1] == "results") kind = ReportKind::Result;
-    else return usage("reports of registrations, installs or results");
+    if (w[1] == "registrations")
+      kind = ReportKind::Registration;
+    else if (w[1] == "installs")
+      kind = ReportKind::Install;
+    else if (w[1] == "results")
+      kind = ReportKind::Result;
+    else
+      return usage("reports of registrations, installs or results");
     int limit = 50;
     if (w.size() == 3 && (!Fits(Kind::Whole, w[2]) || (limit = std::stoi(w[2])) <= 0))
       return usage("the limit is a whole number above 0");
@@ -182,7 +195,8 @@ int RunAdmin(Store& store, const std::vector<std::string>& w, std::ostream& out,
     return 0;
   }
   if (cmd == "seed" && w.size() == 3) {
-    if (!Fits(Kind::Whole, w[2]) || w[1].empty()) return usage("seed APP COUNT, COUNT a whole number");
+    if (!Fits(Kind::Whole, w[2]) || w[1].empty())
+      return usage("seed APP COUNT, COUNT a whole number");
     long long n = std::stoll(w[2]);
     if (n > 10'000'000) return usage("at most 10000000 children at a time");
     store.Seed(w[1], n, 1);

@@ -1,8 +1,7 @@
 #include "server/backend.h"
 
-#include <nlohmann/json.hpp>
-
 #include <ctime>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 namespace alefba::server {
@@ -10,9 +9,12 @@ namespace {
 
 using nlohmann::json;
 
-Answer Text(int status, std::string body) { return Answer{status, "text/plain; charset=utf-8", std::move(body)}; }
+Answer Text(int status, std::string body) {
+  return Answer{status, "text/plain; charset=utf-8", std::move(body)};
+}
 Answer Json(const json& j) {
-  return Answer{200, "application/json; charset=utf-8", j.dump(-1, ' ', false, json::error_handler_t::replace)};
+  return Answer{200, "application/json; charset=utf-8",
+                j.dump(-1, ' ', false, json::error_handler_t::replace)};
 }
 
 // UTF-8 without control characters (a query value is one line of text).
@@ -34,8 +36,10 @@ bool CleanText(const std::string& s) {
 std::string Get(const Query& q, const char* key, std::string* bad) {
   auto it = q.find(key);
   if (it == q.end()) return "";
-  if (it->second.size() > kMaxValueBytes) *bad = std::string(key) + " is longer than 256 bytes";
-  else if (!CleanText(it->second)) *bad = std::string(key) + " is not clean UTF-8 text";
+  if (it->second.size() > kMaxValueBytes)
+    *bad = std::string(key) + " is longer than 256 bytes";
+  else if (!CleanText(it->second))
+    *bad = std::string(key) + " is not clean UTF-8 text";
   return it->second;
 }
 
@@ -49,19 +53,24 @@ bool AllDigits(const std::string& s, size_t maxLen) {
 // ^(\+98|0)?9\d{9}$, by hand: std::regex costs more than the rest of a request.
 bool ValidMobile(const std::string& m) {
   std::string_view v(m);
-  if (v.rfind("+98", 0) == 0) v.remove_prefix(3);
-  else if (v.rfind("0", 0) == 0) v.remove_prefix(1);
+  if (v.rfind("+98", 0) == 0)
+    v.remove_prefix(3);
+  else if (v.rfind("0", 0) == 0)
+    v.remove_prefix(1);
   return v.size() == 10 && v[0] == '9' && AllDigits(std::string(v), 10);
 }
 
-json Row(const Child& c) { return {{"name", c.name}, {"age", c.age}, {"city", c.city}, {"score", std::to_string(c.coins)}}; }
+json Row(const Child& c) {
+  return {{"name", c.name}, {"age", c.age}, {"city", c.city}, {"score", std::to_string(c.coins)}};
+}
 
 }  // namespace
 
 Backend::Backend(Store& store, Ranking& ranking, std::chrono::milliseconds cacheFor)
     : store_(store), ranking_(ranking), cacheFor_(cacheFor) {
   std::map<std::string, std::vector<std::pair<std::string, int64_t>>> byApp;
-  store_.ForEachChild([&](const std::string& app, const Child& c) { byApp[app].emplace_back(c.key, c.coins); });
+  store_.ForEachChild(
+      [&](const std::string& app, const Child& c) { byApp[app].emplace_back(c.key, c.coins); });
   for (auto& [app, children] : byApp) ranking_.Load(app, children);
 }
 
@@ -77,7 +86,8 @@ Answer Backend::Handle(const std::string& path, const Query& q) {
   if (path == "/zarvesh/cliptime.php") return ValueText("clip_time");
   if (path == "/service/addPhone.php")
     return Report(ReportKind::Install, q, {"clientid", "mobile", "device", "where"});
-  if (path == "/service/addresult.php") return Report(ReportKind::Result, q, {"clientid", "result", "phone"});
+  if (path == "/service/addresult.php")
+    return Report(ReportKind::Result, q, {"clientid", "result", "phone"});
   if (path == "/messages.json") return Messages();
   if (path.rfind("/texts/", 0) == 0) return ValueText("text:" + path.substr(7));
   if (path.rfind("/media/", 0) == 0) return Media(path.substr(7));
@@ -87,19 +97,23 @@ Answer Backend::Handle(const std::string& path, const Query& q) {
 Answer Backend::HandlePost(const std::string& path, const std::string& body) {
   if (path != "/analytics/batch") return Text(404, "no such endpoint\n");
   json j = json::parse(body, nullptr, false);
-  if (!j.is_object() || !j.contains("install") || !j["install"].is_string() || !j.contains("events") ||
-      !j["events"].is_array())
+  if (!j.is_object() || !j.contains("install") || !j["install"].is_string() ||
+      !j.contains("events") || !j["events"].is_array())
     return Text(400, "expected {\"install\": text, \"events\": [...]}\n");
   std::string install = j["install"].get<std::string>();
-  if (install.empty() || install.size() > 128 || !CleanText(install)) return Text(400, "install: 1 to 128 clean bytes\n");
+  if (install.empty() || install.size() > 128 || !CleanText(install))
+    return Text(400, "install: 1 to 128 clean bytes\n");
   if (j["events"].size() > 1000) return Text(400, "at most 1000 events a batch\n");
   std::vector<Store::AnalyticsEvent> events;
   for (const json& e : j["events"]) {
-    if (!e.is_object() || !e.contains("seq") || !e["seq"].is_number_integer() || e["seq"].get<int64_t>() < 1 ||
-        !e.contains("name") || !e["name"].is_string() || e["name"].get<std::string>().size() > 64 ||
-        !CleanText(e["name"].get<std::string>()) || (e.contains("params") && !e["params"].is_object()) ||
+    if (!e.is_object() || !e.contains("seq") || !e["seq"].is_number_integer() ||
+        e["seq"].get<int64_t>() < 1 || !e.contains("name") || !e["name"].is_string() ||
+        e["name"].get<std::string>().size() > 64 || !CleanText(e["name"].get<std::string>()) ||
+        (e.contains("params") && !e["params"].is_object()) ||
         (e.contains("at") && !e["at"].is_number_integer()))
-      return Text(400, "each event is {\"seq\": whole number > 0, \"name\": text, \"params\": {...}, \"at\": ms}\n");
+      return Text(400,
+                  "each event is {\"seq\": whole number > 0, \"name\": text, \"params\": {...}, "
+                  "\"at\": ms}\n");
     std::string params = e.contains("params") ? e["params"].dump() : "{}";
     if (params.size() > 1024) return Text(400, "params over 1 KB\n");
     events.push_back({e["seq"].get<int64_t>(), e["name"].get<std::string>(), params,
@@ -112,7 +126,8 @@ Answer Backend::HandlePost(const std::string& path, const std::string& body) {
 Answer Backend::Init(const Query& q) {
   std::string bad;
   std::vector<std::string> values;
-  for (const char* k : {"client_id", "application_id", "device", "currect_app_version", "market_id"})
+  for (const char* k :
+       {"client_id", "application_id", "device", "currect_app_version", "market_id"})
     values.push_back(Get(q, k, &bad));
   if (!bad.empty()) return Text(400, bad + "\n");
   store_.AddReport(ReportKind::Registration, values);
@@ -135,9 +150,12 @@ Answer Backend::Scores(const Query& q) {
   std::string install = Get(q, "client_id", &bad), child = Get(q, "child", &bad);
   if (!bad.empty()) return Text(400, bad + "\n");
   if (!AllDigits(app, 10)) return Text(400, "application_id must be 1 to 10 digits\n");
-  if (!score.empty() && !AllDigits(score, 9)) return Text(400, "score must be a whole number from 0 to 999999999\n");
-  if (!c.phone.empty() && !ValidMobile(c.phone)) return Text(400, "mobile is not a mobile number\n");
-  if (!child.empty() && (!AllDigits(child, 2) || child[0] == '0')) return Text(400, "child must be 1 to 99\n");
+  if (!score.empty() && !AllDigits(score, 9))
+    return Text(400, "score must be a whole number from 0 to 999999999\n");
+  if (!c.phone.empty() && !ValidMobile(c.phone))
+    return Text(400, "mobile is not a mobile number\n");
+  if (!child.empty() && (!AllDigits(child, 2) || child[0] == '0'))
+    return Text(400, "child must be 1 to 99\n");
   c.coins = score.empty() ? 0 : std::stoll(score);
   // A game that names the install and the child gets a row per child: siblings who share the
   // parent's phone no longer overwrite each other. Older games keep the row of the phone.
@@ -159,8 +177,8 @@ Answer Backend::Scores(const Query& q) {
     Child stored = c;
     int64_t held = ranking_.Coins(app, c.key);
     auto known = held >= 0 ? store_.FindChild(app, c.key) : std::nullopt;
-    if (known && known->name == c.name && known->age == c.age && known->city == c.city && known->phone == c.phone &&
-        c.coins <= known->coins)
+    if (known && known->name == c.name && known->age == c.age && known->city == c.city &&
+        known->phone == c.phone && c.coins <= known->coins)
       stored = *known;
     else {
       stored = store_.UpsertChild(app, c);
@@ -202,8 +220,12 @@ Answer Backend::Scores(const Query& q) {
                   {"messageFont", font},
                   {"showImageBox", flag("board_show_image")},
                   {"ImageUrl", Value("board_image_url").value_or("")}};
-  return Json({{"status", "200"}, {"interData", json::array({message})}, {"user", self}, {"name", "scores"},
-               {"data", top}, {"id", "top"}});
+  return Json({{"status", "200"},
+               {"interData", json::array({message})},
+               {"user", self},
+               {"name", "scores"},
+               {"data", top},
+               {"id", "top"}});
 }
 
 std::optional<std::string> Backend::Value(const std::string& name) {
@@ -273,7 +295,8 @@ Answer Backend::Media(const std::string& name) {
 std::string Backend::PersianDate(int gy, int gm, int gd) {
   static const int g_d_m[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
   long gy2 = gm > 2 ? gy + 1 : gy;
-  long days = 355666 + 365L * gy + (gy2 + 3) / 4 - (gy2 + 99) / 100 + (gy2 + 399) / 400 + gd + g_d_m[gm - 1];
+  long days = 355666 + 365L * gy + (gy2 + 3) / 4 - (gy2 + 99) / 100 + (gy2 + 399) / 400 + gd +
+              g_d_m[gm - 1];
   long jy = -1595 + 33 * (days / 12053);
   days %= 12053;
   jy += 4 * (days / 1461);

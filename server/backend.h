@@ -29,7 +29,8 @@ class Backend {
  public:
   // Loads every stored child into `ranking` (it must be empty or already in step with `store`).
   // What the admin sets shows within `cacheFor` (tests use 0: at once).
-  Backend(Store& store, Ranking& ranking, std::chrono::milliseconds cacheFor = std::chrono::seconds(1));
+  Backend(Store& store, Ranking& ranking,
+          std::chrono::milliseconds cacheFor = std::chrono::seconds(1));
 
   Answer Handle(const std::string& path, const Query& query);
   // POST endpoints: the analytics collector, /analytics/batch.

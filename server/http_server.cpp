@@ -22,7 +22,8 @@ struct HttpServer::Impl {
 HttpServer::HttpServer(Backend& backend, HttpOptions options)
     : impl_(std::make_unique<Impl>()), backend_(backend), options_(std::move(options)) {
   auto& s = impl_->http;
-  int threads = options_.threads > 0 ? options_.threads : int(std::max(2u, std::thread::hardware_concurrency()) * 2);
+  int threads = options_.threads > 0 ? options_.threads
+                                     : int(std::max(2u, std::thread::hardware_concurrency()) * 2);
   s.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
   s.set_tcp_nodelay(true);
   s.set_keep_alive_max_count(10000);
@@ -43,7 +44,8 @@ HttpServer::HttpServer(Backend& backend, HttpOptions options)
     res.status = a.status;
     res.set_content(std::move(a.body), a.contentType.c_str());
     if (options_.accessLog) {
-      auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+      auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+          std::chrono::steady_clock::now() - start);
       // The path only: query strings carry phone numbers and names.
       std::fprintf(stderr, "%s %s %d %lldus\n", req.method.c_str(), req.path.c_str(), a.status,
                    static_cast<long long>(us.count()));
@@ -101,7 +103,8 @@ void HttpServer::Stop() {
   if (!impl_) return;
   impl_->stopped = true;
   // A stop asked for just as Serve() starts would be lost: the library only stops a running loop.
-  while (impl_->serving && !impl_->http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (impl_->serving && !impl_->http.is_running())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   impl_->http.stop();
 }
 

@@ -12,10 +12,10 @@ namespace alefba::server {
 
 struct HttpOptions {
   std::string host = "127.0.0.1";
-  int port = 8080;              // 0 picks a free port (tests)
-  int threads = 0;              // worker threads; 0 = twice the cores
-  bool accessLog = true;        // one line per request on stderr: method, path, status, µs
-  int readTimeoutSeconds = 5;   // a client that trickles its request is cut off
+  int port = 8080;             // 0 picks a free port (tests)
+  int threads = 0;             // worker threads; 0 = twice the cores
+  bool accessLog = true;       // one line per request on stderr: method, path, status, µs
+  int readTimeoutSeconds = 5;  // a client that trickles its request is cut off
 };
 
 class HttpServer {

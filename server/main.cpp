@@ -1,8 +1,9 @@
 // alefba-server: the reference backend of the game (see --help).
+#include <pthread.h>
+
 #include <csignal>
 #include <cstring>
 #include <iostream>
-#include <pthread.h>
 #include <thread>
 
 #include "server/admin.h"
@@ -17,7 +18,8 @@ const char* const kHelp =
     "  alefba-server [--listen HOST:PORT] [--db FILE | --db postgresql://...] [--redis HOST:PORT]\n"
     "                [--threads N] [--no-access-log]\n"
     "      serves the game's endpoints over HTTP (default 127.0.0.1:8080, alefba-server.db).\n"
-    "      --db      a SQLite file (made when missing; WAL mode), or a PostgreSQL connection string\n"
+    "      --db      a SQLite file (made when missing; WAL mode), or a PostgreSQL connection "
+    "string\n"
     "      --redis   rank children in Redis sorted sets (several server processes share them)\n"
     "      HTTPS: put the server behind a TLS reverse proxy (nginx, Caddy) that forwards to it.\n"
     "  alefba-server admin [--db FILE] COMMAND ...\n"
@@ -27,7 +29,8 @@ bool ParseHostPort(const std::string& text, std::string* host, int* port) {
   auto colon = text.rfind(':');
   if (colon == std::string::npos || colon == 0) return false;
   std::string p = text.substr(colon + 1);
-  if (p.empty() || p.size() > 5 || p.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (p.empty() || p.size() > 5 || p.find_first_not_of("0123456789") != std::string::npos)
+    return false;
   int n = std::stoi(p);
   if (n < 0 || n > 65535) return false;
   *host = text.substr(0, colon);
@@ -63,21 +66,24 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--db") {
       auto v = value("--db");
-      if (!v || v->empty()) return Fail("--db needs a SQLite file or a postgresql:// connection string");
+      if (!v || v->empty())
+        return Fail("--db needs a SQLite file or a postgresql:// connection string");
       db = *v;
     } else if (!admin && a == "--listen") {
       auto v = value("--listen");
-      if (!v || !ParseHostPort(*v, &http.host, &http.port)) return Fail("--listen needs HOST:PORT, e.g. 127.0.0.1:8080");
+      if (!v || !ParseHostPort(*v, &http.host, &http.port))
+        return Fail("--listen needs HOST:PORT, e.g. 127.0.0.1:8080");
     } else if (!admin && a == "--redis") {
       auto v = value("--redis");
       std::string h;
       int p = 0;
-      if (!v || !ParseHostPort(*v, &h, &p)) return Fail("--redis needs HOST:PORT, e.g. 127.0.0.1:6379");
+      if (!v || !ParseHostPort(*v, &h, &p))
+        return Fail("--redis needs HOST:PORT, e.g. 127.0.0.1:6379");
       redis = *v;
     } else if (!admin && a == "--threads") {
       auto v = value("--threads");
-      if (!v || v->empty() || v->size() > 4 || v->find_first_not_of("0123456789") != std::string::npos ||
-          std::stoi(*v) < 1)
+      if (!v || v->empty() || v->size() > 4 ||
+          v->find_first_not_of("0123456789") != std::string::npos || std::stoi(*v) < 1)
         return Fail("--threads needs a whole number from 1 to 9999");
       http.threads = std::stoi(*v);
     } else if (!admin && a == "--no-access-log") {
@@ -112,8 +118,8 @@ int main(int argc, char** argv) {
       server.Stop();
     });
     std::cerr << "alefba-server: serving on " << http.host << ":" << server.Port() << " ("
-              << (db.rfind("postgres", 0) == 0 ? "PostgreSQL" : db) << (redis.empty() ? "" : ", Redis " + redis)
-              << ")\n";
+              << (db.rfind("postgres", 0) == 0 ? "PostgreSQL" : db)
+              << (redis.empty() ? "" : ", Redis " + redis) << ")\n";
     server.Serve();
     pthread_kill(waiter.native_handle(), SIGTERM);
     waiter.join();

@@ -68,7 +68,8 @@ class MemoryRanking final : public Ranking {
     std::vector<std::string> out;
     auto bit = boards_.find(app);
     if (bit == boards_.end()) return out;
-    for (auto it = bit->second.tree.begin(); it != bit->second.tree.end() && int(out.size()) < n; ++it)
+    for (auto it = bit->second.tree.begin(); it != bit->second.tree.end() && int(out.size()) < n;
+         ++it)
       out.push_back(bit->second.bySeq.at(it->seq));
     return out;
   }

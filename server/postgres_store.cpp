@@ -38,19 +38,25 @@ class PostgresStore final : public Store {
       free_.push_back(c);
     }
     Exec(
-        "CREATE TABLE IF NOT EXISTS children (app TEXT NOT NULL, mobile TEXT NOT NULL, name TEXT NOT NULL, "
+        "CREATE TABLE IF NOT EXISTS children (app TEXT NOT NULL, mobile TEXT NOT NULL, name TEXT "
+        "NOT NULL, "
         "age TEXT NOT NULL, city TEXT NOT NULL, coins BIGINT NOT NULL, PRIMARY KEY (app, mobile));"
         "CREATE INDEX IF NOT EXISTS children_rank ON children (app, coins DESC);"
         "CREATE TABLE IF NOT EXISTS vals (name TEXT PRIMARY KEY, value TEXT NOT NULL);"
         "CREATE TABLE IF NOT EXISTS app_entries (id TEXT PRIMARY KEY, json TEXT NOT NULL);"
-        "CREATE TABLE IF NOT EXISTS pictures (name TEXT PRIMARY KEY, type TEXT NOT NULL, bytes BYTEA NOT NULL);"
-        "CREATE TABLE IF NOT EXISTS registrations (id BIGSERIAL PRIMARY KEY, at TIMESTAMP NOT NULL DEFAULT "
+        "CREATE TABLE IF NOT EXISTS pictures (name TEXT PRIMARY KEY, type TEXT NOT NULL, bytes "
+        "BYTEA NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS registrations (id BIGSERIAL PRIMARY KEY, at TIMESTAMP NOT NULL "
+        "DEFAULT "
         "(now() at time zone 'utc'), a TEXT, b TEXT, c TEXT, d TEXT, e TEXT);"
-        "CREATE TABLE IF NOT EXISTS installs (id BIGSERIAL PRIMARY KEY, at TIMESTAMP NOT NULL DEFAULT "
+        "CREATE TABLE IF NOT EXISTS installs (id BIGSERIAL PRIMARY KEY, at TIMESTAMP NOT NULL "
+        "DEFAULT "
         "(now() at time zone 'utc'), a TEXT, b TEXT, c TEXT, d TEXT);"
-        "CREATE TABLE IF NOT EXISTS results (id BIGSERIAL PRIMARY KEY, at TIMESTAMP NOT NULL DEFAULT "
+        "CREATE TABLE IF NOT EXISTS results (id BIGSERIAL PRIMARY KEY, at TIMESTAMP NOT NULL "
+        "DEFAULT "
         "(now() at time zone 'utc'), a TEXT, b TEXT, c TEXT);"
-        "CREATE TABLE IF NOT EXISTS analytics (install TEXT NOT NULL, seq BIGINT NOT NULL, name TEXT NOT NULL, "
+        "CREATE TABLE IF NOT EXISTS analytics (install TEXT NOT NULL, seq BIGINT NOT NULL, name "
+        "TEXT NOT NULL, "
         "params TEXT NOT NULL, at BIGINT NOT NULL, PRIMARY KEY (install, seq));"
         // Databases made before children had rows of their own lack the phone column.
         "ALTER TABLE children ADD COLUMN IF NOT EXISTS phone TEXT NOT NULL DEFAULT '';",
@@ -62,8 +68,10 @@ class PostgresStore final : public Store {
 
   Child UpsertChild(const std::string& app, const Child& c) override {
     Result r = Exec(
-        "INSERT INTO children (app, mobile, name, age, city, coins, phone) VALUES ($1, $2, $3, $4, $5, $6::bigint, $7) "
-        "ON CONFLICT (app, mobile) DO UPDATE SET name = excluded.name, age = excluded.age, city = excluded.city, "
+        "INSERT INTO children (app, mobile, name, age, city, coins, phone) VALUES ($1, $2, $3, $4, "
+        "$5, $6::bigint, $7) "
+        "ON CONFLICT (app, mobile) DO UPDATE SET name = excluded.name, age = excluded.age, city = "
+        "excluded.city, "
         "coins = greatest(children.coins, excluded.coins), phone = excluded.phone RETURNING coins",
         {app, c.key, c.name, c.age, c.city, std::to_string(c.coins), c.phone});
     Child out = c;
@@ -73,29 +81,36 @@ class PostgresStore final : public Store {
   void ForEachChild(const std::function<void(const std::string&, const Child&)>& visit) override {
     Result r = Exec("SELECT app, mobile, name, age, city, coins, phone FROM children", {});
     for (int i = 0; i < r.Rows(); ++i)
-      visit(r.Text(i, 0), Child{r.Text(i, 1), r.Text(i, 2), r.Text(i, 3), r.Text(i, 4), std::stoll(r.Text(i, 5)),
-                                r.Text(i, 6)});
+      visit(r.Text(i, 0), Child{r.Text(i, 1), r.Text(i, 2), r.Text(i, 3), r.Text(i, 4),
+                                std::stoll(r.Text(i, 5)), r.Text(i, 6)});
   }
   std::optional<Child> FindChild(const std::string& app, const std::string& key) override {
-    Result r = Exec("SELECT mobile, name, age, city, coins, phone FROM children WHERE app = $1 AND mobile = $2",
-                    {app, key});
+    Result r = Exec(
+        "SELECT mobile, name, age, city, coins, phone FROM children WHERE app = $1 AND mobile = $2",
+        {app, key});
     if (r.Rows() == 0) return std::nullopt;
-    return Child{r.Text(0, 0), r.Text(0, 1), r.Text(0, 2), r.Text(0, 3), std::stoll(r.Text(0, 4)), r.Text(0, 5)};
+    return Child{r.Text(0, 0), r.Text(0, 1), r.Text(0, 2), r.Text(0, 3), std::stoll(r.Text(0, 4)),
+                 r.Text(0, 5)};
   }
-  std::optional<Child> RekeyChild(const std::string& app, const std::string& from, const std::string& to) override {
+  std::optional<Child> RekeyChild(const std::string& app, const std::string& from,
+                                  const std::string& to) override {
     // Of two moves of one row at once, the second finds it moved already and moves nothing.
     Result r = Exec(
         "UPDATE children SET mobile = $3, phone = $2 WHERE app = $1 AND mobile = $2 AND NOT EXISTS "
-        "(SELECT 1 FROM children WHERE app = $1 AND mobile = $3) RETURNING mobile, name, age, city, coins, phone",
+        "(SELECT 1 FROM children WHERE app = $1 AND mobile = $3) RETURNING mobile, name, age, "
+        "city, coins, phone",
         {app, from, to});
     if (r.Rows() == 0) return std::nullopt;
-    return Child{r.Text(0, 0), r.Text(0, 1), r.Text(0, 2), r.Text(0, 3), std::stoll(r.Text(0, 4)), r.Text(0, 5)};
+    return Child{r.Text(0, 0), r.Text(0, 1), r.Text(0, 2), r.Text(0, 3), std::stoll(r.Text(0, 4)),
+                 r.Text(0, 5)};
   }
   void Seed(const std::string& app, int64_t count, uint32_t randomSeed) override {
     // One statement for the lot: generate_series does the work inside the database.
     Exec(
-        "INSERT INTO children (app, mobile, name, age, city, coins) SELECT $1, '0900' || lpad(i::text, 7, '0'), "
-        "'کودک ' || (i + 1), (3 + (i * 7 + $3::bigint) % 5)::text, 'تهران', ((i * 2654435761 + $3::bigint) % 5000) "
+        "INSERT INTO children (app, mobile, name, age, city, coins) SELECT $1, '0900' || "
+        "lpad(i::text, 7, '0'), "
+        "'کودک ' || (i + 1), (3 + (i * 7 + $3::bigint) % 5)::text, 'تهران', ((i * 2654435761 + "
+        "$3::bigint) % 5000) "
         "FROM generate_series(0, $2::bigint - 1) AS i ON CONFLICT (app, mobile) DO NOTHING",
         {app, std::to_string(count), std::to_string(randomSeed)});
   }
@@ -105,16 +120,22 @@ class PostgresStore final : public Store {
     return r.Text(0, 0);
   }
   void SetValue(const std::string& name, const std::string& value) override {
-    Exec("INSERT INTO vals (name, value) VALUES ($1, $2) ON CONFLICT (name) DO UPDATE SET value = excluded.value",
-         {name, value});
+    Exec(
+        "INSERT INTO vals (name, value) VALUES ($1, $2) ON CONFLICT (name) DO UPDATE SET value = "
+        "excluded.value",
+        {name, value});
   }
-  void DeleteValue(const std::string& name) override { Exec("DELETE FROM vals WHERE name = $1", {name}); }
+  void DeleteValue(const std::string& name) override {
+    Exec("DELETE FROM vals WHERE name = $1", {name});
+  }
   std::vector<std::pair<std::string, std::string>> Values() override {
     return Pairs(Exec("SELECT name, value FROM vals ORDER BY name", {}));
   }
   void PutAppEntry(const std::string& id, const std::string& json) override {
-    Exec("INSERT INTO app_entries (id, json) VALUES ($1, $2) ON CONFLICT (id) DO UPDATE SET json = excluded.json",
-         {id, json});
+    Exec(
+        "INSERT INTO app_entries (id, json) VALUES ($1, $2) ON CONFLICT (id) DO UPDATE SET json = "
+        "excluded.json",
+        {id, json});
   }
   bool DeleteAppEntry(const std::string& id) override {
     Result r = Exec("DELETE FROM app_entries WHERE id = $1 RETURNING id", {id});
@@ -123,13 +144,17 @@ class PostgresStore final : public Store {
   std::vector<std::pair<std::string, std::string>> AppEntries() override {
     return Pairs(Exec("SELECT id, json FROM app_entries ORDER BY id", {}));
   }
-  void PutPicture(const std::string& name, const std::string& type, const std::string& bytes) override {
-    Exec("INSERT INTO pictures (name, type, bytes) VALUES ($1, $2, $3) ON CONFLICT (name) DO UPDATE SET type = "
-         "excluded.type, bytes = excluded.bytes",
-         {name, type, bytes}, /*binaryLast=*/true);
+  void PutPicture(const std::string& name, const std::string& type,
+                  const std::string& bytes) override {
+    Exec(
+        "INSERT INTO pictures (name, type, bytes) VALUES ($1, $2, $3) ON CONFLICT (name) DO UPDATE "
+        "SET type = "
+        "excluded.type, bytes = excluded.bytes",
+        {name, type, bytes}, /*binaryLast=*/true);
   }
   std::optional<std::pair<std::string, std::string>> Picture(const std::string& name) override {
-    Result r = Exec("SELECT type, bytes FROM pictures WHERE name = $1", {name}, false, /*binaryResult=*/true);
+    Result r = Exec("SELECT type, bytes FROM pictures WHERE name = $1", {name}, false,
+                    /*binaryResult=*/true);
     if (r.Rows() == 0) return std::nullopt;
     return std::make_pair(r.Text(0, 0), r.Text(0, 1));
   }
@@ -142,14 +167,17 @@ class PostgresStore final : public Store {
       marks += (i ? ", $" : "$") + std::to_string(i + 1);
       v.push_back(i < int(values.size()) ? values[size_t(i)] : "");
     }
-    Exec(std::string("INSERT INTO ") + ReportTable(kind) + " (" + cols + ") VALUES (" + marks + ")", v);
+    Exec(std::string("INSERT INTO ") + ReportTable(kind) + " (" + cols + ") VALUES (" + marks + ")",
+         v);
   }
   int AddAnalytics(const std::string& install, const std::vector<AnalyticsEvent>& events) override {
     int added = 0;
     for (const auto& e : events) {
-      Result r = Exec("INSERT INTO analytics (install, seq, name, params, at) VALUES ($1, $2::bigint, $3, $4, $5::bigint) "
-                      "ON CONFLICT DO NOTHING RETURNING seq",
-                      {install, std::to_string(e.seq), e.name, e.params, std::to_string(e.at)});
+      Result r = Exec(
+          "INSERT INTO analytics (install, seq, name, params, at) VALUES ($1, $2::bigint, $3, $4, "
+          "$5::bigint) "
+          "ON CONFLICT DO NOTHING RETURNING seq",
+          {install, std::to_string(e.seq), e.name, e.params, std::to_string(e.at)});
       added += r.Rows();
     }
     return added;
@@ -163,8 +191,8 @@ class PostgresStore final : public Store {
     int n = ReportColumns(kind);
     std::string cols;
     for (int i = 0; i < n; ++i) cols += std::string(", ") + char('a' + i);
-    Result r = Exec("SELECT to_char(at, 'YYYY-MM-DD HH24:MI:SS')" + cols + " FROM " + ReportTable(kind) +
-                        " ORDER BY id DESC LIMIT $1::int",
+    Result r = Exec("SELECT to_char(at, 'YYYY-MM-DD HH24:MI:SS')" + cols + " FROM " +
+                        ReportTable(kind) + " ORDER BY id DESC LIMIT $1::int",
                     {std::to_string(limit)});
     std::vector<ReportRow> rows;
     for (int i = 0; i < r.Rows(); ++i) {
@@ -182,8 +210,8 @@ class PostgresStore final : public Store {
     return out;
   }
 
-  Result Exec(const std::string& sql, const std::vector<std::string>& params, bool binaryLast = false,
-              bool binaryResult = false) {
+  Result Exec(const std::string& sql, const std::vector<std::string>& params,
+              bool binaryLast = false, bool binaryResult = false) {
     PGconn* c;
     {
       std::unique_lock lock(mu_);
@@ -200,10 +228,11 @@ class PostgresStore final : public Store {
     }
     PGresult* r = params.empty() && !binaryResult
                       ? PQexec(c, sql.c_str())
-                      : PQexecParams(c, sql.c_str(), int(params.size()), nullptr, values.data(), lengths.data(),
-                                     formats.data(), binaryResult ? 1 : 0);
+                      : PQexecParams(c, sql.c_str(), int(params.size()), nullptr, values.data(),
+                                     lengths.data(), formats.data(), binaryResult ? 1 : 0);
     ExecStatusType st = PQresultStatus(r);
-    std::string why = (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) ? "" : PQresultErrorMessage(r);
+    std::string why =
+        (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) ? "" : PQresultErrorMessage(r);
     if (PQstatus(c) == CONNECTION_BAD) PQreset(c);
     {
       std::lock_guard lock(mu_);

@@ -16,7 +16,8 @@ class Ranking {
   // Sets the child's coins (the caller has already applied "never down").
   virtual void Set(const std::string& app, const std::string& key, int64_t coins) = 0;
   // Sets many at once (start-up); a ranking may do it faster than one Set each.
-  virtual void Load(const std::string& app, const std::vector<std::pair<std::string, int64_t>>& children) {
+  virtual void Load(const std::string& app,
+                    const std::vector<std::pair<std::string, int64_t>>& children) {
     for (auto& [key, coins] : children) Set(app, key, coins);
   }
   // Takes a child out (its row moved to another key); nothing when unknown.

@@ -48,8 +48,8 @@ class RedisRanking final : public Ranking {
   void Set(const std::string& app, const std::string& mobile, int64_t coins) override {
     std::string key = Key(app), score = std::to_string(coins);
     Reply r{Run([&](redisContext* c) {
-      return redisCommand(c, "ZADD %b %b %b", key.data(), key.size(), score.data(), score.size(), mobile.data(),
-                          mobile.size());
+      return redisCommand(c, "ZADD %b %b %b", key.data(), key.size(), score.data(), score.size(),
+                          mobile.data(), mobile.size());
     })};
   }
   void Remove(const std::string& app, const std::string& member) override {
@@ -59,7 +59,8 @@ class RedisRanking final : public Ranking {
     })};
   }
   // Pipelined: a million children load in seconds, not a round trip each.
-  void Load(const std::string& app, const std::vector<std::pair<std::string, int64_t>>& children) override {
+  void Load(const std::string& app,
+            const std::vector<std::pair<std::string, int64_t>>& children) override {
     std::string key = Key(app);
     std::unique_lock lock(mu_);
     cv_.wait(lock, [&] { return !free_.empty(); });
@@ -88,7 +89,8 @@ class RedisRanking final : public Ranking {
   int64_t Rank(const std::string& app, const std::string& mobile) override {
     std::string key = Key(app);
     Reply r{Run([&](redisContext* c) {
-      return redisCommand(c, "ZREVRANK %b %b", key.data(), key.size(), mobile.data(), mobile.size());
+      return redisCommand(c, "ZREVRANK %b %b", key.data(), key.size(), mobile.data(),
+                          mobile.size());
     })};
     return r.r->type == REDIS_REPLY_INTEGER ? r.r->integer + 1 : 0;
   }
@@ -99,7 +101,8 @@ class RedisRanking final : public Ranking {
     })};
     std::vector<std::string> out;
     if (r.r->type == REDIS_REPLY_ARRAY)
-      for (size_t i = 0; i < r.r->elements; ++i) out.emplace_back(r.r->element[i]->str, r.r->element[i]->len);
+      for (size_t i = 0; i < r.r->elements; ++i)
+        out.emplace_back(r.r->element[i]->str, r.r->element[i]->len);
     return out;
   }
   int64_t Coins(const std::string& app, const std::string& mobile) override {
@@ -125,8 +128,9 @@ class RedisRanking final : public Ranking {
       free_.pop_back();
     }
     auto* reply = static_cast<redisReply*>(command(c));
-    std::string why = reply ? (reply->type == REDIS_REPLY_ERROR ? std::string(reply->str, reply->len) : "")
-                            : std::string(c->errstr);
+    std::string why =
+        reply ? (reply->type == REDIS_REPLY_ERROR ? std::string(reply->str, reply->len) : "")
+              : std::string(c->errstr);
     if (!reply) {
       // A broken connection is replaced so one outage does not poison the pool for good.
       redisReconnect(c);

@@ -67,15 +67,22 @@ class SqliteStore final : public Store {
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=NORMAL");
     Exec(
-        "CREATE TABLE IF NOT EXISTS children (app TEXT NOT NULL, mobile TEXT NOT NULL, name TEXT NOT "
-        "NULL, age TEXT NOT NULL, city TEXT NOT NULL, coins INTEGER NOT NULL, PRIMARY KEY (app, mobile));"
+        "CREATE TABLE IF NOT EXISTS children (app TEXT NOT NULL, mobile TEXT NOT NULL, name TEXT "
+        "NOT "
+        "NULL, age TEXT NOT NULL, city TEXT NOT NULL, coins INTEGER NOT NULL, PRIMARY KEY (app, "
+        "mobile));"
         "CREATE TABLE IF NOT EXISTS vals (name TEXT PRIMARY KEY, value TEXT NOT NULL);"
         "CREATE TABLE IF NOT EXISTS app_entries (id TEXT PRIMARY KEY, json TEXT NOT NULL);"
-        "CREATE TABLE IF NOT EXISTS pictures (name TEXT PRIMARY KEY, type TEXT NOT NULL, bytes BLOB NOT NULL);"
-        "CREATE TABLE IF NOT EXISTS registrations (at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, a TEXT, b TEXT, c TEXT, d TEXT, e TEXT);"
-        "CREATE TABLE IF NOT EXISTS installs (at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, a TEXT, b TEXT, c TEXT, d TEXT);"
-        "CREATE TABLE IF NOT EXISTS results (at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, a TEXT, b TEXT, c TEXT);"
-        "CREATE TABLE IF NOT EXISTS analytics (install TEXT NOT NULL, seq INTEGER NOT NULL, name TEXT NOT NULL, "
+        "CREATE TABLE IF NOT EXISTS pictures (name TEXT PRIMARY KEY, type TEXT NOT NULL, bytes "
+        "BLOB NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS registrations (at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, a "
+        "TEXT, b TEXT, c TEXT, d TEXT, e TEXT);"
+        "CREATE TABLE IF NOT EXISTS installs (at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, a TEXT, "
+        "b TEXT, c TEXT, d TEXT);"
+        "CREATE TABLE IF NOT EXISTS results (at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, a TEXT, b "
+        "TEXT, c TEXT);"
+        "CREATE TABLE IF NOT EXISTS analytics (install TEXT NOT NULL, seq INTEGER NOT NULL, name "
+        "TEXT NOT NULL, "
         "params TEXT NOT NULL, at INTEGER NOT NULL, PRIMARY KEY (install, seq));");
     // Files written before children had rows of their own lack the phone column.
     bool hasPhone = false;
@@ -92,10 +99,19 @@ class SqliteStore final : public Store {
 
   Child UpsertChild(const std::string& app, const Child& c) override {
     std::lock_guard lock(mu_);
-    Stmt s = Prep("INSERT INTO children (app, mobile, name, age, city, coins, phone) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
-           "ON CONFLICT (app, mobile) DO UPDATE SET name = excluded.name, age = excluded.age, city = "
-           "excluded.city, coins = max(coins, excluded.coins), phone = excluded.phone RETURNING coins");
-    s.Bind(1, app).Bind(2, c.key).Bind(3, c.name).Bind(4, c.age).Bind(5, c.city).Bind(6, c.coins).Bind(7, c.phone);
+    Stmt s = Prep(
+        "INSERT INTO children (app, mobile, name, age, city, coins, phone) VALUES (?1, ?2, ?3, ?4, "
+        "?5, ?6, ?7) "
+        "ON CONFLICT (app, mobile) DO UPDATE SET name = excluded.name, age = excluded.age, city = "
+        "excluded.city, coins = max(coins, excluded.coins), phone = excluded.phone RETURNING "
+        "coins");
+    s.Bind(1, app)
+        .Bind(2, c.key)
+        .Bind(3, c.name)
+        .Bind(4, c.age)
+        .Bind(5, c.city)
+        .Bind(6, c.coins)
+        .Bind(7, c.phone);
     Child out = c;
     if (s.Step()) out.coins = s.Int(0);
     while (s.Step()) {
@@ -106,21 +122,27 @@ class SqliteStore final : public Store {
   void ForEachChild(const std::function<void(const std::string&, const Child&)>& visit) override {
     std::lock_guard lock(mu_);
     Stmt s = Prep("SELECT app, mobile, name, age, city, coins, phone FROM children");
-    while (s.Step()) visit(s.Text(0), Child{s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Int(5), s.Text(6)});
+    while (s.Step())
+      visit(s.Text(0), Child{s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Int(5), s.Text(6)});
   }
 
   std::optional<Child> FindChild(const std::string& app, const std::string& key) override {
     std::lock_guard lock(mu_);
-    Stmt s = Prep("SELECT mobile, name, age, city, coins, phone FROM children WHERE app = ?1 AND mobile = ?2");
+    Stmt s = Prep(
+        "SELECT mobile, name, age, city, coins, phone FROM children WHERE app = ?1 AND mobile = "
+        "?2");
     s.Bind(1, app).Bind(2, key);
     if (!s.Step()) return std::nullopt;
     return Child{s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Int(4), s.Text(5)};
   }
 
-  std::optional<Child> RekeyChild(const std::string& app, const std::string& from, const std::string& to) override {
+  std::optional<Child> RekeyChild(const std::string& app, const std::string& from,
+                                  const std::string& to) override {
     std::lock_guard lock(mu_);
-    Stmt s = Prep("UPDATE children SET mobile = ?3, phone = ?2 WHERE app = ?1 AND mobile = ?2 AND NOT EXISTS "
-                  "(SELECT 1 FROM children WHERE app = ?1 AND mobile = ?3) RETURNING mobile, name, age, city, coins, phone");
+    Stmt s = Prep(
+        "UPDATE children SET mobile = ?3, phone = ?2 WHERE app = ?1 AND mobile = ?2 AND NOT EXISTS "
+        "(SELECT 1 FROM children WHERE app = ?1 AND mobile = ?3) RETURNING mobile, name, age, "
+        "city, coins, phone");
     s.Bind(1, app).Bind(2, from).Bind(3, to);
     if (!s.Step()) return std::nullopt;
     Child out{s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Int(4), s.Text(5)};
@@ -134,7 +156,9 @@ class SqliteStore final : public Store {
     std::mt19937 rng(randomSeed);
     Exec("BEGIN");
     try {
-      Stmt s = Prep("INSERT OR REPLACE INTO children (app, mobile, name, age, city, coins) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+      Stmt s = Prep(
+          "INSERT OR REPLACE INTO children (app, mobile, name, age, city, coins) VALUES (?1, ?2, "
+          "?3, ?4, ?5, ?6)");
       for (int64_t i = 0; i < count; ++i) {
         char mobile[16];
         snprintf(mobile, sizeof mobile, "0900%07lld", static_cast<long long>(i));
@@ -173,7 +197,10 @@ class SqliteStore final : public Store {
 
   void PutAppEntry(const std::string& id, const std::string& json) override {
     std::lock_guard lock(mu_);
-    Prep("INSERT OR REPLACE INTO app_entries (id, json) VALUES (?1, ?2)").Bind(1, id).Bind(2, json).Step();
+    Prep("INSERT OR REPLACE INTO app_entries (id, json) VALUES (?1, ?2)")
+        .Bind(1, id)
+        .Bind(2, json)
+        .Step();
   }
   bool DeleteAppEntry(const std::string& id) override {
     std::lock_guard lock(mu_);
@@ -185,7 +212,8 @@ class SqliteStore final : public Store {
     return Pairs("SELECT id, json FROM app_entries ORDER BY id");
   }
 
-  void PutPicture(const std::string& name, const std::string& type, const std::string& bytes) override {
+  void PutPicture(const std::string& name, const std::string& type,
+                  const std::string& bytes) override {
     std::lock_guard lock(mu_);
     Prep("INSERT OR REPLACE INTO pictures (name, type, bytes) VALUES (?1, ?2, ?3)")
         .Bind(1, name)
@@ -211,7 +239,8 @@ class SqliteStore final : public Store {
       marks += (i ? ", ?" : "?") + std::to_string(i + 1);
     }
     Stmt s = Prep((sql + ") VALUES (" + marks + ")").c_str());
-    for (int i = 0; i < n; ++i) s.Bind(i + 1, i < int(values.size()) ? values[size_t(i)] : std::string());
+    for (int i = 0; i < n; ++i)
+      s.Bind(i + 1, i < int(values.size()) ? values[size_t(i)] : std::string());
     s.Step();
   }
   int AddAnalytics(const std::string& install, const std::vector<AnalyticsEvent>& events) override {
@@ -220,7 +249,9 @@ class SqliteStore final : public Store {
     int added = 0;
     try {
       for (const auto& e : events) {
-        Prep("INSERT OR IGNORE INTO analytics (install, seq, name, params, at) VALUES (?1, ?2, ?3, ?4, ?5)")
+        Prep(
+            "INSERT OR IGNORE INTO analytics (install, seq, name, params, at) VALUES (?1, ?2, ?3, "
+            "?4, ?5)")
             .Bind(1, install)
             .Bind(2, e.seq)
             .Bind(3, e.name)
@@ -248,7 +279,9 @@ class SqliteStore final : public Store {
     int n = ReportColumns(kind);
     std::string cols;
     for (int i = 0; i < n; ++i) cols += std::string(", ") + char('a' + i);
-    Stmt s = Prep(("SELECT at" + cols + " FROM " + ReportTable(kind) + " ORDER BY rowid DESC LIMIT ?1").c_str());
+    Stmt s =
+        Prep(("SELECT at" + cols + " FROM " + ReportTable(kind) + " ORDER BY rowid DESC LIMIT ?1")
+                 .c_str());
     s.Bind(1, int64_t(limit));
     std::vector<ReportRow> rows;
     while (s.Step()) {
@@ -280,7 +313,8 @@ class SqliteStore final : public Store {
     auto it = cache_.find(sql);
     if (it == cache_.end()) {
       sqlite3_stmt* st = nullptr;
-      if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+      if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
+          SQLITE_OK)
         throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
       it = cache_.emplace(sql, st).first;
     }
@@ -294,7 +328,9 @@ class SqliteStore final : public Store {
 
 }  // namespace
 
-std::unique_ptr<Store> OpenSqliteStore(const std::string& file) { return std::make_unique<SqliteStore>(file); }
+std::unique_ptr<Store> OpenSqliteStore(const std::string& file) {
+  return std::make_unique<SqliteStore>(file);
+}
 
 std::unique_ptr<Store> OpenStore(const std::string& where) {
   if (where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0)

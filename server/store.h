@@ -34,9 +34,13 @@ enum class ReportKind { Registration, Install, Result };
 
 // The table a report kind is kept in, and how many values a row of it holds.
 inline const char* ReportTable(ReportKind k) {
-  return k == ReportKind::Registration ? "registrations" : k == ReportKind::Install ? "installs" : "results";
+  return k == ReportKind::Registration ? "registrations"
+         : k == ReportKind::Install    ? "installs"
+                                       : "results";
 }
-inline int ReportColumns(ReportKind k) { return k == ReportKind::Registration ? 5 : k == ReportKind::Install ? 4 : 3; }
+inline int ReportColumns(ReportKind k) {
+  return k == ReportKind::Registration ? 5 : k == ReportKind::Install ? 4 : 3;
+}
 
 class Store {
  public:
@@ -51,7 +55,8 @@ class Store {
   virtual std::optional<Child> FindChild(const std::string& app, const std::string& key) = 0;
   // Moves the row under `from` to `to` (the phone going into its phone field), unless `to` is
   // taken already. Returns the row as moved, nullopt when nothing moved.
-  virtual std::optional<Child> RekeyChild(const std::string& app, const std::string& from, const std::string& to) = 0;
+  virtual std::optional<Child> RekeyChild(const std::string& app, const std::string& from,
+                                          const std::string& to) = 0;
   // Adds `count` made-up children to `app` in one transaction (benchmarks, demos).
   virtual void Seed(const std::string& app, int64_t count, uint32_t randomSeed) = 0;
 
@@ -80,7 +85,8 @@ class Store {
     std::string name, params;
     int64_t at = 0;
   };
-  virtual int AddAnalytics(const std::string& install, const std::vector<AnalyticsEvent>& events) = 0;
+  virtual int AddAnalytics(const std::string& install,
+                           const std::vector<AnalyticsEvent>& events) = 0;
   virtual int64_t CountAnalytics(const std::string& install) = 0;
   virtual std::vector<ReportRow> Reports(ReportKind kind, int limit) = 0;
 };

@@ -16,7 +16,8 @@ std::string animatorcontroller::CheckFields() const {
   for (size_t i = 0; i < kCount; ++i) {
     if (!objects[i]) return "\"objects\"[" + std::to_string(i) + "] is empty";
     if (!objects[i]->Get<Animator>())
-      return "\"objects\"[" + std::to_string(i) + "] (\"" + objects[i]->Path() + "\") has no Animator";
+      return "\"objects\"[" + std::to_string(i) + "] (\"" + objects[i]->Path() +
+             "\") has no Animator";
   }
   return "";
 }

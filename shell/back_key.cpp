@@ -13,8 +13,10 @@ bool BackPressed(const Component& c) { return c.engine().GetInput().BackPressed(
 }  // namespace
 
 void QuitApp(Engine& engine) {
-  if (OsActions* os = engine.GetServices().os) os->Quit();
-  else engine.RequestQuit();
+  if (OsActions* os = engine.GetServices().os)
+    os->Quit();
+  else
+    engine.RequestQuit();
 }
 
 // ---------------------------------------------------------------- ClickAgainForExit
@@ -26,9 +28,7 @@ void ClickAgainForExit::Declare(Declarer<ClickAgainForExit>& d) {
 }
 ALEFBA_COMPONENT(ClickAgainForExit, "ClickAgainForExit")
 
-std::string ClickAgainForExit::CheckFields() const {
-  return "";
-}
+std::string ClickAgainForExit::CheckFields() const { return ""; }
 
 void ClickAgainForExit::Update() {
   if (!BackPressed(*this)) return;
@@ -64,9 +64,7 @@ void backformain::Declare(Declarer<backformain>& d) {
 }
 ALEFBA_COMPONENT(backformain, "backformain")
 
-std::string backformain::CheckFields() const {
-  return "";
-}
+std::string backformain::CheckFields() const { return ""; }
 
 void backformain::Update() {
   // Quitting is checked first, so the press that arms the prompt cannot also quit.

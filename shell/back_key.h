@@ -28,7 +28,7 @@ class backformain : public Behaviour {
  public:
   static void Declare(Declarer<backformain>& d);
   ObjectRef quitobject;  // the exit prompt
-  bool iQuit = false;                // true while a press quits
+  bool iQuit = false;    // true while a press quits
 
   void Update() override;
   std::string CheckFields() const override;

@@ -50,12 +50,14 @@ void backgroundLoop::Declare(Declarer<backgroundLoop>& d) {
 ALEFBA_COMPONENT(backgroundLoop, "backgroundLoop")
 
 std::string backgroundLoop::CheckFields() const {
-  if (!gameObject()->Get<Camera>()) return "put backgroundLoop on the object that has the scrolling Camera";
+  if (!gameObject()->Get<Camera>())
+    return "put backgroundLoop on the object that has the scrolling Camera";
   for (size_t i = 0; i < levels.size(); ++i) {
     const GameObject* layer = levels[i].Get();
     std::string which = "\"levels\"[" + std::to_string(i) + "]";
     if (!layer) return which + " is empty; point it at a background layer";
-    if (!layer->Get<Sprite>()) return which + " (\"" + layer->Path() + "\") needs a Sprite showing its tile";
+    if (!layer->Get<Sprite>())
+      return which + " (\"" + layer->Path() + "\") needs a Sprite showing its tile";
   }
   return "";
 }

@@ -12,10 +12,10 @@ class backgroundLoop : public Behaviour {
  public:
   static void Declare(Declarer<backgroundLoop>& d);
   std::vector<ObjectRef> levels;  // one per layer; each has a Sprite showing one tile
-  float scrollSpeed = 0;            // world units added to the camera's target x each frame
-  float choke = 0;                  // world units trimmed from a tile's width so tiles overlap
-  Ref<Camera> mainCamera;     // the camera on this object, taken at start
-  Vec2 screenBounds;                // world point of the screen's top-right corner at start
+  float scrollSpeed = 0;          // world units added to the camera's target x each frame
+  float choke = 0;                // world units trimmed from a tile's width so tiles overlap
+  Ref<Camera> mainCamera;         // the camera on this object, taken at start
+  Vec2 screenBounds;              // world point of the screen's top-right corner at start
 
   void Start() override;
   void Update() override;

@@ -17,7 +17,8 @@ ALEFBA_COMPONENT(fastchange, "fastchange")
 
 std::string fastchange::CheckFields() const {
   if (!changescene || !letterAnim || !skeleUnit || !obj2 || !kalame2 || !GameManager)
-    return "set all of \"changescene\", \"letterAnim\", \"skeleUnit\", \"obj2\", \"kalame2\" and \"GameManager\"";
+    return "set all of \"changescene\", \"letterAnim\", \"skeleUnit\", \"obj2\", \"kalame2\" and "
+           "\"GameManager\"";
   return "";
 }
 
@@ -25,12 +26,15 @@ std::string fastchange::CheckFields() const {
 // animation are looked for when the scene starts.
 void fastchange::Start() {
   if (!changescene->HasState("j1tok2"))
-    LogError("fastchange: the \"changescene\" Animator on \"" + changescene->gameObject()->Path() + "\" has no state \"j1tok2\"");
+    LogError("fastchange: the \"changescene\" Animator on \"" + changescene->gameObject()->Path() +
+             "\" has no state \"j1tok2\"");
   if (!letterAnim->HasState("idle"))
-    LogError("fastchange: the \"letterAnim\" Animator on \"" + letterAnim->gameObject()->Path() + "\" has no state \"idle\"");
+    LogError("fastchange: the \"letterAnim\" Animator on \"" + letterAnim->gameObject()->Path() +
+             "\" has no state \"idle\"");
   auto& anims = skeleUnit->animations;
   if (std::none_of(anims.begin(), anims.end(), [](auto& a) { return a.name == "idle"; }))
-    LogError("fastchange: the \"skeleUnit\" Skeleton on \"" + skeleUnit->gameObject()->Path() + "\" has no animation \"idle\"");
+    LogError("fastchange: the \"skeleUnit\" Skeleton on \"" + skeleUnit->gameObject()->Path() +
+             "\" has no animation \"idle\"");
 }
 
 void fastchange::faaast() {

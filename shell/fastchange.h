@@ -2,8 +2,8 @@
 #pragma once
 
 #include "engine/anim/animator.h"
-#include "engine/core/behaviour.h"
 #include "engine/anim/skeleton.h"
+#include "engine/core/behaviour.h"
 
 namespace alefba {
 
@@ -13,9 +13,9 @@ class fastchange : public Behaviour {
   Ref<Animator> changescene;  // has the state "j1tok2", the change to the second part
   Ref<Animator> letterAnim;   // has the state "idle"
   Ref<Skeleton> skeleUnit;    // has the animation "idle"
-  ObjectRef obj2;       // shown by the jump
-  ObjectRef kalame2;    // shown by the jump
-  ObjectRef GameManager;  // the first part's game controller, hidden by the jump
+  ObjectRef obj2;             // shown by the jump
+  ObjectRef kalame2;          // shown by the jump
+  ObjectRef GameManager;      // the first part's game controller, hidden by the jump
 
   void faaast();
   void Start() override;

@@ -1,9 +1,9 @@
 #include "shell/go_anim_layout_main.h"
-#include "shell/stored_keys.h"
 
 #include "engine/anim/animator.h"
-#include "engine/media/audio_source.h"
 #include "engine/anim/skeleton.h"
+#include "engine/media/audio_source.h"
+#include "shell/stored_keys.h"
 
 namespace alefba {
 

@@ -1,7 +1,7 @@
 #include "shell/guide_control.h"
-#include "shell/stored_keys.h"
 
 #include "shell/level_gate.h"
+#include "shell/stored_keys.h"
 
 namespace alefba {
 
@@ -28,9 +28,7 @@ void GuideControl::Declare(Declarer<GuideControl>& d) {
 }
 ALEFBA_COMPONENT(GuideControl, "GuideControl")
 
-std::string GuideControl::CheckFields() const {
-  return "";
-}
+std::string GuideControl::CheckFields() const { return ""; }
 
 void GuideControl::Start() {
   // Once the level-4 hint is seen every hint leaves its hand as the scene has it.
@@ -94,7 +92,8 @@ void GuideControl::showhands() { ShowHand(); }
 namespace {
 // Whether a level gate on `target` or below it shuts `target`.
 bool Locked(const GameObject& target, const GameObject& at) {
-  if (const LevelGate* gate = at.Get<LevelGate>(); gate && gate->Lock == &target && !gate->IsOpen()) return true;
+  if (const LevelGate* gate = at.Get<LevelGate>(); gate && gate->Lock == &target && !gate->IsOpen())
+    return true;
   for (auto& child : at.Children())
     if (Locked(target, *child)) return true;
   return false;

@@ -15,10 +15,10 @@ class intro : public Behaviour {
   static void Declare(Declarer<intro>& d);
   ObjectRef Word;
   ObjectRef Pronunciation;
-  ObjectRef kamrang;      // the faded overlay
-  Ref<Animator> gardone;        // the wheel; its object also carries the whirr
-  Ref<Animator> WordDestroy;    // the word's exit
-  std::array<ObjectRef, 9> g;     // g1..g9, each with a box collider and a sprite
+  ObjectRef kamrang;           // the faded overlay
+  Ref<Animator> gardone;       // the wheel; its object also carries the whirr
+  Ref<Animator> WordDestroy;   // the word's exit
+  std::array<ObjectRef, 9> g;  // g1..g9, each with a box collider and a sprite
 
   void Start() override;
   void anim();

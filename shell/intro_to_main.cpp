@@ -1,10 +1,10 @@
 #include "shell/intro_to_main.h"
-#include "shell/stored_keys.h"
 
 #include "online/number_text.h"
 #include "online/web_address.h"
 #include "online/web_requests.h"
 #include "platform/device.h"
+#include "shell/stored_keys.h"
 
 namespace alefba {
 
@@ -32,9 +32,7 @@ void introToMain::Declare(Declarer<introToMain>& d) {
 }
 ALEFBA_COMPONENT(introToMain, "introToMain")
 
-std::string introToMain::CheckFields() const {
-  return "";
-}
+std::string introToMain::CheckFields() const { return ""; }
 
 void introToMain::Start() {
   DeviceFacts* device = engine().GetServices().device;
@@ -47,12 +45,15 @@ void introToMain::Start() {
     Invoke("showhobab", 9.5);
   }
   Write(Prefs(), keys::kSaidHello, 0);
-  if (Stored(Prefs(), keys::kPhoneNumber)) Log("user has number");
-  else Write(Prefs(), keys::kGreetAloud, 0);
+  if (Stored(Prefs(), keys::kPhoneNumber))
+    Log("user has number");
+  else
+    Write(Prefs(), keys::kGreetAloud, 0);
 }
 
 Routine introToMain::GetTextFromWWW() {
-  std::string url = BuildAddress(engine().GetServices().Setting("media_host"), "/zarvesh/cliptime.php", {});
+  std::string url =
+      BuildAddress(engine().GetServices().Setting("media_host"), "/zarvesh/cliptime.php", {});
   auto request = StartRequest(engine(), url, RequestKind::Text);
   co_await RequestDone(request);
   if (request->Response().failed) {

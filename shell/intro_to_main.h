@@ -10,9 +10,9 @@ namespace alefba {
 class introToMain : public Behaviour {
  public:
   static void Declare(Declarer<introToMain>& d);
-  ObjectRef videoplayer;  // inactive until ShowVideo
-  ObjectRef levelloader;  // inactive until showhobab or a tap
-  std::string textFromWWW;            // the last clip-time answer
+  ObjectRef videoplayer;    // inactive until ShowVideo
+  ObjectRef levelloader;    // inactive until showhobab or a tap
+  std::string textFromWWW;  // the last clip-time answer
   // The clip time in seconds, one value for the whole process (the video reads it).
   static float newtime;
 

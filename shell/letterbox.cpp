@@ -12,7 +12,8 @@ void DifferentAspectRatio::Declare(Declarer<DifferentAspectRatio>&) {}
 ALEFBA_COMPONENT(DifferentAspectRatio, "DifferentAspectRatio")
 
 std::string DifferentAspectRatio::CheckFields() const {
-  if (!gameObject()->Get<Camera>()) return "put DifferentAspectRatio on the object that has the Camera";
+  if (!gameObject()->Get<Camera>())
+    return "put DifferentAspectRatio on the object that has the Camera";
   return "";
 }
 

@@ -22,11 +22,15 @@ void LevelGate::Declare(Declarer<LevelGate>& d) {
 ALEFBA_COMPONENT(LevelGate, "LevelGate")
 
 std::string LevelGate::CheckFields() const {
-  if (!Lock->Get<Collider>()) return "the \"Lock\" object \"" + Lock->Path() + "\" needs a Collider to open and shut";
-  if (!gameObject()->Get<Sprite>()) return "a gate shows its state in its own Sprite's colour; add a Sprite to this object";
-  if (LockName.empty() && LockNumber != 1) return "set \"LockName\" to the stored key that holds the level's gate number";
+  if (!Lock->Get<Collider>())
+    return "the \"Lock\" object \"" + Lock->Path() + "\" needs a Collider to open and shut";
+  if (!gameObject()->Get<Sprite>())
+    return "a gate shows its state in its own Sprite's colour; add a Sprite to this object";
+  if (LockName.empty() && LockNumber != 1)
+    return "set \"LockName\" to the stored key that holds the level's gate number";
   if (!onLockedPress.empty() && (Lock == gameObject() || !gameObject()->Get<Collider>()))
-    return "\"onLockedPress\" needs a Collider on the gate's own object, apart from the \"Lock\" button";
+    return "\"onLockedPress\" needs a Collider on the gate's own object, apart from the \"Lock\" "
+           "button";
   return "";
 }
 

@@ -14,11 +14,11 @@ namespace alefba {
 class LevelGate : public Behaviour {
  public:
   static void Declare(Declarer<LevelGate>& d);
-  ObjectRef Lock;  // the level's button; its Collider takes the presses
-  std::string LockName;        // the stored-settings key
-  int LockNumber = 0;          // the value that opens the gate
+  ObjectRef Lock;                           // the level's button; its Collider takes the presses
+  std::string LockName;                     // the stored-settings key
+  int LockNumber = 0;                       // the value that opens the gate
   Color shutColor{0.55f, 0.55f, 0.55f, 1};  // the own Sprite's colour while shut
-  ObjectRef lockedLook;                   // optional: shown while shut, hidden while open
+  ObjectRef lockedLook;                     // optional: shown while shut, hidden while open
   Reactions onLockedPress;                  // run by a press on the own Collider while shut
 
   void Update() override;

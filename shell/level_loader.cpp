@@ -1,8 +1,8 @@
 #include "shell/level_loader.h"
-#include "shell/stored_keys.h"
 
 #include "platform/analytics.h"
 #include "shell/load_asynchronously.h"
+#include "shell/stored_keys.h"
 
 namespace alefba {
 
@@ -20,9 +20,7 @@ void LevelLoader::Declare(Declarer<LevelLoader>& d) {
 }
 ALEFBA_COMPONENT(LevelLoader, "LevelLoader")
 
-std::string LevelLoader::CheckFields() const {
-  return "";
-}
+std::string LevelLoader::CheckFields() const { return ""; }
 
 void LevelLoader::OnPointerDown() {
   StartRoutine(LoadAsynchronously(engine(), sceneIndex, loadingScreen, slider));

@@ -4,7 +4,9 @@
 
 namespace alefba {
 
-void Openurl::Declare(Declarer<Openurl>& d) { d.Field("myUrl", &Openurl::myUrl).Op("OpenURL", &Openurl::OpenURL); }
+void Openurl::Declare(Declarer<Openurl>& d) {
+  d.Field("myUrl", &Openurl::myUrl).Op("OpenURL", &Openurl::OpenURL);
+}
 ALEFBA_COMPONENT(Openurl, "Openurl")
 
 std::string Openurl::CheckFields() const {

@@ -16,7 +16,9 @@ void ParentsGatePanel::Declare(Declarer<ParentsGatePanel>& d) {
 ALEFBA_COMPONENT(ParentsGatePanel, "ParentsGatePanel")
 
 void ParentsGate::Declare(Declarer<ParentsGate>& d) {
-  d.Field("panel", &ParentsGate::panel).Field("onPass", &ParentsGate::onPass).Op("Ask", &ParentsGate::Ask);
+  d.Field("panel", &ParentsGate::panel)
+      .Field("onPass", &ParentsGate::onPass)
+      .Op("Ask", &ParentsGate::Ask);
 }
 ALEFBA_COMPONENT(ParentsGate, "ParentsGate")
 
@@ -63,15 +65,19 @@ void ParentsGatePanel::NewQuestion() {
   answers.resize(choices.size());
   std::shuffle(answers.begin(), answers.end(), rng_);
   right_ = int(std::find(answers.begin(), answers.end(), sum) - answers.begin());
-  question->SetText(PersianDigits(std::to_string(a)) + " + " + PersianDigits(std::to_string(b)) + " = ؟");
-  for (size_t i = 0; i < choices.size(); ++i) choices[i]->SetText(PersianDigits(std::to_string(answers[i])));
+  question->SetText(PersianDigits(std::to_string(a)) + " + " + PersianDigits(std::to_string(b)) +
+                    " = ؟");
+  for (size_t i = 0; i < choices.size(); ++i)
+    choices[i]->SetText(PersianDigits(std::to_string(answers[i])));
 }
 
 void ParentsGatePanel::Choose(int index) {
   if (!IsOpen()) return;
   if (index != right_) {
-    if (++wrong_ >= wrongLimit) Cancel();
-    else NewQuestion();
+    if (++wrong_ >= wrongLimit)
+      Cancel();
+    else
+      NewQuestion();
     return;
   }
   gameObject()->SetActive(false);

@@ -20,9 +20,9 @@ class ParentsGate;
 class ParentsGatePanel : public Behaviour {
  public:
   static void Declare(Declarer<ParentsGatePanel>& d);
-  Ref<Text> question;    // shows the sum
+  Ref<Text> question;              // shows the sum
   std::vector<Ref<Text>> choices;  // labels of the answer buttons, in button order
-  int wrongLimit = 3;          // wrong answers before the gate closes
+  int wrongLimit = 3;              // wrong answers before the gate closes
 
   std::string CheckFields() const override;
   void Awake() override;

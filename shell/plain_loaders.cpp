@@ -9,11 +9,17 @@ Routine LoadAfter(Engine& engine, double seconds, std::string scene) {
 
 void loading::Declare(Declarer<loading>& d) { d.Op("go2LevelAsync", &loading::go2LevelAsync); }
 ALEFBA_COMPONENT(loading, "loading")
-void loading::go2LevelAsync(const std::string& lName) { StartRoutine(LoadAfter(engine(), 1.5, lName)); }
+void loading::go2LevelAsync(const std::string& lName) {
+  StartRoutine(LoadAfter(engine(), 1.5, lName));
+}
 
-void loadscene::Declare(Declarer<loadscene>& d) { d.Op("go2LevelAsync", &loadscene::go2LevelAsync); }
+void loadscene::Declare(Declarer<loadscene>& d) {
+  d.Op("go2LevelAsync", &loadscene::go2LevelAsync);
+}
 ALEFBA_COMPONENT(loadscene, "loadscene")
-void loadscene::go2LevelAsync(const std::string& lName) { StartRoutine(LoadAfter(engine(), 1.5, lName)); }
+void loadscene::go2LevelAsync(const std::string& lName) {
+  StartRoutine(LoadAfter(engine(), 1.5, lName));
+}
 
 void golayout::Declare(Declarer<golayout>& d) { d.Op("go2LevelAsync", &golayout::go2LevelAsync); }
 ALEFBA_COMPONENT(golayout, "golayout")

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/render/camera.h"
 #include "engine/physics/physics.h"
+#include "engine/render/camera.h"
 
 namespace alefba {
 
@@ -15,7 +15,8 @@ void rotate::Declare(Declarer<rotate>& d) { d.Field("baseAngle", &rotate::baseAn
 ALEFBA_COMPONENT(rotate, "rotate")
 
 std::string rotate::CheckFields() const {
-  if (!gameObject()->Get<Collider>()) return "a knob takes presses on its Collider; add one to this object";
+  if (!gameObject()->Get<Collider>())
+    return "a knob takes presses on its Collider; add one to this object";
   return "";
 }
 

@@ -20,9 +20,7 @@ void startToIntro::Declare(Declarer<startToIntro>& d) {
 }
 ALEFBA_COMPONENT(startToIntro, "startToIntro")
 
-std::string startToIntro::CheckFields() const {
-  return "";
-}
+std::string startToIntro::CheckFields() const { return ""; }
 
 void startToIntro::Start() {
   Invoke("PlayDrop", dropDelay);

@@ -10,7 +10,7 @@ class startToIntro : public Behaviour {
  public:
   static void Declare(Declarer<startToIntro>& d);
   ObjectRef loadingSlider;  // the loading screen, hidden until the load starts
-  Ref<Slider> slider;             // its progress bar
+  Ref<Slider> slider;       // its progress bar
   std::string nextScene = "intro";
   float dropDelay = 0.4f, loadDelay = 3.0f;  // seconds after the scene starts
 

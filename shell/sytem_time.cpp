@@ -1,11 +1,11 @@
 #include "shell/sytem_time.h"
-#include "shell/stored_keys.h"
 
 #include "engine/anim/animator.h"
-#include "engine/media/audio_source.h"
 #include "engine/anim/skeleton.h"
+#include "engine/media/audio_source.h"
 #include "engine/text/text.h"
 #include "platform/device.h"
+#include "shell/stored_keys.h"
 
 namespace alefba {
 
@@ -59,10 +59,11 @@ std::string sytemTime::CheckFields() const {
   if (!ismain) return "";
   if (!timeofday) return "set \"timeofday\" to the Text that shows the greeting";
   if (!box || !mybox) return "set \"box\" and \"mybox\" (its Animator with the bool \"anim\")";
-  const std::pair<const char*, const ObjectRef&> narrations[] = {{"NaritionMorning", NaritionMorning},
-                                                            {"NaritionAfternon", NaritionAfternon},
-                                                            {"NaritionNight", NaritionNight},
-                                                            {"gotobed", gotobed}};
+  const std::pair<const char*, const ObjectRef&> narrations[] = {
+      {"NaritionMorning", NaritionMorning},
+      {"NaritionAfternon", NaritionAfternon},
+      {"NaritionNight", NaritionNight},
+      {"gotobed", gotobed}};
   for (auto [name, obj] : narrations) {
     if (!obj)
       return std::string("set \"") + name +

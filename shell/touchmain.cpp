@@ -1,9 +1,9 @@
 #include "shell/touchmain.h"
-#include "shell/stored_keys.h"
 
+#include "engine/anim/skeleton.h"
 #include "engine/media/audio_source.h"
 #include "engine/physics/physics.h"
-#include "engine/anim/skeleton.h"
+#include "shell/stored_keys.h"
 
 namespace alefba {
 

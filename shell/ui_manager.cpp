@@ -35,8 +35,10 @@ void UIManager::Start() {
 }
 
 void UIManager::Show(const ObjectRef& o, bool on, const char* field) {
-  if (o) o->SetActive(on);
-  else LogError(std::string("UIManager on \"") + gameObject()->Path() + "\" has no \"" + field + "\"");
+  if (o)
+    o->SetActive(on);
+  else
+    LogError(std::string("UIManager on \"") + gameObject()->Path() + "\" has no \"" + field + "\"");
 }
 
 void UIManager::OnPointerDown() {

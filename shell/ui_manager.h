@@ -16,8 +16,8 @@ class UIManager : public Behaviour {
   std::string SceneName;
   ObjectRef pouse;
   ObjectRef playy;
-  ObjectRef sound;       // carries the click or transition sound
-  Ref<Animator> maindakheli;   // the activity's main animator
+  ObjectRef sound;            // carries the click or transition sound
+  Ref<Animator> maindakheli;  // the activity's main animator
   ObjectRef loadingScreen;
   Ref<Slider> slider;
   ObjectRef AudioObject;  // "AudioThroughScene", found at start

@@ -35,8 +35,9 @@ std::string ShortNumber(float v) {
 }  // namespace
 
 bool VideoController::ListedSystem() const {
-  return std::any_of(systems.begin(), systems.end(),
-                     [&](const std::string& s) { return !s.empty() && sv.find(s) != std::string::npos; });
+  return std::any_of(systems.begin(), systems.end(), [&](const std::string& s) {
+    return !s.empty() && sv.find(s) != std::string::npos;
+  });
 }
 
 void VideoController::Start() {

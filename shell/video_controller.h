@@ -16,8 +16,8 @@ class VideoController : public Behaviour {
   ObjectRef videoplayer;  // carries the VideoPlayer of the clip
   ObjectRef Bksound;      // the intro's music, hidden while the clip plays
   ObjectRef hobabb;       // the bubbles that cover the screen before "main"
-  float mytime = 0;                   // the clip time in seconds, taken at start
-  std::string sv;                     // the operating-system description, taken at start
+  float mytime = 0;       // the clip time in seconds, taken at start
+  std::string sv;         // the operating-system description, taken at start
   // Texts of system descriptions on which our player is known to work.
   std::vector<std::string> systems{"API-23", "API-24", "API-25", "API-26", "API-27",
                                    "API-28", "API-29", "API-30", "Windows"};

@@ -97,7 +97,8 @@ std::set<std::string> NamedIn(const fs::path& file, const std::string& pattern) 
   if (!fs::exists(file)) return names;
   std::regex re(pattern);
   std::string text = ReadFile(file);
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+       ++it)
     names.insert((*it)[1].str());
   return names;
 }
@@ -106,7 +107,8 @@ std::set<std::string> NamedIn(const fs::path& file, const std::string& pattern) 
 std::set<std::string> Named(const fs::path& content, const std::string& pattern) {
   std::set<std::string> names;
   for (const auto& e : fs::recursive_directory_iterator(content))
-    if (e.is_regular_file() && e.path().extension() == ".json") names.merge(NamedIn(e.path(), pattern));
+    if (e.is_regular_file() && e.path().extension() == ".json")
+      names.merge(NamedIn(e.path(), pattern));
   return names;
 }
 
@@ -115,7 +117,9 @@ bool Plan(const fs::path& svg, const fs::path& dir, const fs::path& self, std::v
           std::set<fs::path>& keep, std::string* error) {
   Vec2 native = SvgNativeSize(ReadFile(svg, 4096));
   if (native.x <= 0 || native.y <= 0)
-    return *error = svg.string() + ": its <svg> tag gives no width and height nor a viewBox; add one", false;
+    return *error =
+               svg.string() + ": its <svg> tag gives no width and height nor a viewBox; add one",
+           false;
   const AssetLibrary defaults{fs::path()};
   std::vector<std::pair<int, int>> sizes;
   for (int side : kCookedSides) {
@@ -127,7 +131,8 @@ bool Plan(const fs::path& svg, const fs::path& dir, const fs::path& self, std::v
     if (i + 1 < sizes.size() && sizes[i] == sizes[i + 1]) continue;  // the larger one serves
     fs::path out = dir / CookedName(svg.filename().string(), kCookedSides[i]);
     keep.insert(out);
-    if (!Newer(out, {svg, self})) jobs.push_back({svg, out, native, sizes[i].first, sizes[i].second});
+    if (!Newer(out, {svg, self}))
+      jobs.push_back({svg, out, native, sizes[i].first, sizes[i].second});
   }
   return true;
 }
@@ -175,22 +180,27 @@ int main(int argc, char** argv) {
     }
 
     fs::path emoji = OwnFolder(stage, "twemoji");
-    std::set<std::string> pictures = Named(content, R"re("twemoji/([0-9a-fA-F]+(?:-[0-9a-fA-F]+)*)(?:\.svg)?")re");
+    std::set<std::string> pictures =
+        Named(content, R"re("twemoji/([0-9a-fA-F]+(?:-[0-9a-fA-F]+)*)(?:\.svg)?")re");
     // The word lessons name their pictures by code point alone.
-    for (const std::string& name : NamedIn(content / "words.json", R"re("picture"\s*:\s*"([0-9a-f]+(?:-[0-9a-f]+)*)")re"))
+    for (const std::string& name :
+         NamedIn(content / "words.json", R"re("picture"\s*:\s*"([0-9a-f]+(?:-[0-9a-f]+)*)")re"))
       pictures.insert(name);
     for (const std::string& name : pictures) {
       fs::path svg = twemoji / (name + ".svg");
-      if (!fs::exists(svg)) return fail("the content names twemoji/" + name + ".svg, which " + twemoji.string() +
-                                        " does not hold: correct the name, or run scripts/setup");
+      if (!fs::exists(svg))
+        return fail("the content names twemoji/" + name + ".svg, which " + twemoji.string() +
+                    " does not hold: correct the name, or run scripts/setup");
       if (!Plan(svg, emoji, self, jobs, keepEmoji, &error)) return fail(error);
     }
 
     fs::path fontDir = OwnFolder(stage, "fonts");
-    for (const std::string& name : Named(content, R"re("fonts/([A-Za-z0-9_.-]+\.(?:ttf|otf))")re")) {
+    for (const std::string& name :
+         Named(content, R"re("fonts/([A-Za-z0-9_.-]+\.(?:ttf|otf))")re")) {
       fs::path font = fonts / name;
-      if (!fs::exists(font)) return fail("the content names fonts/" + name + ", which " + fonts.string() +
-                                         " does not hold: correct the name, or run scripts/setup");
+      if (!fs::exists(font))
+        return fail("the content names fonts/" + name + ", which " + fonts.string() +
+                    " does not hold: correct the name, or run scripts/setup");
       Link(font, fontDir / name);
       keepFonts.insert(fontDir / name);
     }
@@ -216,8 +226,9 @@ int main(int argc, char** argv) {
     Prune(art, keepArt);
     Prune(emoji, keepEmoji);
     Prune(fontDir, keepFonts);
-    std::cout << "alefba_cook_art: " << jobs.size() << " pictures cooked; " << keepArt.size() << " art, "
-              << keepEmoji.size() << " twemoji and " << keepFonts.size() << " font files staged\n";
+    std::cout << "alefba_cook_art: " << jobs.size() << " pictures cooked; " << keepArt.size()
+              << " art, " << keepEmoji.size() << " twemoji and " << keepFonts.size()
+              << " font files staged\n";
   } catch (const std::exception& e) {
     return fail(e.what());
   }

@@ -24,7 +24,8 @@ void buttonDropController::Declare(Declarer<buttonDropController>& d) {
 ALEFBA_COMPONENT(buttonDropController, "buttonDropController")
 
 std::string buttonDropController::CheckFields() const {
-  if (!gameObject()->Get<Collider>()) return "a drop-in button needs a box Collider on its own object to be pressed";
+  if (!gameObject()->Get<Collider>())
+    return "a drop-in button needs a box Collider on its own object to be pressed";
   return "";
 }
 

@@ -12,7 +12,9 @@ void DragMain::Declare(Declarer<DragMain>& d) {
   d.Field("isRightPlace", &DragMain::isRightPlace)
       .Field("gm", &DragMain::gm)
       .Required()
-      .Doc("the page's GameManager: a release costs a heart, a placed piece gives it back and counts")
+      .Doc(
+          "the page's GameManager: a release costs a heart, a placed piece gives it back and "
+          "counts")
       .Field("kamrang", &DragMain::kamrang)
       .Field("skeletonAnimation", &DragMain::skeletonAnimation)
       .Field("snd", &DragMain::snd)

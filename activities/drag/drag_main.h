@@ -15,13 +15,13 @@ class DragMain : public Behaviour {
  public:
   static void Declare(Declarer<DragMain>& d);
 
-  bool isRightPlace = false;     // released: may snap to its place
-  Ref<GameManager> gm;           // whose heart and CurPuzzleCount this piece changes
-  ObjectRef kamrang;             // faded hint, hidden when the piece is placed
+  bool isRightPlace = false;        // released: may snap to its place
+  Ref<GameManager> gm;              // whose heart and CurPuzzleCount this piece changes
+  ObjectRef kamrang;                // faded hint, hidden when the piece is placed
   Ref<Skeleton> skeletonAnimation;  // the piece's own animation
-  Ref<AudioSource> snd;          // played when the piece is placed
-  Ref<Skeleton> pop;             // burst shown for 0.5 s at placement
-  Ref<Skeleton> mivo;            // the game's character
+  Ref<AudioSource> snd;             // played when the piece is placed
+  Ref<Skeleton> pop;                // burst shown for 0.5 s at placement
+  Ref<Skeleton> mivo;               // the game's character
 
   void OnPointerDown() override;
   void OnPointerDrag() override;

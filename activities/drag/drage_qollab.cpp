@@ -14,7 +14,9 @@ namespace {
 // it is brought back.
 constexpr float kOutOfView = 0.1f;
 
-bool IsLedge(const std::string& name) { return name == "zamin" || name == "1" || name == "2" || name == "3"; }
+bool IsLedge(const std::string& name) {
+  return name == "zamin" || name == "1" || name == "2" || name == "3";
+}
 }  // namespace
 
 void DrageQollab::Declare(Declarer<DrageQollab>& d) {
@@ -34,9 +36,11 @@ void DrageQollab::Declare(Declarer<DrageQollab>& d) {
 ALEFBA_COMPONENT(DrageQollab, "DrageQollab")
 
 std::string DrageQollab::CheckFields() const {
-  if (!gameObject()->Get<Body>()) return "a falling piece needs a Body (kinematic) on its own object";
+  if (!gameObject()->Get<Body>())
+    return "a falling piece needs a Body (kinematic) on its own object";
   auto* c = gameObject()->Get<Collider>();
-  if (!c || !c->isTrigger) return "a falling piece needs a trigger Collider (\"isTrigger\": true) on its own object";
+  if (!c || !c->isTrigger)
+    return "a falling piece needs a trigger Collider (\"isTrigger\": true) on its own object";
   return "";
 }
 

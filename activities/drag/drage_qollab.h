@@ -19,9 +19,9 @@ class DrageQollab : public Behaviour {
  public:
   static void Declare(Declarer<DrageQollab>& d);
 
-  Ref<GameManager> GM;    // whose CurPuzzleCount a caught piece raises
-  Ref<Skeleton> mivo;     // the game's character
-  Ref<Skeleton> pop;      // bubble shown while the piece falls
+  Ref<GameManager> GM;        // whose CurPuzzleCount a caught piece raises
+  Ref<Skeleton> mivo;         // the game's character
+  Ref<Skeleton> pop;          // bubble shown while the piece falls
   ObjectRef lastbox, newbox;  // scenery swapped at the catch: lastbox hidden, newbox shown
   Ref<AudioSource> bubble;    // played while the piece falls
   Ref<AudioSource> snd;       // played when the piece is caught

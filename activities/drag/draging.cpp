@@ -63,8 +63,10 @@ void Draging::OnPointerDrag() {
 void Draging::OnPointerUp() {
   if (Sound) Sound->SetActive(false);
   if (skeletonAnimation) {
-    if (!HasRotation) skeletonAnimation->SetAnimation("idle", true);
-    else skeletonAnimation->SetAnimation(rot ? "idle-left" : "idle-right", true);
+    if (!HasRotation)
+      skeletonAnimation->SetAnimation("idle", true);
+    else
+      skeletonAnimation->SetAnimation(rot ? "idle-left" : "idle-right", true);
   }
   if (Scroll) Scroll->SetEnabled(true);
 }

@@ -32,11 +32,16 @@ void Play(const Ref<Skeleton>& s, const std::string& animation) {
 // have no score for 3 hearts.
 int HeartScore(int part, int hearts) {
   switch (hearts) {
-    case 0: return 0;
-    case 1: return 100;
-    case 2: return 300;
-    case 3: return part == 1 || part == 3 ? 500 : -1;
-    default: return -1;
+    case 0:
+      return 0;
+    case 1:
+      return 100;
+    case 2:
+      return 300;
+    case 3:
+      return part == 1 || part == 3 ? 500 : -1;
+    default:
+      return -1;
   }
 }
 }  // namespace
@@ -95,19 +100,22 @@ ALEFBA_COMPONENT(GameManager, "GameManager")
 std::string GameManager::CheckFields() const {
   int flags = int(move1) + int(move2) + int(move3) + int(move4);
   if (flags != 1)
-    return "set exactly one of \"move1\", \"move2\", \"move3\", \"move4\" to true (the part this page plays); " +
+    return "set exactly one of \"move1\", \"move2\", \"move3\", \"move4\" to true (the part this "
+           "page plays); " +
            std::to_string(flags) + " are set";
   int part = Part();
   if (part != 2 && PuzzleCount < 1)
-    return "part " + std::to_string(part) + " is won when its pieces are solved: set \"PuzzleCount\" to the number of pieces on the page (1 or more)";
-  if (heart < 0 || heart > kMaxHearts) return "\"heart\" is the hearts the page starts with: 0 to 9";
-  if (part == 4 && !Timer) return "part 4 stops the level timer: set \"Timer\" to the object with the timer";
+    return "part " + std::to_string(part) +
+           " is won when its pieces are solved: set \"PuzzleCount\" to the number of pieces on the "
+           "page (1 or more)";
+  if (heart < 0 || heart > kMaxHearts)
+    return "\"heart\" is the hearts the page starts with: 0 to 9";
+  if (part == 4 && !Timer)
+    return "part 4 stops the level timer: set \"Timer\" to the object with the timer";
   return "";
 }
 
-int GameManager::Part() const {
-  return move1 ? 1 : move2 ? 2 : move3 ? 3 : move4 ? 4 : 0;
-}
+int GameManager::Part() const { return move1 ? 1 : move2 ? 2 : move3 ? 3 : move4 ? 4 : 0; }
 
 void GameManager::LoseHeart() {
   if (heart > 0) --heart;

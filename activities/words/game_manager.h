@@ -30,17 +30,17 @@ class GameManager : public Behaviour {
  public:
   static void Declare(Declarer<GameManager>& d);
 
-  Ref<timer> Timer;            // the level timer: stopped and asked for the result in part 4
-  ObjectRef lastPart;          // this page, hidden 4 s after the part is won
-  ObjectRef newPart;           // the next page, shown when the part is won
+  Ref<timer> Timer;              // the level timer: stopped and asked for the result in part 4
+  ObjectRef lastPart;            // this page, hidden 4 s after the part is won
+  ObjectRef newPart;             // the next page, shown when the part is won
   Ref<Animator> ChangePartAnim;  // bools "anim1", "anim2", "anim3"
   bool move1 = false, move2 = false, move3 = false, move4 = false;  // which part this page is
-  bool change2to3 = false;     // the right picture of part 2 was touched
-  bool change3to4 = false;     // part 3 was won
+  bool change2to3 = false;  // the right picture of part 2 was touched
+  bool change3to4 = false;  // part 3 was won
   int changeJustOnce2to3 = 0, changeJustOnce3to4 = 0;
-  int PuzzleCount = 0;         // pieces on this page
-  int CurPuzzleCount = 0;      // pieces solved so far
-  int heart = 3;               // hearts left
+  int PuzzleCount = 0;     // pieces on this page
+  int CurPuzzleCount = 0;  // pieces solved so far
+  int heart = 3;           // hearts left
   ObjectRef word;
   ObjectRef BackSnd;
   ObjectRef FadeHeart, FadeHeartCounter;

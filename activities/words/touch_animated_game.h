@@ -27,14 +27,14 @@ class TouchAnimatedGame : public Behaviour {
  public:
   static void Declare(Declarer<TouchAnimatedGame>& d);
 
-  Ref<GameManager> gm;          // the page whose `CurPuzzleCount` and `heart` this changes
-  Ref<AudioSource> lose, win;   // wrong and right answer sounds
-  Ref<AudioSource> TrueVoise;   // spoken 1 s after the right answer
+  Ref<GameManager> gm;            // the page whose `CurPuzzleCount` and `heart` this changes
+  Ref<AudioSource> lose, win;     // wrong and right answer sounds
+  Ref<AudioSource> TrueVoise;     // spoken 1 s after the right answer
   Ref<Skeleton> letterAnimation;  // the letter; its drawing is off while it is away
-  Ref<Skeleton> pop;            // the burst shown for 0.5 s at the touch
-  Ref<Skeleton> mivo;           // the mascot
-  bool realLetter = false;      // this letter is the right answer
-  ObjectRef correct;            // shown when the right letter is touched
+  Ref<Skeleton> pop;              // the burst shown for 0.5 s at the touch
+  Ref<Skeleton> mivo;             // the mascot
+  bool realLetter = false;        // this letter is the right answer
+  ObjectRef correct;              // shown when the right letter is touched
 
   void OnPointerDown() override;
   std::string CheckFields() const override;

@@ -39,7 +39,8 @@ std::string TouchGame::CheckFields() const {
   if (!gameObject()->Get<Collider>())
     return "add a Collider to \"" + gameObject()->Path() + "\" so that touches reach the picture";
   if (!gameObject()->GetInChildren<Sprite>())
-    return "add a Sprite to \"" + gameObject()->Path() + "\": a touched picture takes \"colorToTurnTo\" through it";
+    return "add a Sprite to \"" + gameObject()->Path() +
+           "\": a touched picture takes \"colorToTurnTo\" through it";
   return "";
 }
 

@@ -29,16 +29,23 @@ WritingHandler* Events::Handler() {
 }
 
 bool Events::Receive(const std::string& message, WritingButton* from) {
-  if (message == "LoadTheNextLetter") LoadTheNextLetter(from);
-  else if (message == "LoadThePreviousLetter") LoadThePreviousLetter(from);
-  else if (message == "EraseLetter") EraseLetter(from);
-  else if (message == "CloseWinDialog") CloseWinDialog(from);
-  else if (message == "LoadLetter") LoadLetter(from);
-  else if (message == "LoadAlphabetMenu") LoadAlphabetMenu(from);
+  if (message == "LoadTheNextLetter")
+    LoadTheNextLetter(from);
+  else if (message == "LoadThePreviousLetter")
+    LoadThePreviousLetter(from);
+  else if (message == "EraseLetter")
+    EraseLetter(from);
+  else if (message == "CloseWinDialog")
+    CloseWinDialog(from);
+  else if (message == "LoadLetter")
+    LoadLetter(from);
+  else if (message == "LoadAlphabetMenu")
+    LoadAlphabetMenu(from);
   else {
-    LogError("Events has no operation \"" + message +
-             "\"; a control's message is one of LoadTheNextLetter, LoadThePreviousLetter, EraseLetter, "
-             "CloseWinDialog, LoadLetter, LoadAlphabetMenu");
+    LogError(
+        "Events has no operation \"" + message +
+        "\"; a control's message is one of LoadTheNextLetter, LoadThePreviousLetter, EraseLetter, "
+        "CloseWinDialog, LoadLetter, LoadAlphabetMenu");
     return false;
   }
   return true;
@@ -83,7 +90,8 @@ void Events::LoadLetter(WritingButton* from) {
   std::string name = from ? from->gameObject()->name : "";
   std::optional<int> n = LetterNumber(name);
   if (!n) {
-    LogError("LoadLetter: the control \"" + name + "\" is not named <word>-<number>, e.g. \"alef-0\"");
+    LogError("LoadLetter: the control \"" + name +
+             "\" is not named <word>-<number>, e.g. \"alef-0\"");
     return;
   }
   WritingHandler::currentLetterIndex = *n;

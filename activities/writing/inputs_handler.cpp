@@ -11,8 +11,10 @@ namespace alefba {
 
 void WritingButton::Declare(Declarer<WritingButton>& d) {
   d.Field("message", &WritingButton::message)
-      .Doc("the Events operation sent on release: LoadTheNextLetter, LoadThePreviousLetter, EraseLetter, "
-           "CloseWinDialog, LoadLetter, LoadAlphabetMenu")
+      .Doc(
+          "the Events operation sent on release: LoadTheNextLetter, LoadThePreviousLetter, "
+          "EraseLetter, "
+          "CloseWinDialog, LoadLetter, LoadAlphabetMenu")
       .Field("normalIcon", &WritingButton::normalIcon)
       .Field("hoverIcon", &WritingButton::hoverIcon)
       .Doc("shown on the button's Sprite while it is pressed; without one the button darkens")
@@ -38,7 +40,8 @@ void WritingButton::ShowHover(bool on) {
   if (on && hoverIcon) {
     s->image = hoverIcon;
   } else if (on) {
-    s->SetColor({normalColor_.r * 0.8f, normalColor_.g * 0.8f, normalColor_.b * 0.8f, normalColor_.a});
+    s->SetColor(
+        {normalColor_.r * 0.8f, normalColor_.g * 0.8f, normalColor_.b * 0.8f, normalColor_.a});
   } else {
     if (normalIcon) s->image = normalIcon;
     s->SetColor(normalColor_);
@@ -66,7 +69,8 @@ WritingButton* InputsHandler::Under(Vec2 world) const {
   for (Collider* c : engine().Physics().OverlapPointAll(world)) {
     WritingButton* b = c->gameObject()->Get<WritingButton>();
     if (!b || !b->IsActiveAndEnabled()) continue;
-    if (std::any_of(buttons.begin(), buttons.end(), [&](const Ref<WritingButton>& r) { return r.Get() == b; }))
+    if (std::any_of(buttons.begin(), buttons.end(),
+                    [&](const Ref<WritingButton>& r) { return r.Get() == b; }))
       return b;
   }
   return nullptr;
@@ -105,7 +109,8 @@ void InputsHandler::Send(const std::string& message, WritingButton* from) {
   GameObject* target = eventObject.Get();
   Events* events = target ? target->Get<Events>() : nullptr;
   if (!events) {
-    LogError("no Events on the event object for \"" + message + "\"; point eventObject at the object with Events");
+    LogError("no Events on the event object for \"" + message +
+             "\"; point eventObject at the object with Events");
     return;
   }
   events->Receive(message, from);

@@ -16,10 +16,10 @@ class Sprite;
 class WritingButton : public Behaviour {
  public:
   static void Declare(Declarer<WritingButton>& d);
-  std::string message;           // the Events operation a release over the button sends
+  std::string message;             // the Events operation a release over the button sends
   ImageRef normalIcon, hoverIcon;  // on the button's Sprite; without a hover icon it darkens
   bool resetIconOnRelease = true;
-  ObjectRef menu;                // what CloseWinDialog shows again
+  ObjectRef menu;  // what CloseWinDialog shows again
 
   void Awake() override;
   void ShowHover(bool on);

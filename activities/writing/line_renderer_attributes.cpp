@@ -28,7 +28,8 @@ void LineRendererAttributes::SetRandomColor() {
 }
 
 void LineRendererAttributes::ApplyMaterial() {
-  if (auto* line = gameObject() ? gameObject()->Get<LineRenderer>() : nullptr) line->SetColor(material);
+  if (auto* line = gameObject() ? gameObject()->Get<LineRenderer>() : nullptr)
+    line->SetColor(material);
 }
 
 }  // namespace alefba

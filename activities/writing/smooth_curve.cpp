@@ -52,16 +52,20 @@ Vec2 BezierLowerHalf(double t, const std::vector<double>& pair, const std::vecto
 
 }  // namespace
 
-std::vector<Vec2> SmoothCurve::MakeSmoothCurve(const std::vector<Vec2>& arrayToCurve, float smoothness) {
+std::vector<Vec2> SmoothCurve::MakeSmoothCurve(const std::vector<Vec2>& arrayToCurve,
+                                               float smoothness) {
   std::vector<Vec2> control = Thin(arrayToCurve);
   size_t n = control.size();
-  int perPoint = std::isfinite(smoothness) ? int(std::lround(std::clamp(smoothness, 0.f, float(kMaxSmoothness)))) : 1;
+  int perPoint = std::isfinite(smoothness)
+                     ? int(std::lround(std::clamp(smoothness, 0.f, float(kMaxSmoothness))))
+                     : 1;
   size_t m = n * size_t(perPoint);
   if (n < 2 || m < 2) return control;
   std::vector<Vec2> out;
   out.reserve(m);
   std::vector<double> pair(n + 1, 0.0);
-  for (size_t k = 2; k < n; ++k) pair[k] = double(n - k + 1) / double(k - 1) * (double(n - k) / double(k));
+  for (size_t k = 2; k < n; ++k)
+    pair[k] = double(n - k + 1) / double(k - 1) * (double(n - k) / double(k));
   std::vector<double> xs(n), ys(n), rxs(n), rys(n);
   for (size_t k = 0; k < n; ++k) {
     xs[k] = control[k].x, ys[k] = control[k].y;
@@ -70,7 +74,8 @@ std::vector<Vec2> SmoothCurve::MakeSmoothCurve(const std::vector<Vec2>& arrayToC
   for (size_t i = 0; i < m; ++i) {
     double t = double(i) / double(m - 1);
     // The curve read from its other end past the middle: B(t) over the points reversed at 1 - t.
-    out.push_back(t <= 0.5 ? BezierLowerHalf(t, pair, xs, ys) : BezierLowerHalf(1 - t, pair, rxs, rys));
+    out.push_back(t <= 0.5 ? BezierLowerHalf(t, pair, xs, ys)
+                           : BezierLowerHalf(1 - t, pair, rxs, rys));
   }
   out.front() = control.front();
   out.back() = control.back();

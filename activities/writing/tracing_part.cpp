@@ -14,7 +14,8 @@ void TracingPart::Declare(Declarer<TracingPart>& d) {
 ALEFBA_COMPONENT(TracingPart, "TracingPart")
 
 std::string TracingPart::CheckFields() const {
-  if (order.empty()) return "\"order\" is empty: list the tracing-point indexes the stroke passes, e.g. [1, 2, 3]";
+  if (order.empty())
+    return "\"order\" is empty: list the tracing-point indexes the stroke passes, e.g. [1, 2, 3]";
   return "";
 }
 

@@ -59,7 +59,8 @@ void WritingHandler::CheckLetters() const {
   for (size_t i = 0; i < letters.size(); ++i) {
     GameObject* letter = letters[i].Get();
     if (!letter) {
-      LogError(Describe() + ": letters[" + std::to_string(i) + "] names no object; point it at a letter");
+      LogError(Describe() + ": letters[" + std::to_string(i) +
+               "] names no object; point it at a letter");
       continue;
     }
     std::vector<int> indexes;
@@ -74,12 +75,15 @@ void WritingHandler::CheckLetters() const {
     };
     walk(letter);
     if (parts.empty())
-      LogError(Describe() + ": letter \"" + letter->Path() + "\" has no TracingPart strokes; add one per stroke");
+      LogError(Describe() + ": letter \"" + letter->Path() +
+               "\" has no TracingPart strokes; add one per stroke");
     for (TracingPart* part : parts)
       for (int index : part->order)
         if (std::find(indexes.begin(), indexes.end(), index) == indexes.end())
-          LogError(Describe() + ": stroke \"" + part->gameObject()->Path() + "\" passes point " + std::to_string(index) +
-                   ", which the letter lacks; add a \"TracingPoint\"-tagged point with that index or mend the order");
+          LogError(Describe() + ": stroke \"" + part->gameObject()->Path() + "\" passes point " +
+                   std::to_string(index) +
+                   ", which the letter lacks; add a \"TracingPoint\"-tagged point with that index "
+                   "or mend the order");
   }
 }
 
@@ -149,10 +153,12 @@ void WritingHandler::Move(Collider& hit, Vec2 world) {
   AppendPoint(currentPosition);
 }
 
-bool WritingHandler::EarlierWritten(const TracingPart& part, const std::vector<TracingPart*>& parts) const {
+bool WritingHandler::EarlierWritten(const TracingPart& part,
+                                    const std::vector<TracingPart*>& parts) const {
   if (part.priority == 1) return true;
   for (const TracingPart* other : parts)
-    if (other->priority < part.priority && other->order.size() > 1 && !other->succeded) return false;
+    if (other->priority < part.priority && other->order.size() > 1 && !other->succeded)
+      return false;
   return true;
 }
 
@@ -169,8 +175,8 @@ void WritingHandler::EndStroke() {
   TracingPart* match = nullptr;
   if (!clickBeganOrMovedOutOfLetterArea) {
     for (TracingPart* part : parts) {
-      if (!part->succeded && part->order.size() == currentTracingPoints.size() && EarlierWritten(*part, parts) &&
-          part->order == currentTracingPoints) {
+      if (!part->succeded && part->order.size() == currentTracingPoints.size() &&
+          EarlierWritten(*part, parts) && part->order == currentTracingPoints) {
         match = part;
         break;
       }

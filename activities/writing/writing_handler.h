@@ -45,9 +45,9 @@ class WritingHandler : public Behaviour {
   Reactions onLetterDone;
   bool solvesPiece = false;
 
-  static constexpr float kDepth = -5;       // sampled points and dots
+  static constexpr float kDepth = -5;  // sampled points and dots
   static constexpr float kHandDepth = -6;
-  static constexpr float kMinStep = 0.1f;   // world units between sampled points
+  static constexpr float kMinStep = 0.1f;  // world units between sampled points
   static constexpr float kSmoothness = 10;
   static constexpr float kVolume = 0.8f;
   static constexpr double kHideDelay = 1.5;

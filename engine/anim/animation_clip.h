@@ -1,8 +1,8 @@
 // Keyframed animation of an object and its descendants, read from scene files:
 //
 //   {"length": 1.0, "loop": true,
-//    "tracks": [{"target": "Arm/Hand", "property": "rotation", "keys": [[0, 0], [0.5, 30], [1, 0]]}],
-//    "events": [{"time": 0.5, "call": "PlayStep", "arg": 2}]}
+//    "tracks": [{"target": "Arm/Hand", "property": "rotation", "keys": [[0, 0], [0.5, 30], [1,
+//    0]]}], "events": [{"time": 0.5, "call": "PlayStep", "arg": 2}]}
 //
 // A track's target is a path below the owning object ("" is the owner itself). Properties: x, y,
 // rotation, scaleX, scaleY, scale, alpha and fill (passed to the target's components that have
@@ -18,8 +18,9 @@
 namespace alefba {
 
 struct AnimationClip {
-  static constexpr double kMaxClipSeconds = 3600;     // lengths and times in a scene file
-  static constexpr float kMinLoopWithEvents = 0.001f;  // seconds: a shorter loop with events fails to load
+  static constexpr double kMaxClipSeconds = 3600;  // lengths and times in a scene file
+  static constexpr float kMinLoopWithEvents =
+      0.001f;  // seconds: a shorter loop with events fails to load
   enum class Property { X, Y, Rotation, ScaleX, ScaleY, Scale, Alpha, Active, Fill };
   struct Key {
     float time = 0, value = 0;
@@ -27,7 +28,7 @@ struct AnimationClip {
   struct Track {
     std::string target;  // below the owner; "" is the owner
     Property property = Property::X;
-    std::vector<Key> keys;  // in time order
+    std::vector<Key> keys;            // in time order
     float Sample(float t) const;      // linear, clamped outside the keys
     float SampleStep(float t) const;  // the last key at or before t (the first before it)
   };

@@ -14,8 +14,8 @@ std::string Suggest(const std::string& word, const std::vector<std::string>& nam
 }
 
 // Fails on keys outside `allowed`; true when all are known.
-bool KnownKeys(const nlohmann::json& j, const std::vector<std::string>& allowed, const std::string& what,
-               LoadContext& ctx) {
+bool KnownKeys(const nlohmann::json& j, const std::vector<std::string>& allowed,
+               const std::string& what, LoadContext& ctx) {
   for (auto& [k, v] : j.items())
     if (std::find(allowed.begin(), allowed.end(), k) == allowed.end()) {
       ctx.Error(what + " has no key \"" + k + "\"" + Suggest(k, allowed));
@@ -26,13 +26,15 @@ bool KnownKeys(const nlohmann::json& j, const std::vector<std::string>& allowed,
 
 }  // namespace
 
-void FieldCodec<AnimatorState>::Read(const nlohmann::json& j, AnimatorState& out, LoadContext& ctx) {
+void FieldCodec<AnimatorState>::Read(const nlohmann::json& j, AnimatorState& out,
+                                     LoadContext& ctx) {
   if (!j.is_object() || !j.contains("name") || !j["name"].is_string())
     return ctx.Error("a state is {\"name\": text, \"clip\": {...}, \"speed\": 1}");
   if (!KnownKeys(j, {"name", "clip", "speed"}, "a state", ctx)) return;
   out.name = j["name"].get<std::string>();
   if (j.contains("speed")) {
-    if (!j["speed"].is_number()) return ctx.Error("state \"" + out.name + "\": \"speed\" is a number");
+    if (!j["speed"].is_number())
+      return ctx.Error("state \"" + out.name + "\": \"speed\" is a number");
     double speed = 1;
     if (!ctx.Number(j["speed"], -1000, 1000, false, speed)) return;
     out.speed = float(speed);
@@ -41,52 +43,68 @@ void FieldCodec<AnimatorState>::Read(const nlohmann::json& j, AnimatorState& out
     out.hasClip = true;
     size_t before = ctx.errors.size();
     ReadAnimationClip(j["clip"], out.clip, ctx);
-    for (size_t i = before; i < ctx.errors.size(); ++i) ctx.errors[i] += " (in state \"" + out.name + "\")";
+    for (size_t i = before; i < ctx.errors.size(); ++i)
+      ctx.errors[i] += " (in state \"" + out.name + "\")";
   }
 }
 
-void FieldCodec<AnimatorParameter>::Read(const nlohmann::json& j, AnimatorParameter& out, LoadContext& ctx) {
+void FieldCodec<AnimatorParameter>::Read(const nlohmann::json& j, AnimatorParameter& out,
+                                         LoadContext& ctx) {
   if (!j.is_object() || !j.contains("name") || !j["name"].is_string())
-    return ctx.Error("a parameter is {\"name\": text, \"type\": \"bool\" or \"trigger\", \"default\": false}");
+    return ctx.Error(
+        "a parameter is {\"name\": text, \"type\": \"bool\" or \"trigger\", \"default\": false}");
   if (!KnownKeys(j, {"name", "type", "default"}, "a parameter", ctx)) return;
   out.name = j["name"].get<std::string>();
   if (j.contains("type")) {
     std::string type = j["type"].is_string() ? j["type"].get<std::string>() : "";
-    if (type == "bool") out.type = AnimatorParameter::Type::Bool;
-    else if (type == "trigger") out.type = AnimatorParameter::Type::Trigger;
+    if (type == "bool")
+      out.type = AnimatorParameter::Type::Bool;
+    else if (type == "trigger")
+      out.type = AnimatorParameter::Type::Trigger;
     else
       return ctx.Error("parameter \"" + out.name + "\": \"type\" is \"bool\" or \"trigger\"" +
                        Suggest(type, {"bool", "trigger"}));
   }
   if (j.contains("default")) {
-    if (!j["default"].is_boolean()) return ctx.Error("parameter \"" + out.name + "\": \"default\" is true or false");
+    if (!j["default"].is_boolean())
+      return ctx.Error("parameter \"" + out.name + "\": \"default\" is true or false");
     out.defaultValue = j["default"].get<bool>();
   }
   out.value = out.defaultValue;
 }
 
-void FieldCodec<AnimatorCondition>::Read(const nlohmann::json& j, AnimatorCondition& out, LoadContext& ctx) {
+void FieldCodec<AnimatorCondition>::Read(const nlohmann::json& j, AnimatorCondition& out,
+                                         LoadContext& ctx) {
   if (!j.is_object() || !j.contains("param") || !j["param"].is_string())
-    return ctx.Error("a condition is {\"param\": name, \"value\": true or false} ({\"param\": name} for a trigger)");
+    return ctx.Error(
+        "a condition is {\"param\": name, \"value\": true or false} ({\"param\": name} for a "
+        "trigger)");
   if (!KnownKeys(j, {"param", "value"}, "a condition", ctx)) return;
   out.param = j["param"].get<std::string>();
   if (j.contains("value")) {
-    if (!j["value"].is_boolean()) return ctx.Error("condition on \"" + out.param + "\": \"value\" is true or false");
+    if (!j["value"].is_boolean())
+      return ctx.Error("condition on \"" + out.param + "\": \"value\" is true or false");
     out.value = j["value"].get<bool>();
     out.valueGiven = true;
   }
 }
 
-void FieldCodec<AnimatorTransition>::Read(const nlohmann::json& j, AnimatorTransition& out, LoadContext& ctx) {
-  if (!j.is_object() || !j.contains("from") || !j["from"].is_string() || !j.contains("to") || !j["to"].is_string())
-    return ctx.Error("a transition is {\"from\": state or \"any\", \"to\": state, \"conditions\": [...], \"exitTime\": 1}");
+void FieldCodec<AnimatorTransition>::Read(const nlohmann::json& j, AnimatorTransition& out,
+                                          LoadContext& ctx) {
+  if (!j.is_object() || !j.contains("from") || !j["from"].is_string() || !j.contains("to") ||
+      !j["to"].is_string())
+    return ctx.Error(
+        "a transition is {\"from\": state or \"any\", \"to\": state, \"conditions\": [...], "
+        "\"exitTime\": 1}");
   if (!KnownKeys(j, {"from", "to", "conditions", "exitTime"}, "a transition", ctx)) return;
   out.from = j["from"].get<std::string>();
   out.to = j["to"].get<std::string>();
-  if (j.contains("conditions")) FieldCodec<std::vector<AnimatorCondition>>::Read(j["conditions"], out.conditions, ctx);
+  if (j.contains("conditions"))
+    FieldCodec<std::vector<AnimatorCondition>>::Read(j["conditions"], out.conditions, ctx);
   if (j.contains("exitTime")) {
     if (!j["exitTime"].is_number() || j["exitTime"].get<double>() < 0)
-      return ctx.Error("transition to \"" + out.to + "\": \"exitTime\" is a normalized time, 0 or more");
+      return ctx.Error("transition to \"" + out.to +
+                       "\": \"exitTime\" is a normalized time, 0 or more");
     double exitTime = 0;
     if (!ctx.Number(j["exitTime"], 0, 1e6, false, exitTime)) return;
     out.exitTime = float(exitTime);
@@ -121,10 +139,12 @@ std::string Animator::CheckFields() const {
     paramNames.push_back(p.name);
   }
   if (!defaultState.empty() && FindState(defaultState) < 0)
-    return "no state \"" + defaultState + "\" for \"defaultState\"" + Suggest(defaultState, stateNames);
+    return "no state \"" + defaultState + "\" for \"defaultState\"" +
+           Suggest(defaultState, stateNames);
   for (size_t i = 0; i < transitions.size(); ++i) {
     const auto& t = transitions[i];
-    std::string where = "transition " + std::to_string(i + 1) + " (\"" + t.from + "\" to \"" + t.to + "\"): ";
+    std::string where =
+        "transition " + std::to_string(i + 1) + " (\"" + t.from + "\" to \"" + t.to + "\"): ";
     if (t.from != "any" && FindState(t.from) < 0) {
       auto names = stateNames;
       names.push_back("any");
@@ -132,12 +152,16 @@ std::string Animator::CheckFields() const {
     }
     if (FindState(t.to) < 0) return where + "no state \"" + t.to + "\"" + Suggest(t.to, stateNames);
     if (t.conditions.empty() && t.exitTime < 0)
-      return where + "it needs \"conditions\" or an \"exitTime\", or it would be taken at once, every frame";
+      return where +
+             "it needs \"conditions\" or an \"exitTime\", or it would be taken at once, every "
+             "frame";
     for (auto& c : t.conditions) {
       int p = FindParameter(c.param);
       if (p < 0) return where + "no parameter \"" + c.param + "\"" + Suggest(c.param, paramNames);
-      if (parameters[size_t(p)].type == AnimatorParameter::Type::Trigger && c.valueGiven && !c.value)
-        return where + "\"" + c.param + "\" is a trigger; a trigger condition is just {\"param\": \"" + c.param + "\"}";
+      if (parameters[size_t(p)].type == AnimatorParameter::Type::Trigger && c.valueGiven &&
+          !c.value)
+        return where + "\"" + c.param +
+               "\" is a trigger; a trigger condition is just {\"param\": \"" + c.param + "\"}";
     }
   }
   return "";
@@ -159,7 +183,8 @@ void Animator::Report(const std::string& message) const {
   if (scene()) engine().Error("Animator of \"" + gameObject()->Path() + "\": " + message);
 }
 
-AnimatorParameter* Animator::Param(const std::string& name, AnimatorParameter::Type want, const char* what) {
+AnimatorParameter* Animator::Param(const std::string& name, AnimatorParameter::Type want,
+                                   const char* what) {
   int i = FindParameter(name);
   if (i < 0) {
     std::vector<std::string> names;
@@ -277,7 +302,8 @@ void Animator::Update() {
     }
     for (auto& c : t.conditions) {
       int i = FindParameter(c.param);
-      if (parameters[size_t(i)].type == AnimatorParameter::Type::Trigger) parameters[size_t(i)].value = false;
+      if (parameters[size_t(i)].type == AnimatorParameter::Type::Trigger)
+        parameters[size_t(i)].value = false;
     }
     Enter(next);
     break;

@@ -6,13 +6,17 @@
 
 namespace alefba {
 
-void FieldCodec<SkeletonAnimation>::Read(const nlohmann::json& j, SkeletonAnimation& out, LoadContext& ctx) {
+void FieldCodec<SkeletonAnimation>::Read(const nlohmann::json& j, SkeletonAnimation& out,
+                                         LoadContext& ctx) {
   if (!j.is_object() || !j.contains("name") || !j["name"].is_string())
-    return ctx.Error("an animation is {\"name\": text, \"length\": seconds, \"tracks\": [...], \"events\": [...]}");
+    return ctx.Error(
+        "an animation is {\"name\": text, \"length\": seconds, \"tracks\": [...], \"events\": "
+        "[...]}");
   out.name = j["name"].get<std::string>();
   size_t before = ctx.errors.size();
   ReadAnimationClip(j, out.clip, ctx, {"name"});
-  for (size_t i = before; i < ctx.errors.size(); ++i) ctx.errors[i] += " (in animation \"" + out.name + "\")";
+  for (size_t i = before; i < ctx.errors.size(); ++i)
+    ctx.errors[i] += " (in animation \"" + out.name + "\")";
 }
 
 void Skeleton::Declare(Declarer<Skeleton>& d) {
@@ -70,7 +74,8 @@ void Skeleton::SetAnimation(const std::string& name, bool looping) {
 
 const std::string& Skeleton::CurrentAnimation() const {
   static const std::string kNone;
-  return current_ >= 0 && size_t(current_) < animations.size() ? animations[size_t(current_)].name : kNone;
+  return current_ >= 0 && size_t(current_) < animations.size() ? animations[size_t(current_)].name
+                                                               : kNone;
 }
 
 bool Skeleton::IsComplete() const {

@@ -1,10 +1,10 @@
 // The base of the game's behaviours: a component with short ways to reach the engine.
 #pragma once
 
-#include "engine/scenes/declare.h"
 #include "engine/core/engine.h"
 #include "engine/core/routine.h"
 #include "engine/core/scene.h"
+#include "engine/scenes/declare.h"
 #include "platform/preference_store.h"
 
 namespace alefba {
@@ -18,7 +18,9 @@ class Behaviour : public Component {
     engine().Invoke(this, op, delay, repeat);
   }
   void CancelInvoke(const std::string& op = "") { engine().CancelInvoke(this, op); }
-  bool IsInvoking(const std::string& op = "") const { return engine().IsInvoking(const_cast<Behaviour*>(this), op); }
+  bool IsInvoking(const std::string& op = "") const {
+    return engine().IsInvoking(const_cast<Behaviour*>(this), op);
+  }
   uint64_t StartRoutine(Routine r) { return engine().StartRoutine(this, std::move(r)); }
   void StopRoutines() { engine().StopRoutines(this); }
 

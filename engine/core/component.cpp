@@ -108,7 +108,8 @@ Component::~Component() {
 }
 
 std::string Component::Describe() const {
-  return (type_ ? type_->name : std::string("component")) + " of \"" + (owner_ ? owner_->Path() : "") + "\"";
+  return (type_ ? type_->name : std::string("component")) + " of \"" +
+         (owner_ ? owner_->Path() : "") + "\"";
 }
 
 void ReportMissing(const Component& c, const char* phase, const MissingReference& e) {

@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "engine/core/scene.h"
-#include "platform/push.h"
 #include "platform/device.h"
 #include "platform/preference_store.h"
+#include "platform/push.h"
 #include "platform/web_client.h"
 
 namespace alefba {
@@ -89,7 +89,8 @@ std::string Engine::ActiveSceneName() const { return scene_ ? scene_->Name() : "
 std::unique_ptr<Scene> Engine::BuildScene(const std::string& name, std::string* error,
                                           std::function<void(float)> progress) {
   if (!SceneExists(name)) {
-    if (error) *error = "no scene named \"" + name + "\" (no file " + ScenePath(name).string() + ")";
+    if (error)
+      *error = "no scene named \"" + name + "\" (no file " + ScenePath(name).string() + ")";
     return nullptr;
   }
   std::string label = "scenes/" + name + ".json";
@@ -144,7 +145,8 @@ std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(const std::string& name) {
   SceneLoad* raw = load.get();
   load->worker_ = std::thread([this, raw, name] {
     std::string error;
-    auto scene = BuildScene(name, &error, [raw](float p) { raw->progress_ = 0.9f * std::min(p, 1.f) * 0.999f; });
+    auto scene = BuildScene(name, &error,
+                            [raw](float p) { raw->progress_ = 0.9f * std::min(p, 1.f) * 0.999f; });
     raw->result_ = std::move(scene);
     raw->error_ = error;
     if (raw->result_) raw->progress_ = 0.9f;
@@ -204,9 +206,10 @@ GameObject* Engine::Instantiate(const std::string& templateName, GameObject* par
     return nullptr;
   }
   std::string error = "no scene reader is built in";
-  GameObject* obj = reader_ ? reader_->ReadObject(*scene_, it->second, parent ? parent : &scene_->Root(),
-                                                  "scenes/" + scene_->Name() + ".json", &error)
-                            : nullptr;
+  GameObject* obj =
+      reader_ ? reader_->ReadObject(*scene_, it->second, parent ? parent : &scene_->Root(),
+                                    "scenes/" + scene_->Name() + ".json", &error)
+              : nullptr;
   if (!obj) Error(error);
   return obj;
 }
@@ -221,7 +224,8 @@ GameObject* Engine::Instantiate(const GameObject& original, GameObject* parent) 
   nlohmann::json desc = *original.source;
   desc["name"] = original.name + "(Clone)";
   GameObject* where = parent ? parent : (original.Parent() ? original.Parent() : &target.Root());
-  GameObject* obj = reader_ ? reader_->ReadObject(target, desc, where, "scenes/" + target.Name() + ".json", &error)
+  GameObject* obj = reader_ ? reader_->ReadObject(target, desc, where,
+                                                  "scenes/" + target.Name() + ".json", &error)
                             : nullptr;
   if (!obj) {
     Error(error);
@@ -309,7 +313,8 @@ void Engine::ObjectActivated(GameObject* obj) {
     }
   }
   for (Component* c : live)
-    if (c->enabled() && c->gameObject()->ActiveInHierarchy()) Guarded(*c, "OnEnable", [&] { c->OnEnable(); });
+    if (c->enabled() && c->gameObject()->ActiveInHierarchy())
+      Guarded(*c, "OnEnable", [&] { c->OnEnable(); });
 }
 
 void Engine::ObjectDeactivated(GameObject* obj) {
@@ -352,11 +357,11 @@ void Engine::RunInvokes() {
   for (auto& i : invokes_)
     if (i.seq < limit && i.due <= time_ + kEps) due.push_back(i);
   if (due.empty()) return;
-  std::stable_sort(due.begin(), due.end(), [](auto& a, auto& b) {
-    return a.due != b.due ? a.due < b.due : a.seq < b.seq;
-  });
+  std::stable_sort(due.begin(), due.end(),
+                   [](auto& a, auto& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
   for (auto& d : due) {
-    auto it = std::find_if(invokes_.begin(), invokes_.end(), [&](auto& i) { return i.seq == d.seq; });
+    auto it =
+        std::find_if(invokes_.begin(), invokes_.end(), [&](auto& i) { return i.seq == d.seq; });
     if (it == invokes_.end()) continue;  // cancelled by an earlier call
     Component* owner = Lookup(d.owner);
     if (!owner) {
@@ -400,8 +405,10 @@ void Engine::StopRoutine(uint64_t id) {
   for (auto it = tasks_.begin(); it != tasks_.end(); ++it)
     if (it->id == id) {
       // A routine that stops itself is ended once it has suspended.
-      if (it->id == runningTask_) it->cancelled = true;
-      else DestroyTask(it);
+      if (it->id == runningTask_)
+        it->cancelled = true;
+      else
+        DestroyTask(it);
       return;
     }
 }
@@ -411,8 +418,10 @@ void Engine::StopRoutines(Component* owner) {
   for (auto it = tasks_.begin(); it != tasks_.end();) {
     auto next = std::next(it);
     if (it->owner == owner->id()) {
-      if (it->id == runningTask_ || runningTask_ != 0) it->cancelled = true;
-      else DestroyTask(it);
+      if (it->id == runningTask_ || runningTask_ != 0)
+        it->cancelled = true;
+      else
+        DestroyTask(it);
     }
     it = next;
   }
@@ -475,11 +484,21 @@ void Engine::RunTasks(bool endOfFrame) {
     const RoutineWait& w = it->stack.back().promise().wait;
     bool ready = false;
     switch (w.kind) {
-      case RoutineWait::Kind::EndOfFrame: ready = endOfFrame; break;
-      case RoutineWait::Kind::Seconds: ready = !endOfFrame && frame_ > it->frameAfter && time_ + kEps >= it->due; break;
-      case RoutineWait::Kind::NextFrame: ready = !endOfFrame && frame_ > it->frameAfter; break;
-      case RoutineWait::Kind::Until: ready = !endOfFrame && frame_ > it->frameAfter && (!w.until || w.until()); break;
-      default: ready = !endOfFrame; break;
+      case RoutineWait::Kind::EndOfFrame:
+        ready = endOfFrame;
+        break;
+      case RoutineWait::Kind::Seconds:
+        ready = !endOfFrame && frame_ > it->frameAfter && time_ + kEps >= it->due;
+        break;
+      case RoutineWait::Kind::NextFrame:
+        ready = !endOfFrame && frame_ > it->frameAfter;
+        break;
+      case RoutineWait::Kind::Until:
+        ready = !endOfFrame && frame_ > it->frameAfter && (!w.until || w.until());
+        break;
+      default:
+        ready = !endOfFrame;
+        break;
     }
     if (!ready) continue;
     if (!Advance(*it)) {
@@ -525,14 +544,16 @@ void Engine::PointerPhase() {
     pressedObject_ = hitTest(p);
     if (pressedObject_) send(pressedObject_, &Component::OnPointerDown);
   }
-  if (pressedObject_ && pressedObject_->ActiveInHierarchy() && input_.PointerHeld() && !input_.PointerReleased())
+  if (pressedObject_ && pressedObject_->ActiveInHierarchy() && input_.PointerHeld() &&
+      !input_.PointerReleased())
     send(pressedObject_, &Component::OnPointerDrag);
   if (input_.PointerReleased() && pressedObject_) {
     GameObject* pressed = pressedObject_;
     pressedObject_ = nullptr;
     if (pressed->ActiveInHierarchy()) {
       send(pressed, &Component::OnPointerUp);
-      if (hitTest(p) == pressed && pressed->ActiveInHierarchy()) send(pressed, &Component::OnPointerUpAsButton);
+      if (hitTest(p) == pressed && pressed->ActiveInHierarchy())
+        send(pressed, &Component::OnPointerUpAsButton);
     }
   }
 }
@@ -579,7 +600,9 @@ void Engine::Frame(Renderer* renderer) {
       return services_.push->Pending() > 0;
     });
   if (services_.clock && options_.paceLoads && !loads_.empty())
-    hold([&] { return std::any_of(loads_.begin(), loads_.end(), [](auto& l) { return !l->loaded_; }); });
+    hold([&] {
+      return std::any_of(loads_.begin(), loads_.end(), [](auto& l) { return !l->loaded_; });
+    });
   for (auto& l : loads_) {
     l->ready_ = l->loaded_;
     l->seen_ = l->progress_;
@@ -622,8 +645,10 @@ void Engine::Frame(Renderer* renderer) {
     std::string name = std::exchange(pendingPlain_, "");
     std::string error;
     auto next = BuildScene(name, &error);
-    if (next) SwitchTo(std::move(next));
-    else Error(error + "; the current scene stays");
+    if (next)
+      SwitchTo(std::move(next));
+    else
+      Error(error + "; the current scene stays");
   }
   for (size_t i = 0; i < loads_.size();) {
     auto load = loads_[i];
@@ -635,7 +660,8 @@ void Engine::Frame(Renderer* renderer) {
     loads_.erase(loads_.begin() + long(i));
     if (load->requester_ != sceneSerial_) {
       load->failed_ = true;
-      Log("scene \"" + load->name_ + "\" loaded after the scene that asked for it ended; not opened");
+      Log("scene \"" + load->name_ +
+          "\" loaded after the scene that asked for it ended; not opened");
       continue;
     }
     if (!load->result_) {

@@ -16,9 +16,9 @@
 #pragma once
 
 #include <atomic>
-#include <list>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,12 +26,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/scenes/assets.h"
 #include "engine/core/component.h"
 #include "engine/core/input.h"
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "engine/core/subsystem.h"
+#include "engine/scenes/assets.h"
 
 struct SDL_Renderer;
 
@@ -59,7 +59,7 @@ struct Services {
   DeviceFacts* device = nullptr;
   OsActions* os = nullptr;
   Analytics* analytics = nullptr;
-  WallClock* clock = nullptr;  // for the pacing options; without it frames never wait
+  WallClock* clock = nullptr;      // for the pacing options; without it frames never wait
   Reminders* reminders = nullptr;  // local notifications; none in tests that do not ask
   PushMessaging* push = nullptr;   // push messages; its results are handed over each frame
   // Where settings.json values live (backend hosts, probe address, ...).
@@ -237,7 +237,8 @@ class Engine {
   GameObject* PointerTarget(Vec2 screen);
   void FlushDestroyed();
   void DestroyTask(std::list<Task>::iterator it);
-  void ForSubtreeComponents(GameObject* obj, bool includeInactive, const std::function<void(Component*)>& fn);
+  void ForSubtreeComponents(GameObject* obj, bool includeInactive,
+                            const std::function<void(Component*)>& fn);
 
   EngineOptions options_;
   Services services_;

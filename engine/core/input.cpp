@@ -17,7 +17,10 @@ void Input::PointerUp(Vec2 p) {
 }
 
 void Input::KeySpace(bool down) {
-  if (down) spaceDownQueued_ = true; else spaceUpQueued_ = true;
+  if (down)
+    spaceDownQueued_ = true;
+  else
+    spaceUpQueued_ = true;
   spaceHeldNow_ = down;
 }
 

@@ -14,7 +14,7 @@ class Input {
   bool PointerHeld() const { return held_; }          // down now
   bool PointerReleased() const { return released_; }  // went up this frame
   Vec2 PointerPosition() const { return position_; }
-  bool BackPressed() const { return backPressed_; }   // the device back key (Escape)
+  bool BackPressed() const { return backPressed_; }  // the device back key (Escape)
   bool SpacePressed() const { return spacePressed_; }
   bool SpaceReleased() const { return spaceReleased_; }
   bool SpaceHeld() const { return spaceHeld_; }

@@ -8,7 +8,7 @@ bool ParseColor(const std::string& text, Color& out) {
     unsigned x = 0;
     for (size_t k = 0; k < n; ++k) {
       char c = text[i + k];
-      unsigned d = (c >= '0' && c <= '9') ? c - '0'
+      unsigned d = (c >= '0' && c <= '9')   ? c - '0'
                    : (c >= 'a' && c <= 'f') ? c - 'a' + 10
                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10
                                             : 99;

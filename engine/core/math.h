@@ -24,7 +24,9 @@ struct Color {
   uint8_t G8() const { return To8(g); }
   uint8_t B8() const { return To8(b); }
   uint8_t A8() const { return To8(a); }
-  static uint8_t To8(float v) { return uint8_t(std::lround(std::fmin(1.f, std::fmax(0.f, v)) * 255)); }
+  static uint8_t To8(float v) {
+    return uint8_t(std::lround(std::fmin(1.f, std::fmax(0.f, v)) * 255));
+  }
 };
 
 // Parses "#rgb", "#rrggbb" or "#rrggbbaa"; false on anything else.

@@ -92,22 +92,26 @@ void GameObject::SetParent(GameObject* parent, bool keepWorldPosition) {
   }
   bool isActive = ActiveInHierarchy();
   if (scene_ && scene_->running && wasActive != isActive) {
-    if (isActive) scene_->GetEngine().ObjectActivated(this);
-    else scene_->GetEngine().ObjectDeactivated(this);
+    if (isActive)
+      scene_->GetEngine().ObjectActivated(this);
+    else
+      scene_->GetEngine().ObjectDeactivated(this);
   }
 }
 
 void GameObject::SetAsFirstSibling() {
   if (!parent_) return;
   auto& siblings = parent_->children_;
-  auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& c) { return c.get() == this; });
+  auto it =
+      std::find_if(siblings.begin(), siblings.end(), [&](auto& c) { return c.get() == this; });
   if (it != siblings.end()) std::rotate(siblings.begin(), it, std::next(it));
 }
 
 void GameObject::SetAsLastSibling() {
   if (!parent_) return;
   auto& siblings = parent_->children_;
-  auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& c) { return c.get() == this; });
+  auto it =
+      std::find_if(siblings.begin(), siblings.end(), [&](auto& c) { return c.get() == this; });
   if (it != siblings.end()) std::rotate(it, std::next(it), siblings.end());
 }
 

@@ -16,8 +16,8 @@
 namespace alefba {
 
 struct Transform {
-  Vec2 position;     // relative to the parent; world units, or canvas units under a canvas
-  float z = 0;       // smaller is nearer the camera; pointer events go to the nearest collider
+  Vec2 position;       // relative to the parent; world units, or canvas units under a canvas
+  float z = 0;         // smaller is nearer the camera; pointer events go to the nearest collider
   float rotation = 0;  // degrees, counter-clockwise
   Vec2 scale{1, 1};
   // Degrees about the vertical axis: the object is drawn squeezed across by cos(yaw), so 180
@@ -39,8 +39,8 @@ struct Affine {
   float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
   Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
   Affine operator*(const Affine& o) const {
-    return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-            a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+    return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+            b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
   }
   Affine Inverse() const;
   static Affine TRS(Vec2 t, float degrees, Vec2 s);
@@ -57,9 +57,10 @@ class GameObject : public Referable {
   std::string tag;
   Transform transform;
   RectLayout rect;
-  int order = 0;  // drawing order within its layer; higher draws later (on top)
+  int order = 0;        // drawing order within its layer; higher draws later (on top)
   bool visible = true;  // false hides the drawing of the whole subtree (it still runs)
-  bool dontDestroyOnLoad = false;  // a top-level object moves to the process-wide root when its scene starts
+  bool dontDestroyOnLoad =
+      false;  // a top-level object moves to the process-wide root when its scene starts
 
   bool ActiveSelf() const { return active_; }
   bool ActiveInHierarchy() const;

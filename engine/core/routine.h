@@ -22,7 +22,7 @@ namespace alefba {
 struct RoutineWait {
   enum class Kind { None, Seconds, NextFrame, EndOfFrame, Until, Child };
   Kind kind = Kind::None;
-  double seconds = 0;          // Seconds: length of the wait
+  double seconds = 0;           // Seconds: length of the wait
   std::function<bool()> until;  // Until: resume once this is true
   void* child = nullptr;        // Child: coroutine handle address of a routine awaited in place
 };
@@ -84,7 +84,9 @@ inline detail::WaitAwaiter WaitSeconds(double seconds) {
 // Resumes in the next frame.
 inline detail::WaitAwaiter NextFrame() { return {{RoutineWait::Kind::NextFrame, 0, {}, nullptr}}; }
 // Resumes after this frame has been drawn.
-inline detail::WaitAwaiter EndOfFrame() { return {{RoutineWait::Kind::EndOfFrame, 0, {}, nullptr}}; }
+inline detail::WaitAwaiter EndOfFrame() {
+  return {{RoutineWait::Kind::EndOfFrame, 0, {}, nullptr}};
+}
 // Resumes in the first frame (from the next on) in which `condition` holds.
 inline detail::WaitAwaiter Until(std::function<bool()> condition) {
   return {{RoutineWait::Kind::Until, 0, std::move(condition), nullptr}};

@@ -11,7 +11,8 @@ Scene::Scene(std::string name, Engine* engine)
 
 Scene::~Scene() { root_.reset(); }
 
-static GameObject* FindActive(const GameObject& o, const std::function<bool(const GameObject&)>& match) {
+static GameObject* FindActive(const GameObject& o,
+                              const std::function<bool(const GameObject&)>& match) {
   for (auto& c : o.Children()) {
     if (!c->ActiveSelf() || c->PendingDestroy()) continue;
     if (match(*c)) return c.get();

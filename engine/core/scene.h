@@ -33,7 +33,7 @@ class Scene {
 
   std::filesystem::path file;
   std::map<std::string, nlohmann::json> templates;  // by name, as written in the file
-  bool running = false;  // true once it became the engine's scene
+  bool running = false;                             // true once it became the engine's scene
 
  private:
   std::string name_;

@@ -19,43 +19,43 @@ extern "C" {
 namespace {
 // FFmpeg is opened when the first clip is, not at start: its libraries and what they pull in
 // (some 150 shared objects) would otherwise be mapped and linked before the first frame.
-#define ALEFBA_FFMPEG_FUNCTIONS(X) \
-  X(avutil, av_channel_layout_copy) \
-  X(avutil, av_channel_layout_default) \
-  X(avutil, av_channel_layout_uninit) \
-  X(avutil, av_frame_alloc) \
-  X(avutil, av_frame_free) \
-  X(avutil, av_frame_unref) \
-  X(avutil, av_get_bytes_per_sample) \
-  X(avutil, av_strerror) \
-  X(avcodec, av_packet_alloc) \
-  X(avcodec, av_packet_free) \
-  X(avcodec, av_packet_unref) \
-  X(avcodec, avcodec_alloc_context3) \
-  X(avcodec, avcodec_find_decoder) \
-  X(avcodec, avcodec_flush_buffers) \
-  X(avcodec, avcodec_free_context) \
-  X(avcodec, avcodec_get_name) \
-  X(avcodec, avcodec_open2) \
+#define ALEFBA_FFMPEG_FUNCTIONS(X)          \
+  X(avutil, av_channel_layout_copy)         \
+  X(avutil, av_channel_layout_default)      \
+  X(avutil, av_channel_layout_uninit)       \
+  X(avutil, av_frame_alloc)                 \
+  X(avutil, av_frame_free)                  \
+  X(avutil, av_frame_unref)                 \
+  X(avutil, av_get_bytes_per_sample)        \
+  X(avutil, av_strerror)                    \
+  X(avcodec, av_packet_alloc)               \
+  X(avcodec, av_packet_free)                \
+  X(avcodec, av_packet_unref)               \
+  X(avcodec, avcodec_alloc_context3)        \
+  X(avcodec, avcodec_find_decoder)          \
+  X(avcodec, avcodec_flush_buffers)         \
+  X(avcodec, avcodec_free_context)          \
+  X(avcodec, avcodec_get_name)              \
+  X(avcodec, avcodec_open2)                 \
   X(avcodec, avcodec_parameters_to_context) \
-  X(avcodec, avcodec_receive_frame) \
-  X(avcodec, avcodec_send_packet) \
-  X(avformat, av_find_best_stream) \
-  X(avformat, av_guess_frame_rate) \
-  X(avformat, av_read_frame) \
-  X(avformat, av_seek_frame) \
-  X(avformat, avformat_close_input) \
-  X(avformat, avformat_find_stream_info) \
-  X(avformat, avformat_open_input) \
-  X(swresample, swr_alloc_set_opts2) \
-  X(swresample, swr_convert) \
-  X(swresample, swr_free) \
-  X(swresample, swr_get_out_samples) \
-  X(swresample, swr_init) \
-  X(swscale, sws_freeContext) \
-  X(swscale, sws_getCachedContext) \
-  X(swscale, sws_getCoefficients) \
-  X(swscale, sws_scale) \
+  X(avcodec, avcodec_receive_frame)         \
+  X(avcodec, avcodec_send_packet)           \
+  X(avformat, av_find_best_stream)          \
+  X(avformat, av_guess_frame_rate)          \
+  X(avformat, av_read_frame)                \
+  X(avformat, av_seek_frame)                \
+  X(avformat, avformat_close_input)         \
+  X(avformat, avformat_find_stream_info)    \
+  X(avformat, avformat_open_input)          \
+  X(swresample, swr_alloc_set_opts2)        \
+  X(swresample, swr_convert)                \
+  X(swresample, swr_free)                   \
+  X(swresample, swr_get_out_samples)        \
+  X(swresample, swr_init)                   \
+  X(swscale, sws_freeContext)               \
+  X(swscale, sws_getCachedContext)          \
+  X(swscale, sws_getCoefficients)           \
+  X(swscale, sws_scale)                     \
   X(swscale, sws_setColorspaceDetails)
 
 struct FfmpegApi {
@@ -71,7 +71,8 @@ FfmpegApi LoadFfmpeg() {
   auto open = [&](const char* base, int major) -> void* {
     std::string soname = std::string("lib") + base + ".so." + std::to_string(major);
     void* lib = dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib && api.error.empty()) api.error = "cannot open " + soname + " (install FFmpeg's libraries)";
+    if (!lib && api.error.empty())
+      api.error = "cannot open " + soname + " (install FFmpeg's libraries)";
     return lib;
   };
   void* avutil = open("avutil", LIBAVUTIL_VERSION_MAJOR);
@@ -80,8 +81,8 @@ FfmpegApi LoadFfmpeg() {
   void* swresample = open("swresample", LIBSWRESAMPLE_VERSION_MAJOR);
   void* swscale = open("swscale", LIBSWSCALE_VERSION_MAJOR);
   if (!api.error.empty()) return api;
-#define X(lib, name)                                                        \
-  api.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name));       \
+#define X(lib, name)                                                 \
+  api.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name)); \
   if (!api.name && api.error.empty()) api.error = "FFmpeg has no " #name;
   ALEFBA_FFMPEG_FUNCTIONS(X)
 #undef X
@@ -146,7 +147,8 @@ FormatPtr OpenFormat(const std::filesystem::path& file, std::string* error) {
 CodecPtr OpenCodec(const AVStream* stream, std::string* error) {
   const AVCodec* codec = Av().avcodec_find_decoder(stream->codecpar->codec_id);
   if (!codec) {
-    if (error) *error = std::string("no decoder for ") + Av().avcodec_get_name(stream->codecpar->codec_id);
+    if (error)
+      *error = std::string("no decoder for ") + Av().avcodec_get_name(stream->codecpar->codec_id);
     return nullptr;
   }
   CodecPtr ctx(Av().avcodec_alloc_context3(codec));
@@ -167,11 +169,20 @@ CodecPtr OpenCodec(const AVStream* stream, std::string* error) {
 
 bool SampleFormatOf(uint16_t sdl, AVSampleFormat& out) {
   switch (sdl) {
-    case AUDIO_U8: out = AV_SAMPLE_FMT_U8; return true;
-    case AUDIO_S16SYS: out = AV_SAMPLE_FMT_S16; return true;
-    case AUDIO_S32SYS: out = AV_SAMPLE_FMT_S32; return true;
-    case AUDIO_F32SYS: out = AV_SAMPLE_FMT_FLT; return true;
-    default: return false;
+    case AUDIO_U8:
+      out = AV_SAMPLE_FMT_U8;
+      return true;
+    case AUDIO_S16SYS:
+      out = AV_SAMPLE_FMT_S16;
+      return true;
+    case AUDIO_S32SYS:
+      out = AV_SAMPLE_FMT_S32;
+      return true;
+    case AUDIO_F32SYS:
+      out = AV_SAMPLE_FMT_FLT;
+      return true;
+    default:
+      return false;
   }
 }
 }  // namespace
@@ -212,8 +223,10 @@ struct VideoDecoder::Impl {
     startSeconds = vs->start_time != AV_NOPTS_VALUE ? vs->start_time * timeBase : 0;
     AVRational rate = Av().av_guess_frame_rate(fmt.get(), vs, nullptr);
     if (rate.num > 0 && rate.den > 0) frameStep = av_q2d(av_inv_q(rate));
-    if (fmt->duration > 0) duration = double(fmt->duration) / AV_TIME_BASE;
-    else if (vs->duration > 0) duration = vs->duration * timeBase;
+    if (fmt->duration > 0)
+      duration = double(fmt->duration) / AV_TIME_BASE;
+    else if (vs->duration > 0)
+      duration = vs->duration * timeBase;
     return true;
   }
 
@@ -228,7 +241,8 @@ struct VideoDecoder::Impl {
   // Back to the first picture: a seek when the file allows it, else the file opened anew.
   void Restart() {
     Forget();
-    int64_t target = fmt->streams[video]->start_time != AV_NOPTS_VALUE ? fmt->streams[video]->start_time : 0;
+    int64_t target =
+        fmt->streams[video]->start_time != AV_NOPTS_VALUE ? fmt->streams[video]->start_time : 0;
     if (Av().av_seek_frame(fmt.get(), video, target, AVSEEK_FLAG_BACKWARD) >= 0) {
       Av().avcodec_flush_buffers(codec.get());
       return;
@@ -296,7 +310,8 @@ struct VideoDecoder::Impl {
 VideoDecoder::VideoDecoder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 VideoDecoder::~VideoDecoder() = default;
 
-std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::filesystem::path& file, std::string* error) {
+std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::filesystem::path& file,
+                                                 std::string* error) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) {
     if (error) *error = "no such file";
@@ -334,20 +349,20 @@ bool VideoDecoder::ToRgba(uint8_t* pixels, int pitch) {
   if (!d.shownValid) return false;
   const AVFrame* f = d.shown.get();
   int w = Width(), h = Height();
-  d.sws = Av().sws_getCachedContext(d.sws, f->width, f->height, AVPixelFormat(f->format), w, h, AV_PIX_FMT_RGBA,
-                               SWS_BILINEAR, nullptr, nullptr, nullptr);
+  d.sws = Av().sws_getCachedContext(d.sws, f->width, f->height, AVPixelFormat(f->format), w, h,
+                                    AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!d.sws) return false;
   int space = f->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
   int fullRange = f->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-  Av().sws_setColorspaceDetails(d.sws, Av().sws_getCoefficients(space), fullRange, Av().sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
-                           1 << 16, 1 << 16);
+  Av().sws_setColorspaceDetails(d.sws, Av().sws_getCoefficients(space), fullRange,
+                                Av().sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
   uint8_t* dst[4] = {pixels, nullptr, nullptr, nullptr};
   int stride[4] = {pitch, 0, 0, 0};
   return Av().sws_scale(d.sws, f->data, f->linesize, 0, f->height, dst, stride) > 0;
 }
 
-bool VideoDecoder::DecodeAudio(int rate, uint16_t sdlFormat, int channels, std::vector<uint8_t>& out,
-                               std::string* error) const {
+bool VideoDecoder::DecodeAudio(int rate, uint16_t sdlFormat, int channels,
+                               std::vector<uint8_t>& out, std::string* error) const {
   out.clear();
   AVSampleFormat sampleFormat;
   if (!SampleFormatOf(sdlFormat, sampleFormat) || channels <= 0 || rate <= 0) {
@@ -374,8 +389,8 @@ bool VideoDecoder::DecodeAudio(int rate, uint16_t sdlFormat, int channels, std::
     Av().av_channel_layout_copy(&inLayout, &codec->ch_layout);
   Av().av_channel_layout_default(&outLayout, channels);
   SwrContext* rawSwr = nullptr;
-  int r = Av().swr_alloc_set_opts2(&rawSwr, &outLayout, sampleFormat, rate, &inLayout, codec->sample_fmt,
-                              codec->sample_rate, 0, nullptr);
+  int r = Av().swr_alloc_set_opts2(&rawSwr, &outLayout, sampleFormat, rate, &inLayout,
+                                   codec->sample_fmt, codec->sample_rate, 0, nullptr);
   std::unique_ptr<SwrContext, SwrFreer> swr(rawSwr);
   Av().av_channel_layout_uninit(&inLayout);
   Av().av_channel_layout_uninit(&outLayout);

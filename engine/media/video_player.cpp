@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
-#include "engine/render/render.h"
 #include "engine/media/video_decoder.h"
+#include "engine/render/render.h"
 
 namespace alefba {
 
@@ -62,13 +62,16 @@ bool VideoPlayer::Open() {
   }
   std::string error;
   std::filesystem::path file = engine().Options().contentDir / clip;
-  if (!InsideContent(clip)) error = "it must be a path inside the content folder";
-  else decoder_ = VideoDecoder::Open(file, &error);
+  if (!InsideContent(clip))
+    error = "it must be a path inside the content folder";
+  else
+    decoder_ = VideoDecoder::Open(file, &error);
   if (!decoder_) {
     // The intro clip is build output, so a missing one most likely means an unfinished build.
-    std::string hint = clip == "video/intro.mp4" ? "; the build makes it with scripts/make_clip" : "";
-    engine().Error(where + ": clip file \"" + clip + "\" cannot be played: " + error + " (looked at " +
-                   file.string() + hint + ")");
+    std::string hint =
+        clip == "video/intro.mp4" ? "; the build makes it with scripts/make_clip" : "";
+    engine().Error(where + ": clip file \"" + clip + "\" cannot be played: " + error +
+                   " (looked at " + file.string() + hint + ")");
     return false;
   }
   int freq = 0, channels = 0;
@@ -193,8 +196,8 @@ void VideoPlayer::Draw(RenderContext& ctx) {
   float aspect = decoder_->Aspect();
   if (area.w <= 0 || area.h <= 0 || aspect <= 0) return;
   float w = std::min(area.w, area.h * aspect), h = w / aspect;
-  ctx.renderer.DrawVideo(toScreen, {area.x + (area.w - w) / 2, area.y + (area.h - h) / 2, w, h}, *texture_,
-                         {1, 1, 1, 1});
+  ctx.renderer.DrawVideo(toScreen, {area.x + (area.w - w) / 2, area.y + (area.h - h) / 2, w, h},
+                         *texture_, {1, 1, 1, 1});
 }
 
 }  // namespace alefba

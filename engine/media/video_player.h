@@ -68,10 +68,10 @@ class VideoPlayer : public Component {
   Mix_Chunk* chunk_ = nullptr;
   int channel_ = -1;
   bool playing_ = false, paused_ = false;
-  bool shows_ = false;     // played since the last Stop: frames are drawn
-  double startedAt_ = 0;   // engine time at clip time 0
-  double time_ = 0;        // clip time while paused or ended
-  long passes_ = 0;        // looping: passes begun, so the sound starts again with each
+  bool shows_ = false;    // played since the last Stop: frames are drawn
+  double startedAt_ = 0;  // engine time at clip time 0
+  double time_ = 0;       // clip time while paused or ended
+  long passes_ = 0;       // looping: passes begun, so the sound starts again with each
 };
 
 }  // namespace alefba

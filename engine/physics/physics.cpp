@@ -49,7 +49,9 @@ void ShapeMap(const GameObject& o, float out[4]) {
   out[3] = -sn * m.c + cs * m.d;
 }
 
-b2Vec2 MapPoint(const float m[4], Vec2 p) { return {m[0] * p.x + m[2] * p.y, m[1] * p.x + m[3] * p.y}; }
+b2Vec2 MapPoint(const float m[4], Vec2 p) {
+  return {m[0] * p.x + m[2] * p.y, m[1] * p.x + m[3] * p.y};
+}
 
 float WorldZ(const GameObject* o) {
   float z = 0;
@@ -95,9 +97,12 @@ void KeepMass(b2Body* body) {
 
 b2BodyType ToB2(BodyType t) {
   switch (t) {
-    case BodyType::Dynamic: return b2_dynamicBody;
-    case BodyType::Kinematic: return b2_kinematicBody;
-    case BodyType::Static: break;
+    case BodyType::Dynamic:
+      return b2_dynamicBody;
+    case BodyType::Kinematic:
+      return b2_kinematicBody;
+    case BodyType::Static:
+      break;
   }
   return b2_staticBody;
 }
@@ -135,7 +140,8 @@ void PhysicsWorld::Add(Collider* c) {
 void PhysicsWorld::Remove(Collider* c) {
   std::erase(colliders_, c);
   bySerial_.erase(c->serial_);
-  std::erase_if(overlaps_, [&](const auto& p) { return p.first == c->serial_ || p.second == c->serial_; });
+  std::erase_if(overlaps_,
+                [&](const auto& p) { return p.first == c->serial_ || p.second == c->serial_; });
 }
 
 void PhysicsWorld::Add(Body* b) { bodies_.push_back(b); }
@@ -178,9 +184,10 @@ void PhysicsWorld::Step(double dt) {
   for (Body* b : bodies_) {
     b2Body* body = b->body_;
     if (!body || !body->IsEnabled() || !body->IsAwake()) continue;
-    bool moving = body->GetType() == b2_dynamicBody ||
-                  (body->GetType() == b2_kinematicBody &&
-                   (body->GetLinearVelocity().LengthSquared() > 0 || body->GetAngularVelocity() != 0));
+    bool moving =
+        body->GetType() == b2_dynamicBody ||
+        (body->GetType() == b2_kinematicBody &&
+         (body->GetLinearVelocity().LengthSquared() > 0 || body->GetAngularVelocity() != 0));
     if (!moving) continue;
     GameObject* o = b->gameObject();
     o->SetWorldPosition(FromB2(body->GetPosition()));
@@ -212,7 +219,8 @@ void PhysicsWorld::ReportTriggers() {
         world_->QueryAABB(&q, f->GetAABB(child));
         for (b2Fixture* g : q.found) {
           Collider* other = ColliderOf(g);
-          if (!other || other == c || other->gameObject() == c->gameObject() || g->GetBody() == f->GetBody())
+          if (!other || other == c || other->gameObject() == c->gameObject() ||
+              g->GetBody() == f->GetBody())
             continue;
           std::pair<uint64_t, uint64_t> key = std::minmax(c->serial_, other->serial_);
           if (now.count(key)) continue;
@@ -235,7 +243,8 @@ void PhysicsWorld::ReportTriggers() {
   std::vector<Event> events;
   for (auto& p : overlaps_)
     if (!now.count(p)) events.push_back({Kind::Exit, p.first, p.second});
-  for (auto& p : now) events.push_back({overlaps_.count(p) ? Kind::Stay : Kind::Enter, p.first, p.second});
+  for (auto& p : now)
+    events.push_back({overlaps_.count(p) ? Kind::Stay : Kind::Enter, p.first, p.second});
   overlaps_ = std::move(now);
 
   auto find = [&](uint64_t serial) -> Collider* {
@@ -246,7 +255,8 @@ void PhysicsWorld::ReportTriggers() {
   auto pairAlive = [&](const Event& e, Collider*& a, Collider*& b) {
     a = find(e.a);
     b = find(e.b);
-    if (!a || !b || a->gameObject()->PendingDestroy() || b->gameObject()->PendingDestroy()) return false;
+    if (!a || !b || a->gameObject()->PendingDestroy() || b->gameObject()->PendingDestroy())
+      return false;
     return e.kind == Kind::Exit || (a->Live() && b->Live());
   };
   auto send = [&](Collider& self, Collider& other, Kind kind) {
@@ -257,9 +267,15 @@ void PhysicsWorld::ReportTriggers() {
       if (!comp->enabled() || !comp->awoken_ || !o->ActiveInHierarchy()) continue;
       Guarded(*comp, "trigger", [&] {
         switch (kind) {
-          case Kind::Enter: comp->OnTriggerEnter(other); break;
-          case Kind::Stay: comp->OnTriggerStay(other); break;
-          case Kind::Exit: comp->OnTriggerExit(other); break;
+          case Kind::Enter:
+            comp->OnTriggerEnter(other);
+            break;
+          case Kind::Stay:
+            comp->OnTriggerStay(other);
+            break;
+          case Kind::Exit:
+            comp->OnTriggerExit(other);
+            break;
         }
       });
     }
@@ -336,12 +352,14 @@ Collider* PhysicsWorld::OverlapPoint(Vec2 p) {
 RaycastHit PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float maxDistance) {
   RaycastHit hit;
   float len = direction.Length();
-  if (!Finite(origin) || !(len > 1e-9f) || !(maxDistance > 0) || !std::isfinite(maxDistance)) return hit;
+  if (!Finite(origin) || !(len > 1e-9f) || !(maxDistance > 0) || !std::isfinite(maxDistance))
+    return hit;
   Sync();
   struct Ray : b2RayCastCallback {
     RaycastHit* hit;
     float best = 2;
-    float ReportFixture(b2Fixture* f, const b2Vec2& point, const b2Vec2& normal, float fraction) override {
+    float ReportFixture(b2Fixture* f, const b2Vec2& point, const b2Vec2& normal,
+                        float fraction) override {
       Collider* c = ColliderOf(f);
       if (!c) return -1;  // not ours: ignore it and go on
       if (fraction < best) {
@@ -364,7 +382,10 @@ RaycastHit PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float maxDistance)
 
 void Collider::Declare(Declarer<Collider>& d) {
   d.Enum("shape", &Collider::shape,
-         {{"box", Shape::Box}, {"circle", Shape::Circle}, {"edge", Shape::Edge}, {"polygon", Shape::Polygon}})
+         {{"box", Shape::Box},
+          {"circle", Shape::Circle},
+          {"edge", Shape::Edge},
+          {"polygon", Shape::Polygon}})
       .Field("size", &Collider::size)
       .Field("radius", &Collider::radius)
       .Field("offset", &Collider::offset)
@@ -471,8 +492,9 @@ void Collider::Build() {
   switch (shape) {
     case Shape::Box: {
       Vec2 h = size * 0.5f;
-      std::vector<b2Vec2> corners = {MapPoint(m, offset + Vec2{-h.x, -h.y}), MapPoint(m, offset + Vec2{h.x, -h.y}),
-                                     MapPoint(m, offset + Vec2{h.x, h.y}), MapPoint(m, offset + Vec2{-h.x, h.y})};
+      std::vector<b2Vec2> corners = {
+          MapPoint(m, offset + Vec2{-h.x, -h.y}), MapPoint(m, offset + Vec2{h.x, -h.y}),
+          MapPoint(m, offset + Vec2{h.x, h.y}), MapPoint(m, offset + Vec2{-h.x, h.y})};
       b2PolygonShape poly;
       if (MakePolygon(corners, poly)) add(poly);
       break;
@@ -520,8 +542,10 @@ void Collider::Release() {
   if (w && !w->IsLocked()) {
     if (hostBody_)
       for (b2Fixture* f : fixtures_) hostBody_->DestroyFixture(f);
-    if (ownBody_) w->DestroyBody(ownBody_);
-    else KeepMass(hostBody_);
+    if (ownBody_)
+      w->DestroyBody(ownBody_);
+    else
+      KeepMass(hostBody_);
   }
   fixtures_.clear();
   ownBody_ = hostBody_ = nullptr;
@@ -565,7 +589,9 @@ bool Collider::ContainsPoint(Vec2 p) {
 void Body::Declare(Declarer<Body>& d) {
   // "type" names the component kind in scene files, so the field has its own name.
   d.Enum("bodyType", &Body::type,
-         {{"dynamic", BodyType::Dynamic}, {"kinematic", BodyType::Kinematic}, {"static", BodyType::Static}})
+         {{"dynamic", BodyType::Dynamic},
+          {"kinematic", BodyType::Kinematic},
+          {"static", BodyType::Static}})
       .Field("gravityScale", &Body::gravityScale)
       .Field("fixedRotation", &Body::fixedRotation)
       .Field("velocity", &Body::velocity)
@@ -606,7 +632,8 @@ b2Body* Body::Ensure() {
   syncedAngle_ = pose.angle;
   // Colliders built before this body existed stood on their own; they join it now.
   for (auto& comp : gameObject()->Components())
-    if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->built_ && c->hostBody_ != body_) c->Reshape();
+    if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->built_ && c->hostBody_ != body_)
+      c->Reshape();
   return body_;
 }
 
@@ -616,7 +643,8 @@ void Body::Release() {
   dying_ = true;
   std::vector<Collider*> riders;
   for (auto& comp : gameObject()->Components())
-    if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->hostBody_ == body_) riders.push_back(c);
+    if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->hostBody_ == body_)
+      riders.push_back(c);
   for (Collider* c : riders) c->Release();
   if (world_ && !world_->B2()->IsLocked()) world_->B2()->DestroyBody(body_);
   body_ = nullptr;
@@ -664,7 +692,9 @@ void Body::SetType(BodyType t) {
 
 void Body::SetTypeByName(const std::string& name) {
   static const std::vector<std::pair<std::string, BodyType>> kNames = {
-      {"dynamic", BodyType::Dynamic}, {"kinematic", BodyType::Kinematic}, {"static", BodyType::Static}};
+      {"dynamic", BodyType::Dynamic},
+      {"kinematic", BodyType::Kinematic},
+      {"static", BodyType::Static}};
   for (auto& [n, t] : kNames)
     if (n == name) return SetType(t);
   if (scene()) {

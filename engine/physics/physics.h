@@ -123,7 +123,7 @@ class Collider : public Component {
  private:
   friend class PhysicsWorld;
   friend class Body;
-  void Build();  // creates the fixtures (and an own static body when there is no Body)
+  void Build();    // creates the fixtures (and an own static body when there is no Body)
   void Release();  // removes them
   void Reshape();  // rebuilds after a change, when it is live
   bool Live() const { return world_ && IsActiveAndEnabled(); }
@@ -131,8 +131,8 @@ class Collider : public Component {
   PhysicsWorld* world_ = nullptr;
   uint64_t serial_ = 0;
   bool built_ = false;
-  b2Body* ownBody_ = nullptr;   // when there is no Body on the object
-  b2Body* hostBody_ = nullptr;  // the body the fixtures are on
+  b2Body* ownBody_ = nullptr;         // when there is no Body on the object
+  b2Body* hostBody_ = nullptr;        // the body the fixtures are on
   std::vector<b2Fixture*> fixtures_;  // none while the shape is degenerate (scaled to 0)
   // The object's world linear map, relative to its body, that the fixtures were built with.
   float shapeMap_[4] = {1, 0, 0, 1};

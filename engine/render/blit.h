@@ -19,8 +19,8 @@ struct BlitPixels {
   int dstPitch;         // in pixels
   int w, h;
   uint8_t r = 255, g = 255, b = 255, a = 255;  // tint and opacity, as SDL's colour and alpha mods
-  bool blend = true;      // false: the (tinted) source replaces what is there
-  bool srcOpaque = false; // the source's alpha byte means nothing (XRGB)
+  bool blend = true;                           // false: the (tinted) source replaces what is there
+  bool srcOpaque = false;                      // the source's alpha byte means nothing (XRGB)
   bool dstAlpha = false;  // the screen keeps alpha (ARGB8888): it is composed too
   bool flipX = false;     // mirrored left to right: `src` is the row's first pixel still
 };

@@ -1,10 +1,9 @@
 #include "engine/render/camera.h"
 
-#include "engine/core/object.h"
-
 #include <functional>
 
 #include "engine/core/engine.h"
+#include "engine/core/object.h"
 #include "engine/core/scene.h"
 
 namespace alefba {
@@ -32,9 +31,10 @@ bool Camera::Sees(const GameObject& o) const {
 ALEFBA_COMPONENT(Camera, "Camera")
 
 PixelRect Camera::ScreenArea() const {
-  PixelRect band = Letterbox(StageOf(engine().ScreenWidth(), engine().ScreenHeight()), letterboxAspect);
-  return {band.x + viewport.x * band.w, band.y + (1 - viewport.y - viewport.h) * band.h, viewport.w * band.w,
-          viewport.h * band.h};
+  PixelRect band =
+      Letterbox(StageOf(engine().ScreenWidth(), engine().ScreenHeight()), letterboxAspect);
+  return {band.x + viewport.x * band.w, band.y + (1 - viewport.y - viewport.h) * band.h,
+          viewport.w * band.w, viewport.h * band.h};
 }
 
 float Camera::PixelsPerUnit() const {
@@ -56,7 +56,9 @@ Affine Camera::WorldToScreen() const {
   return {ppu, 0, 0, -ppu, cx - cam.x * ppu, cy + cam.y * ppu};
 }
 
-Vec2 Camera::ScreenToWorldPoint(Vec2 screen) const { return WorldToScreen().Inverse().Apply(screen); }
+Vec2 Camera::ScreenToWorldPoint(Vec2 screen) const {
+  return WorldToScreen().Inverse().Apply(screen);
+}
 Vec2 Camera::WorldToScreenPoint(Vec2 world) const { return WorldToScreen().Apply(world); }
 
 Vec2 Camera::ViewportToWorldPoint(Vec2 v) const {

@@ -15,9 +15,7 @@ PixelRect Canvas::ScreenArea() const {
   return StageOf(engine().ScreenWidth(), engine().ScreenHeight());
 }
 
-float Canvas::Scale() const {
-  return referenceSize.y > 0 ? ScreenArea().h / referenceSize.y : 1.f;
-}
+float Canvas::Scale() const { return referenceSize.y > 0 ? ScreenArea().h / referenceSize.y : 1.f; }
 
 Vec2 Canvas::Size() const { return {ScreenArea().w / Scale(), referenceSize.y}; }
 

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
 #include "engine/render/camera.h"
 #include "engine/render/canvas.h"
-#include "engine/core/engine.h"
 #include "engine/render/render.h"
-#include "engine/core/scene.h"
 #include "engine/text/text_shaper.h"
 
 namespace alefba {
@@ -61,7 +61,8 @@ void Engine::Draw(Renderer& renderer) {
   std::vector<Camera*> cameras;
   CollectCameras(scene_->Root(), cameras);
   CollectCameras(persistentScene_->Root(), cameras);
-  std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+  std::stable_sort(cameras.begin(), cameras.end(),
+                   [](Camera* a, Camera* b) { return a->depth < b->depth; });
   renderer.Clear(cameras.empty() ? Color{0.05f, 0.05f, 0.1f, 1} : cameras.front()->background);
 
   std::vector<Canvas*> canvases;

@@ -14,7 +14,9 @@ thread_local bool limited = false, deferred = false;
 void Start(double seconds) {
   limited = seconds > 0;
   deferred = false;
-  if (limited) deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  if (limited)
+    deadline = Clock::now() +
+               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 bool Limited() { return limited; }

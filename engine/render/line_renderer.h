@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "engine/scenes/declare.h"
 #include "engine/render/render.h"
+#include "engine/scenes/declare.h"
 
 namespace alefba {
 

@@ -17,7 +17,8 @@ Spans Split(float start, float length, float a, float b) {
 }
 }  // namespace
 
-std::vector<SlicePiece> NineSlicePieces(Rect box, Vec2 pictureSize, SliceBorder border, float unitsPerPixel) {
+std::vector<SlicePiece> NineSlicePieces(Rect box, Vec2 pictureSize, SliceBorder border,
+                                        float unitsPerPixel) {
   std::vector<SlicePiece> pieces;
   if (pictureSize.x <= 0 || pictureSize.y <= 0 || box.w <= 0 || box.h <= 0) return pieces;
   // Source cuts, 0..1 of the picture: left to right, and top to bottom (y down).
@@ -32,10 +33,11 @@ std::vector<SlicePiece> NineSlicePieces(Rect box, Vec2 pictureSize, SliceBorder 
   // Cuts in local units: x left to right, y bottom to top.
   Spans xs = Split(box.x, box.w, bl * k, br * k);
   Spans ys = Split(box.y, box.h, bb * k, bt * k);
-  for (int row = 0; row < 3; ++row) {    // top to bottom in the picture
-    int yr = 2 - row;                    // bottom to top in local units
+  for (int row = 0; row < 3; ++row) {  // top to bottom in the picture
+    int yr = 2 - row;                  // bottom to top in local units
     for (int col = 0; col < 3; ++col) {
-      Rect local{xs.cut[col], ys.cut[yr], xs.cut[col + 1] - xs.cut[col], ys.cut[yr + 1] - ys.cut[yr]};
+      Rect local{xs.cut[col], ys.cut[yr], xs.cut[col + 1] - xs.cut[col],
+                 ys.cut[yr + 1] - ys.cut[yr]};
       Rect uv{u[col], v[row], u[col + 1] - u[col], v[row + 1] - v[row]};
       if (local.w <= 0 || local.h <= 0 || uv.w <= 0 || uv.h <= 0) continue;
       pieces.push_back({local, uv});
@@ -58,8 +60,8 @@ SlicePiece CoverPiece(Rect box, Vec2 pictureSize) {
   return p;
 }
 
-void DrawPieces(Renderer& renderer, const Affine& toScreen, Rect box, const std::vector<SlicePiece>& pieces,
-                ImageAsset* image, Color tint, bool flipX) {
+void DrawPieces(Renderer& renderer, const Affine& toScreen, Rect box,
+                const std::vector<SlicePiece>& pieces, ImageAsset* image, Color tint, bool flipX) {
   if (tint.a <= 0) return;
   // One part (a cover crop) is drawn from a picture of the size it implies; the parts of a
   // nine-slice are cut at several scales, so from the picture at its own size.
@@ -72,7 +74,8 @@ void DrawPieces(Renderer& renderer, const Affine& toScreen, Rect box, const std:
 }
 
 void FieldCodec<SliceBorder>::Read(const nlohmann::json& j, SliceBorder& out, LoadContext& ctx) {
-  const char* expects = "expects [left, bottom, right, top]: the picture's border in its own pixels, each 0 or more";
+  const char* expects =
+      "expects [left, bottom, right, top]: the picture's border in its own pixels, each 0 or more";
   if (!j.is_array() || j.size() != 4) return ctx.Error(expects);
   float v[4];
   for (size_t i = 0; i < 4; ++i) {

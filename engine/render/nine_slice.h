@@ -29,7 +29,8 @@ struct SlicePiece {
 // The parts that draw a picture of `pictureSize` source pixels over `box` with `border`, one
 // source pixel being `unitsPerPixel` local units. Borders that would not fit in the box shrink,
 // all four alike, until opposite borders meet. Empty parts are left out.
-std::vector<SlicePiece> NineSlicePieces(Rect box, Vec2 pictureSize, SliceBorder border, float unitsPerPixel);
+std::vector<SlicePiece> NineSlicePieces(Rect box, Vec2 pictureSize, SliceBorder border,
+                                        float unitsPerPixel);
 
 // The middle part of a picture of `pictureSize` that fills `box` keeping its shape: the
 // picture's longer side (relative to the box) is cut evenly at both ends.
@@ -37,8 +38,8 @@ SlicePiece CoverPiece(Rect box, Vec2 pictureSize);
 
 // Draws the parts of `image` (a solid quad of `tint` without one). `flipX` mirrors the whole
 // drawing about the middle of `box`.
-void DrawPieces(Renderer& renderer, const Affine& toScreen, Rect box, const std::vector<SlicePiece>& pieces,
-                ImageAsset* image, Color tint, bool flipX);
+void DrawPieces(Renderer& renderer, const Affine& toScreen, Rect box,
+                const std::vector<SlicePiece>& pieces, ImageAsset* image, Color tint, bool flipX);
 
 template <>
 struct FieldCodec<SliceBorder> {

@@ -68,7 +68,9 @@ struct Renderer::Gathered {
 };
 
 namespace {
-bool SameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+bool SameRect(const SDL_Rect& a, const SDL_Rect& b) {
+  return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
 
 SDL_Rect Intersect(const SDL_Rect& a, const SDL_Rect& b) {
   int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -104,18 +106,23 @@ struct Renderer::Turned {
 };
 
 Renderer::Renderer(SDL_Renderer* sdl, TextShaper* text, uint32_t screenFormat, SDL_Surface* screen)
-    : sdl_(sdl), text_(text), frame_(std::make_unique<Gathered>()), last_(std::make_unique<Gathered>()) {
+    : sdl_(sdl),
+      text_(text),
+      frame_(std::make_unique<Gathered>()),
+      last_(std::make_unique<Gathered>()) {
   screen_ = screen;
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(sdl_, &info) == 0) keepsPixels_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  if (SDL_GetRendererInfo(sdl_, &info) == 0)
+    keepsPixels_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   screenFormat_ = screenFormat;
   if (SDL_Window* window = SDL_RenderGetWindow(sdl_); window && !screenFormat_) {
     SDL_Surface* surface = keepsPixels_ ? SDL_GetWindowSurface(window) : nullptr;
     screenFormat_ = surface ? surface->format->format : SDL_GetWindowPixelFormat(window);
   }
   // Formats with alpha or of other sizes gain nothing over the pictures' own.
-  if (SDL_ISPIXELFORMAT_ALPHA(screenFormat_) || SDL_BYTESPERPIXEL(screenFormat_) != 4) screenFormat_ = 0;
+  if (SDL_ISPIXELFORMAT_ALPHA(screenFormat_) || SDL_BYTESPERPIXEL(screenFormat_) != 4)
+    screenFormat_ = 0;
 }
 
 int Renderer::Width() const {
@@ -244,7 +251,8 @@ void Renderer::Run(const Command& c, const Gathered& g, const SDL_Rect* area) {
           SDL_SetTextureAlphaMod(t, c.a);
           SDL_RenderCopy(sdl_, t, nullptr, &box);
         } else {
-          SDL_RenderCopyExF(sdl_, c.texture, &c.src, &c.dst, c.angle, nullptr, SDL_RendererFlip(c.flip));
+          SDL_RenderCopyExF(sdl_, c.texture, &c.src, &c.dst, c.angle, nullptr,
+                            SDL_RendererFlip(c.flip));
         }
       }
       break;
@@ -264,16 +272,18 @@ SDL_Surface* Renderer::ScreenSurface() {
 // An unscaled copy onto the software renderer's screen, blended by hand; false when it is not
 // one (SDL draws it).
 bool Renderer::OwnCopy(const Command& c, const SDL_Rect& clip) {
-  if (!keepsPixels_ || c.dst.w != float(c.src.w) || c.dst.h != float(c.src.h) || c.dst.x != std::floor(c.dst.x) ||
-      c.dst.y != std::floor(c.dst.y) || SDL_GetRenderTarget(sdl_))
+  if (!keepsPixels_ || c.dst.w != float(c.src.w) || c.dst.h != float(c.src.h) ||
+      c.dst.x != std::floor(c.dst.x) || c.dst.y != std::floor(c.dst.y) || SDL_GetRenderTarget(sdl_))
     return false;
   SDL_Surface* screen = ScreenSurface();
   if (!screen || SDL_MUSTLOCK(screen) || screen->w != outW_ || screen->h != outH_) return false;
   uint32_t screenFormat = screen->format->format;
-  if (screenFormat != SDL_PIXELFORMAT_RGB888 && screenFormat != SDL_PIXELFORMAT_ARGB8888) return false;
+  if (screenFormat != SDL_PIXELFORMAT_RGB888 && screenFormat != SDL_PIXELFORMAT_ARGB8888)
+    return false;
   Uint32 format = 0;
   int access = 0, tw = 0, th = 0;
-  if (SDL_QueryTexture(c.texture, &format, &access, &tw, &th) != 0 || access != SDL_TEXTUREACCESS_STREAMING ||
+  if (SDL_QueryTexture(c.texture, &format, &access, &tw, &th) != 0 ||
+      access != SDL_TEXTUREACCESS_STREAMING ||
       (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888))
     return false;
   if (c.src.x < 0 || c.src.y < 0 || c.src.x + c.src.w > tw || c.src.y + c.src.h > th) return false;
@@ -289,10 +299,11 @@ bool Renderer::OwnCopy(const Command& c, const SDL_Rect& clip) {
     // Mirrored, the columns kept are those at the other end of the source.
     b.flipX = c.flip == SDL_FLIP_HORIZONTAL;
     int skipX = b.flipX ? (at.x + at.w) - (to.x + to.w) : to.x - at.x;
-    b.src = static_cast<const uint32_t*>(pixels) + size_t(c.src.y + to.y - at.y) * size_t(b.srcPitch) +
-            size_t(c.src.x + skipX);
+    b.src = static_cast<const uint32_t*>(pixels) +
+            size_t(c.src.y + to.y - at.y) * size_t(b.srcPitch) + size_t(c.src.x + skipX);
     b.dstPitch = screen->pitch / 4;
-    b.dst = static_cast<uint32_t*>(screen->pixels) + size_t(to.y) * size_t(b.dstPitch) + size_t(to.x);
+    b.dst =
+        static_cast<uint32_t*>(screen->pixels) + size_t(to.y) * size_t(b.dstPitch) + size_t(to.x);
     b.w = to.w, b.h = to.h;
     b.r = c.r, b.g = c.g, b.b = c.b, b.a = c.a;
     b.blend = c.blend;
@@ -320,10 +331,11 @@ bool Renderer::EndFrame() {
   Gathered& before = *last_;
   stats_.commands = int(now.commands.size());
   auto same = [&](const Command& a, const Command& b) {
-    if (a.kind != b.kind || a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a || a.blend != b.blend ||
-        a.flip != b.flip || a.serial != b.serial || a.angle != b.angle || !SameRect(a.src, b.src) ||
-        !SameRect(a.clip, b.clip) || !SameRect(a.bounds, b.bounds) || a.dst.x != b.dst.x || a.dst.y != b.dst.y ||
-        a.dst.w != b.dst.w || a.dst.h != b.dst.h || a.vertices != b.vertices || a.indices != b.indices)
+    if (a.kind != b.kind || a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a ||
+        a.blend != b.blend || a.flip != b.flip || a.serial != b.serial || a.angle != b.angle ||
+        !SameRect(a.src, b.src) || !SameRect(a.clip, b.clip) || !SameRect(a.bounds, b.bounds) ||
+        a.dst.x != b.dst.x || a.dst.y != b.dst.y || a.dst.w != b.dst.w || a.dst.h != b.dst.h ||
+        a.vertices != b.vertices || a.indices != b.indices)
       return false;
     if (a.kind != Command::Kind::Geometry) return true;
     return std::memcmp(now.vertices.data() + a.firstVertex, before.vertices.data() + b.firstVertex,
@@ -347,7 +359,9 @@ bool Renderer::EndFrame() {
       size_t head = 0;
       while (head < n && head < m && same(now.commands[head], before.commands[head])) ++head;
       size_t tail = 0;
-      while (tail < n - head && tail < m - head && same(now.commands[n - 1 - tail], before.commands[m - 1 - tail])) ++tail;
+      while (tail < n - head && tail < m - head &&
+             same(now.commands[n - 1 - tail], before.commands[m - 1 - tail]))
+        ++tail;
       for (size_t i = head; i < n - tail; ++i) changed.push_back(now.commands[i].bounds);
       for (size_t i = head; i < m - tail; ++i) changed.push_back(before.commands[i].bounds);
     }
@@ -398,7 +412,8 @@ bool Renderer::EndFrame() {
       }
     }
     for (size_t i = from; i < now.commands.size(); ++i)
-      if (const Command& c = now.commands[i]; Area(Intersect(c.bounds, area)) > 0) Run(c, now, whole ? nullptr : &area);
+      if (const Command& c = now.commands[i]; Area(Intersect(c.bounds, area)) > 0)
+        Run(c, now, whole ? nullptr : &area);
   }
   SDL_RenderSetClipRect(sdl_, nullptr);
   // Turns unused for a while go; a sway comes back to its angles within a few seconds. When
@@ -419,8 +434,8 @@ bool Renderer::EndFrame() {
 
 Renderer::Turned* Renderer::Turn(const Command& c) {
   char key[160];
-  std::snprintf(key, sizeof key, "%llu %d %d %d %d %.3f %.3f %.4f %d", (unsigned long long)c.serial, c.src.x, c.src.y,
-                c.src.w, c.src.h, c.dst.w, c.dst.h, c.angle, c.flip);
+  std::snprintf(key, sizeof key, "%llu %d %d %d %d %.3f %.3f %.4f %d", (unsigned long long)c.serial,
+                c.src.x, c.src.y, c.src.w, c.src.h, c.dst.w, c.dst.h, c.angle, c.flip);
   auto [at, fresh] = turned_.try_emplace(key);
   if (fresh) at->second = std::make_unique<Turned>();
   Turned& t = *at->second;
@@ -439,7 +454,8 @@ SDL_Texture* Renderer::TurnedCopy(const Command& c, SDL_Rect* box) {
     // Even sizes, so that the turn's middle falls on the same whole pixel as the draw's.
     t.w = (int(std::ceil(c.dst.w * cw + c.dst.h * sw)) + 3) / 2 * 2;
     t.h = (int(std::ceil(c.dst.w * sw + c.dst.h * cw)) + 3) / 2 * 2;
-    t.texture = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, t.w, t.h);
+    t.texture =
+        SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, t.w, t.h);
     if (!t.texture) return nullptr;
     SDL_Texture* before = SDL_GetRenderTarget(sdl_);
     SDL_SetRenderTarget(sdl_, t.texture);
@@ -457,7 +473,8 @@ SDL_Texture* Renderer::TurnedCopy(const Command& c, SDL_Rect* box) {
     // Kept as a streaming texture, which copies read by hand (Blit).
     std::vector<uint32_t> pixels(size_t(t.w) * size_t(t.h));
     if (SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), t.w * 4) == 0)
-      if (SDL_Texture* kept = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, t.w, t.h)) {
+      if (SDL_Texture* kept = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888,
+                                                SDL_TEXTUREACCESS_STREAMING, t.w, t.h)) {
         SDL_UpdateTexture(kept, nullptr, pixels.data(), t.w * 4);
         SDL_DestroyTexture(t.texture);
         t.texture = kept;
@@ -493,8 +510,8 @@ Vec2 EdgePoint(Rect r, float angle) {
 }
 }  // namespace
 
-void Renderer::CopyRect(const Source& from, const Affine& toScreen, Rect part, Rect whole, Color tint, bool flipX,
-                        const Rect* uv, bool ownSize) {
+void Renderer::CopyRect(const Source& from, const Affine& toScreen, Rect part, Rect whole,
+                        Color tint, bool flipX, const Rect* uv, bool ownSize) {
   // Rectangles go through SDL's copies, exact on every renderer, where the software renderer's
   // textured triangles show seams. Unturned ones take the plain copy, snapped to whole pixels,
   // from a texture of the size drawn: the software renderer's fastest path.
@@ -523,7 +540,8 @@ void Renderer::CopyRect(const Source& from, const Affine& toScreen, Rect part, R
       // step so that the corners move by half a pixel, and the centre sits on a whole pixel,
       // so a slow sway reuses its turns and holds still between steps.
       w = std::round(w * 8) / 8, h = std::round(h * 8) / 8;  // float noise of the turn
-      double step = 0.5 / std::max(1.0, 0.5 * std::sqrt(double(w) * w + double(h) * h)) * 180.0 / 3.14159265358979;
+      double step = 0.5 / std::max(1.0, 0.5 * std::sqrt(double(w) * w + double(h) * h)) * 180.0 /
+                    3.14159265358979;
       angle = std::round(angle / step) * step;
       c = {std::round(c.x), std::round(c.y)};
     }
@@ -551,8 +569,10 @@ void Renderer::CopyRect(const Source& from, const Affine& toScreen, Rect part, R
     return;
   }
   // The part of the texture shown, as 0..1 of it.
-  float u0 = whole.w ? (part.x - whole.x) / whole.w : 0, u1 = whole.w ? (part.x + part.w - whole.x) / whole.w : 1;
-  float v0 = whole.h ? 1 - (part.y + part.h - whole.y) / whole.h : 0, v1 = whole.h ? 1 - (part.y - whole.y) / whole.h : 1;
+  float u0 = whole.w ? (part.x - whole.x) / whole.w : 0,
+        u1 = whole.w ? (part.x + part.w - whole.x) / whole.w : 1;
+  float v0 = whole.h ? 1 - (part.y + part.h - whole.y) / whole.h : 0,
+        v1 = whole.h ? 1 - (part.y - whole.y) / whole.h : 1;
   if (flipX) std::swap(u0, u1), u0 = 1 - u0, u1 = 1 - u1;
   if (uv) u0 = uv->x, u1 = uv->x + uv->w, v0 = uv->y, v1 = uv->y + uv->h;
   Source tex = from;
@@ -560,15 +580,18 @@ void Renderer::CopyRect(const Source& from, const Affine& toScreen, Rect part, R
     // The texture whose part shown is the size drawn; culled draws make none.
     if (!gathering_) SDL_GetRendererOutputSize(sdl_, &outW_, &outH_);
     SDL_Rect screen{0, 0, outW_, outH_};
-    if (Area(Intersect(cmd.bounds, clipOn_ ? Intersect(SDL_Rect{clip_[0], clip_[1], clip_[2], clip_[3]}, screen) : screen)) <= 0) {
+    if (Area(Intersect(cmd.bounds,
+                       clipOn_ ? Intersect(SDL_Rect{clip_[0], clip_[1], clip_[2], clip_[3]}, screen)
+                               : screen)) <= 0) {
       ++stats_.culled;
       return;
     }
     float du = std::max(1e-4f, u1 - u0), dv = std::max(1e-4f, v1 - v0);
     int fullW = int(std::lround(cmd.dst.w / du)), fullH = int(std::lround(cmd.dst.h / dv));
     if (turned) fullW = int(std::lround(w / du)), fullH = int(std::lround(h / dv));
-    ImageAsset::Drawn d = ownSize ? from.image->OwnSizeTexture(sdl_, frameCount_, screenFormat_)
-                                  : from.image->TextureFor(sdl_, fullW, fullH, frameCount_, screenFormat_);
+    ImageAsset::Drawn d =
+        ownSize ? from.image->OwnSizeTexture(sdl_, frameCount_, screenFormat_)
+                : from.image->TextureFor(sdl_, fullW, fullH, frameCount_, screenFormat_);
     if (!d.texture) return;
     tex.texture = d.texture;
     tex.w = d.w;
@@ -593,16 +616,19 @@ void Renderer::CopyRect(const Source& from, const Affine& toScreen, Rect part, R
     if (kept.w <= 0 || kept.h <= 0) return;
     if (!SameRect(kept, cmd.src)) {
       float kx = cmd.dst.w / float(cmd.src.w), ky = cmd.dst.h / float(cmd.src.h);
-      float x0 = cmd.dst.x + float(kept.x - cmd.src.x) * kx, y0 = cmd.dst.y + float(kept.y - cmd.src.y) * ky;
+      float x0 = cmd.dst.x + float(kept.x - cmd.src.x) * kx,
+            y0 = cmd.dst.y + float(kept.y - cmd.src.y) * ky;
       cmd.dst = {x0, y0, float(kept.w) * kx, float(kept.h) * ky};
       cmd.src = kept;
-      cmd.bounds = Intersect(cmd.bounds, Cover(cmd.dst.x, cmd.dst.y, cmd.dst.x + cmd.dst.w, cmd.dst.y + cmd.dst.h));
+      cmd.bounds = Intersect(
+          cmd.bounds, Cover(cmd.dst.x, cmd.dst.y, cmd.dst.x + cmd.dst.w, cmd.dst.y + cmd.dst.h));
     }
   }
   Add(cmd);
 }
 
-void Renderer::Geometry(const Source& src, const std::vector<SDL_Vertex>& v, const std::vector<int>& idx) {
+void Renderer::Geometry(const Source& src, const std::vector<SDL_Vertex>& v,
+                        const std::vector<int>& idx) {
   if (v.empty() || idx.empty()) return;
   float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
   for (const SDL_Vertex& p : v) {
@@ -658,7 +684,7 @@ void Renderer::DrawImage(const Affine& toScreen, Rect local, ImageAsset* image, 
     case FillSpec::Method::Radial360: {
       if (amount <= 0) return;
       const float pi = 3.14159265358979f;
-      float start = fill.origin == FillSpec::Origin::Bottom ? -pi / 2
+      float start = fill.origin == FillSpec::Origin::Bottom  ? -pi / 2
                     : fill.origin == FillSpec::Origin::Right ? 0
                     : fill.origin == FillSpec::Origin::Top   ? pi / 2
                                                              : pi;
@@ -666,8 +692,9 @@ void Renderer::DrawImage(const Affine& toScreen, Rect local, ImageAsset* image, 
       // Cut the sweep at the rect's corners so every slice lies on one edge.
       Vec2 c{local.x + local.w / 2, local.y + local.h / 2};
       std::vector<float> angles{0};
-      for (Vec2 corner : {Vec2{local.x, local.y}, Vec2{local.x + local.w, local.y},
-                          Vec2{local.x + local.w, local.y + local.h}, Vec2{local.x, local.y + local.h}}) {
+      for (Vec2 corner :
+           {Vec2{local.x, local.y}, Vec2{local.x + local.w, local.y},
+            Vec2{local.x + local.w, local.y + local.h}, Vec2{local.x, local.y + local.h}}) {
         float a = std::atan2(corner.y - c.y, corner.x - c.x) - start;
         for (int k = -2; k <= 2; ++k) {
           float t = (a + k * 2 * pi) / sweep;
@@ -679,7 +706,8 @@ void Renderer::DrawImage(const Affine& toScreen, Rect local, ImageAsset* image, 
       int centre = int(v.size());
       v.push_back(Vertex(toScreen, c, local, tint, flipX));
       for (size_t i = 0; i < angles.size(); ++i)
-        v.push_back(Vertex(toScreen, EdgePoint(local, start + sweep * angles[i]), local, tint, flipX));
+        v.push_back(
+            Vertex(toScreen, EdgePoint(local, start + sweep * angles[i]), local, tint, flipX));
       for (size_t i = 0; i + 1 < angles.size(); ++i) {
         idx.push_back(centre);
         idx.push_back(centre + 1 + int(i));
@@ -712,7 +740,8 @@ bool VideoTexture::Upload(SDL_Renderer* renderer, int width, int height,
   if (!renderer || width <= 0 || height <= 0) return false;
   if (!texture_ || owner_ != renderer || width_ != width || height_ != height) {
     if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width, height);
+    texture_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                 width, height);
     owner_ = renderer;
     width_ = width;
     height_ = height;
@@ -732,8 +761,8 @@ bool VideoTexture::Upload(SDL_Renderer* renderer, int width, int height,
   return true;
 }
 
-void Renderer::DrawImagePart(const Affine& toScreen, Rect local, ImageAsset* image, Rect uv, Color tint, bool flipX,
-                             bool ownSize) {
+void Renderer::DrawImagePart(const Affine& toScreen, Rect local, ImageAsset* image, Rect uv,
+                             Color tint, bool flipX, bool ownSize) {
   if (tint.a <= 0) return;
   Source src;
   src.image = image;
@@ -744,7 +773,8 @@ void Renderer::DrawImagePart(const Affine& toScreen, Rect local, ImageAsset* ima
   CopyRect(src, toScreen, local, local, tint, flipX, &uv, ownSize);
 }
 
-void Renderer::DrawVideo(const Affine& toScreen, Rect local, const VideoTexture& video, Color tint) {
+void Renderer::DrawVideo(const Affine& toScreen, Rect local, const VideoTexture& video,
+                         Color tint) {
   if (tint.a <= 0 || !video.ReadyFor(sdl_)) return;
   Source src;
   src.texture = video.texture_;
@@ -768,7 +798,8 @@ void Renderer::DrawPolyline(const Affine& toScreen, const std::vector<Vec2>& poi
     Vec2 n{-d.y / len * hw, d.x / len * hw};
     Vec2 e{d.x / len * hw, d.y / len * hw};  // square caps hide the seams between segments
     int base = int(v.size());
-    for (Vec2 p : {a - e + n, b + e + n, b + e - n, a - e - n}) v.push_back({{p.x, p.y}, col, {0, 0}});
+    for (Vec2 p : {a - e + n, b + e + n, b + e - n, a - e - n})
+      v.push_back({{p.x, p.y}, col, {0, 0}});
     for (int i : {0, 1, 2, 0, 2, 3}) idx.push_back(base + i);
   };
   std::vector<Vec2> s;
@@ -814,7 +845,8 @@ void Renderer::DrawText(const Affine& toScreen, const std::string& text, const T
   }
   std::string key = text + '\x1f' + std::to_string(std::lround(use.pixelSize * 4)) + '\x1f' +
                     std::to_string(use.bold) + std::to_string(use.shape) +
-                    std::to_string(int(use.align)) + '\x1f' + std::to_string(std::lround(use.maxWidth));
+                    std::to_string(int(use.align)) + '\x1f' +
+                    std::to_string(std::lround(use.maxWidth));
   auto it = textCache_.find(key);
   if (it == textCache_.end() && frame_budget::Spent()) {
     frame_budget::Deferred();
@@ -827,8 +859,10 @@ void Renderer::DrawText(const Affine& toScreen, const std::string& text, const T
     if (bmp.width > 0 && bmp.height > 0) {
       // White with the glyphs' coverage as alpha, in the software renderer's own format.
       std::vector<uint32_t> pixels(size_t(bmp.width) * size_t(bmp.height));
-      for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint32_t(bmp.alpha[i]) << 24 | 0xFFFFFFu;
-      cached->texture = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, TextureAccess(sdl_), bmp.width, bmp.height);
+      for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint32_t(bmp.alpha[i]) << 24 | 0xFFFFFFu;
+      cached->texture = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, TextureAccess(sdl_),
+                                          bmp.width, bmp.height);
       if (cached->texture) {
         SDL_UpdateTexture(cached->texture, nullptr, pixels.data(), bmp.width * 4);
         SDL_SetTextureBlendMode(cached->texture, SDL_BLENDMODE_BLEND);

@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/scenes/assets.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/scenes/assets.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -66,7 +66,8 @@ class Renderer {
   // alone); opaque pictures are made in it so that copying them is a plain row copy.
   // `screen` is the surface an off-screen software renderer draws into (a window's is found
   // alone); with it, plain copies are blended by hand (engine/render/blit.h).
-  Renderer(SDL_Renderer* sdl, TextShaper* text, uint32_t screenFormat = 0, SDL_Surface* screen = nullptr);
+  Renderer(SDL_Renderer* sdl, TextShaper* text, uint32_t screenFormat = 0,
+           SDL_Surface* screen = nullptr);
   ~Renderer();
   SDL_Renderer* Sdl() const { return sdl_; }
   TextShaper* Text() const { return text_; }
@@ -105,8 +106,8 @@ class Renderer {
   // Draws part `uv` of `image` (0..1 of the picture from its top-left corner, y down) over
   // `local`, mirrored left to right when `flipX`. `ownSize` takes the picture at its own size
   // (parts cut at different scales, as nine-slice borders), else at the size this part implies.
-  void DrawImagePart(const Affine& toScreen, Rect local, ImageAsset* image, Rect uv, Color tint, bool flipX,
-                     bool ownSize);
+  void DrawImagePart(const Affine& toScreen, Rect local, ImageAsset* image, Rect uv, Color tint,
+                     bool flipX, bool ownSize);
   // Draws the frame held by `video` over `local`; nothing when it holds none for this renderer.
   void DrawVideo(const Affine& toScreen, Rect local, const VideoTexture& video, Color tint);
   // A polyline `width` pixels wide through points given in the space `toScreen` maps from.
@@ -122,8 +123,8 @@ class Renderer {
   struct Command;
   struct Gathered;
   struct Source;
-  void CopyRect(const Source& src, const Affine& toScreen, Rect part, Rect whole, Color tint, bool flipX,
-                const Rect* uv = nullptr, bool ownSize = false);
+  void CopyRect(const Source& src, const Affine& toScreen, Rect part, Rect whole, Color tint,
+                bool flipX, const Rect* uv = nullptr, bool ownSize = false);
   void Geometry(const Source& src, const std::vector<SDL_Vertex>& v, const std::vector<int>& idx);
   void Add(Command& c);
   void Run(const Command& c, const Gathered& g, const SDL_Rect* area);
@@ -146,7 +147,8 @@ class Renderer {
   };
   std::unordered_map<std::string, TextSize> textSizes_;
   std::unique_ptr<Gathered> frame_, last_;
-  bool gathering_ = false, valid_ = false, lastDrew_ = true, skipUnchanged_ = false, keepsPixels_ = false;
+  bool gathering_ = false, valid_ = false, lastDrew_ = true, skipUnchanged_ = false,
+       keepsPixels_ = false;
   int64_t frameCount_ = 0;
   uint32_t screenFormat_ = 0;
   std::unordered_map<std::string, std::unique_ptr<Turned>> turned_;

@@ -18,7 +18,9 @@ void Sprite::Declare(Declarer<Sprite>& d) {
       .Field("borderScale", &Sprite::borderScale)
       .Field("raycastTarget", &Sprite::raycastTarget)
       .Enum("fillMethod", &Sprite::fillMethod,
-            {{"none", M::None}, {"horizontal", M::Horizontal}, {"vertical", M::Vertical},
+            {{"none", M::None},
+             {"horizontal", M::Horizontal},
+             {"vertical", M::Vertical},
              {"radial360", M::Radial360}})
       .Enum("fillOrigin", &Sprite::fillOrigin,
             {{"bottom", O::Bottom}, {"right", O::Right}, {"top", O::Top}, {"left", O::Left}})
@@ -53,8 +55,8 @@ Vec2 PictureSize(const ImageAsset& image) {
 
 Rect Sprite::DrawRect() const {
   Rect r = Box();
-  if (preserveAspect && !cover && !border.Any() && image && image->width > 0 && image->height > 0 && r.w > 0 &&
-      r.h > 0) {
+  if (preserveAspect && !cover && !border.Any() && image && image->width > 0 && image->height > 0 &&
+      r.w > 0 && r.h > 0) {
     float aspect = float(image->width) / float(image->height);
     float w = std::min(r.w, r.h * aspect), h = w / aspect;
     return {r.x + (r.w - w) / 2, r.y + (r.h - h) / 2, w, h};
@@ -64,8 +66,10 @@ Rect Sprite::DrawRect() const {
 
 std::string Sprite::CheckFields() const {
   if (!std::isfinite(borderScale) || borderScale <= 0 || borderScale > 1000)
-    return "\"borderScale\" is local units per picture pixel of the border: give a number above 0 (1 draws it as drawn)";
-  if (border.Any() && !image) return "\"border\" cuts a picture: give the Sprite an \"image\" or remove the border";
+    return "\"borderScale\" is local units per picture pixel of the border: give a number above 0 "
+           "(1 draws it as drawn)";
+  if (border.Any() && !image)
+    return "\"border\" cuts a picture: give the Sprite an \"image\" or remove the border";
   return "";
 }
 
@@ -77,8 +81,9 @@ void Sprite::Draw(RenderContext& ctx) {
     Rect box = Box();
     bool inUi = gameObject()->rect.used || gameObject()->InCanvas();
     std::vector<SlicePiece> pieces =
-        border.Any() ? NineSlicePieces(box, PictureSize(*image), border, borderScale * (inUi ? 1.f : 0.01f))
-                     : std::vector<SlicePiece>{CoverPiece(box, PictureSize(*image))};
+        border.Any()
+            ? NineSlicePieces(box, PictureSize(*image), border, borderScale * (inUi ? 1.f : 0.01f))
+            : std::vector<SlicePiece>{CoverPiece(box, PictureSize(*image))};
     DrawPieces(ctx.renderer, toScreen, box, pieces, image.get(), color, flipX);
     return;
   }

@@ -4,27 +4,27 @@
 // border keeps its thickness at any shape (engine/render/nine_slice.h).
 #pragma once
 
-#include "engine/scenes/declare.h"
 #include "engine/render/nine_slice.h"
 #include "engine/render/render.h"
+#include "engine/scenes/declare.h"
 
 namespace alefba {
 
 class Sprite : public Component {
  public:
   static void Declare(Declarer<Sprite>& d);
-  ImageRef image;           // none: a solid rectangle of `color`
-  Color color;              // multiplies the picture; alpha is the opacity
-  Vec2 size;                // world units; [0, 0] takes the picture's size at 100 pixels a unit
+  ImageRef image;  // none: a solid rectangle of `color`
+  Color color;     // multiplies the picture; alpha is the opacity
+  Vec2 size;       // world units; [0, 0] takes the picture's size at 100 pixels a unit
   bool flipX = false;
   bool preserveAspect = false;  // contain: the whole picture, as large as fits in the box, centred
-  bool cover = false;           // fill the box keeping the picture's shape; the overflow is cut off evenly
+  bool cover = false;  // fill the box keeping the picture's shape; the overflow is cut off evenly
   // Nine-slice border in the picture's own pixels; none when all four are 0. Wins over the fits.
   SliceBorder border;
   // Drawn size of the border: local units per picture pixel, times 1 under a canvas and 0.01 in
   // the world (100 pixels a unit). Borders larger than the box shrink to fit.
   float borderScale = 1;
-  bool raycastTarget = false;   // UI: catches the pointer like a button
+  bool raycastTarget = false;  // UI: catches the pointer like a button
   FillSpec::Method fillMethod = FillSpec::Method::None;
   FillSpec::Origin fillOrigin = FillSpec::Origin::Bottom;
   bool fillClockwise = true;

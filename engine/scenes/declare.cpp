@@ -30,8 +30,8 @@ bool LoadContext::Number(const nlohmann::json& j, double lo, double hi, bool who
   double v = j.get<double>();
   bool fits = std::isfinite(v) && v >= lo && v <= hi && (!whole || v == std::floor(v));
   if (!fits) {
-    Error(std::string(whole ? "expects a whole number" : "expects a number") + " from " + ShortNumber(lo) +
-          " to " + ShortNumber(hi) + ", not " + j.dump());
+    Error(std::string(whole ? "expects a whole number" : "expects a number") + " from " +
+          ShortNumber(lo) + " to " + ShortNumber(hi) + ", not " + j.dump());
     return false;
   }
   out = v;
@@ -42,8 +42,10 @@ bool LoadContext::ReadArg(const nlohmann::json& j, Arg& out) {
   if (j.is_number()) {
     double v = 0;
     if (!Number(j, -kSceneNumberLimit, kSceneNumberLimit, false, v)) return false;
-    if (j.is_number_integer()) out = int(v);
-    else out = float(v);
+    if (j.is_number_integer())
+      out = int(v);
+    else
+      out = float(v);
     return true;
   }
   if (j.is_boolean() || j.is_string() || j.is_null()) {
@@ -91,9 +93,18 @@ void Reactions::Run(Engine& engine) const {
       engine.Error("reaction \"" + r.call + "\" on \"" + r.path + "\": that object is gone");
       continue;
     }
-    if (r.call == "show") { t->SetActive(true); continue; }
-    if (r.call == "hide") { t->SetActive(false); continue; }
-    if (r.call == "destroy") { t->Destroy(); continue; }
+    if (r.call == "show") {
+      t->SetActive(true);
+      continue;
+    }
+    if (r.call == "hide") {
+      t->SetActive(false);
+      continue;
+    }
+    if (r.call == "destroy") {
+      t->Destroy();
+      continue;
+    }
     if (r.call == "SetActive") {
       bool on = true;
       detail::ArgTo(r.arg, on);
@@ -110,7 +121,8 @@ void Reactions::Run(Engine& engine) const {
         called = true;
         break;
       }
-    if (!called) engine.Error("reaction \"" + r.call + "\": no such operation on \"" + t->Path() + "\"");
+    if (!called)
+      engine.Error("reaction \"" + r.call + "\": no such operation on \"" + t->Path() + "\"");
   }
 }
 
@@ -122,7 +134,9 @@ void FieldCodec<Reactions>::Read(const nlohmann::json& j, Reactions& out, LoadCo
   for (const auto& item : j) {
     if (!item.is_object() || !item.contains("target") || !item.contains("call") ||
         !item["target"].is_string() || !item["call"].is_string()) {
-      ctx.Error("each reaction is {\"target\": \"Path/To/Object\", \"call\": \"Operation\", \"arg\": optional}");
+      ctx.Error(
+          "each reaction is {\"target\": \"Path/To/Object\", \"call\": \"Operation\", \"arg\": "
+          "optional}");
       continue;
     }
     Reaction r;
@@ -182,7 +196,8 @@ void FieldCodec<TemplateRef>::Read(const nlohmann::json& j, TemplateRef& out, Lo
 namespace detail {
 bool ArgTo(const Arg& a, int& out) {
   if (auto* i = std::get_if<int>(&a)) return out = *i, true;
-  if (auto* f = std::get_if<float>(&a)) return std::fabs(*f) < 2.0e9f ? (out = int(*f), true) : false;
+  if (auto* f = std::get_if<float>(&a))
+    return std::fabs(*f) < 2.0e9f ? (out = int(*f), true) : false;
   if (auto* b = std::get_if<bool>(&a)) return out = *b ? 1 : 0, true;
   return false;
 }

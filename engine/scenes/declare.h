@@ -1,7 +1,8 @@
 // How a component kind declares its fields and operations, and how field values are read.
 //
 //   void Fader::Declare(Declarer<Fader>& d) {
-//     d.Field("speed", &Fader::speed).Field("target", &Fader::target).Op("FadeOut", &Fader::FadeOut);
+//     d.Field("speed", &Fader::speed).Field("target", &Fader::target).Op("FadeOut",
+//     &Fader::FadeOut);
 //   }
 //   ALEFBA_COMPONENT(Fader, "Fader")
 #pragma once
@@ -11,15 +12,16 @@
 #include <map>
 #include <type_traits>
 
-#include "engine/scenes/assets.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/scenes/assets.h"
 
 namespace alefba {
 
 // A list of operations on scene objects, stored in scene files as
-// [{"target": "WinPanel/Panel", "call": "show"}, {"target": "Timer", "call": "StopTimer", "arg": 3}].
+// [{"target": "WinPanel/Panel", "call": "show"}, {"target": "Timer", "call": "StopTimer", "arg":
+// 3}].
 struct Reaction {
   ObjectRef target;
   std::string path;  // as written, for messages once the target is gone
@@ -37,9 +39,9 @@ struct Reactions {
 // object paths and assets. Errors are collected and the load fails with the first one.
 class LoadContext {
  public:
-  std::string file;        // scene file, for messages
-  std::string objectPath;  // object being read, for messages
-  std::string fieldName;   // field being read, for messages
+  std::string file;              // scene file, for messages
+  std::string objectPath;        // object being read, for messages
+  std::string fieldName;         // field being read, for messages
   GameObject* object = nullptr;  // the object whose fields are being read
   GameObject* sceneRoot = nullptr;
   GameObject* localRoot = nullptr;  // a template's root while a template is read
@@ -107,7 +109,9 @@ struct FieldCodec<Vec2> {
 
 template <>
 struct FieldCodec<Color> {
-  static std::string TypeName() { return "colour: \"#rrggbb\", \"#rrggbbaa\" or [r, g, b, a] in 0..1"; }
+  static std::string TypeName() {
+    return "colour: \"#rrggbb\", \"#rrggbbaa\" or [r, g, b, a] in 0..1";
+  }
   static void Read(const nlohmann::json& j, Color& out, LoadContext& ctx) {
     if (j.is_string() && ParseColor(j.get<std::string>(), out)) return;
     if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
@@ -174,7 +178,8 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
 // Raw pointers outlive what they point at: declare ObjectRef or Ref<Kind> fields instead.
 template <class T>
 struct FieldCodec<T*> {
-  static_assert(sizeof(T) == 0, "declare object fields as ObjectRef and component fields as Ref<Kind>");
+  static_assert(sizeof(T) == 0,
+                "declare object fields as ObjectRef and component fields as Ref<Kind>");
 };
 
 template <class T>
@@ -193,7 +198,9 @@ struct FieldCodec<std::vector<T>> {
 
 template <>
 struct FieldCodec<Reactions> {
-  static std::string TypeName() { return "reaction list [{\"target\": path, \"call\": operation, \"arg\": optional}]"; }
+  static std::string TypeName() {
+    return "reaction list [{\"target\": path, \"call\": operation, \"arg\": optional}]";
+  }
   static void Read(const nlohmann::json& j, Reactions& out, LoadContext& ctx);
 };
 template <>
@@ -222,12 +229,18 @@ bool ArgTo(const Arg& a, std::string& out);
 // How a field's value is written in a scene file, for --describe.
 template <class F>
 std::string FieldTypeName() {
-  if constexpr (requires { FieldCodec<F>::TypeName(); }) return FieldCodec<F>::TypeName();
-  else if constexpr (std::is_same_v<F, bool>) return "true/false";
-  else if constexpr (std::is_integral_v<F>) return "whole number";
-  else if constexpr (std::is_floating_point_v<F>) return "number";
-  else if constexpr (std::is_same_v<F, std::string>) return "text";
-  else return "value";
+  if constexpr (requires { FieldCodec<F>::TypeName(); })
+    return FieldCodec<F>::TypeName();
+  else if constexpr (std::is_same_v<F, bool>)
+    return "true/false";
+  else if constexpr (std::is_integral_v<F>)
+    return "whole number";
+  else if constexpr (std::is_floating_point_v<F>)
+    return "number";
+  else if constexpr (std::is_same_v<F, std::string>)
+    return "text";
+  else
+    return "value";
 }
 template <class T>
 std::string FieldCodec<std::vector<T>>::TypeName() {
@@ -241,7 +254,8 @@ class Declarer {
 
   template <class F>
   Declarer& Field(const std::string& name, F T::*member) {
-    Add(name, [] { return FieldTypeName<F>(); },
+    Add(
+        name, [] { return FieldTypeName<F>(); },
         [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
           FieldCodec<F>::Read(j, static_cast<T&>(c).*member, ctx);
         });
@@ -253,7 +267,8 @@ class Declarer {
   template <class Access>
   Declarer& FieldAt(const std::string& name, Access access) {
     using F = std::remove_reference_t<decltype(access(std::declval<T&>()))>;
-    Add(name, [] { return FieldTypeName<F>(); },
+    Add(
+        name, [] { return FieldTypeName<F>(); },
         [access](Component& c, const nlohmann::json& j, LoadContext& ctx) {
           FieldCodec<F>::Read(j, access(static_cast<T&>(c)), ctx);
         });
@@ -263,22 +278,25 @@ class Declarer {
 
   // A field stored as one of several names, e.g. {"box", Shape::Box}.
   template <class E>
-  Declarer& Enum(const std::string& name, E T::*member, std::vector<std::pair<std::string, E>> values) {
+  Declarer& Enum(const std::string& name, E T::*member,
+                 std::vector<std::pair<std::string, E>> values) {
     std::string list;
     for (auto& [n, v] : values) list += (list.empty() ? "" : ", ") + n;
-    return Add(name, [list] { return "one of " + list; },
-               [member, values, list](Component& c, const nlohmann::json& j, LoadContext& ctx) {
-                 std::vector<std::string> names;
-                 for (auto& [n, v] : values) {
-                   names.push_back(n);
-                   if (j.is_string() && j.get<std::string>() == n) {
-                     static_cast<T&>(c).*member = v;
-                     return;
-                   }
-                 }
-                 std::string near = j.is_string() ? NearestName(j.get<std::string>(), names) : "";
-                 ctx.Error("expects one of " + list + (near.empty() ? "" : " (did you mean \"" + near + "\"?)"));
-               });
+    return Add(
+        name, [list] { return "one of " + list; },
+        [member, values, list](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+          std::vector<std::string> names;
+          for (auto& [n, v] : values) {
+            names.push_back(n);
+            if (j.is_string() && j.get<std::string>() == n) {
+              static_cast<T&>(c).*member = v;
+              return;
+            }
+          }
+          std::string near = j.is_string() ? NearestName(j.get<std::string>(), names) : "";
+          ctx.Error("expects one of " + list +
+                    (near.empty() ? "" : " (did you mean \"" + near + "\"?)"));
+        });
   }
 
   // --- Said of the field declared last. ---
@@ -306,7 +324,8 @@ class Declarer {
     info_.ops.push_back({name, [fn, name](Component& c, const Arg& a, std::string* error) {
                            V v{};
                            if (!detail::ArgTo(a, v)) {
-                             if (error) *error = "operation \"" + name + "\" cannot take " + ArgToString(a);
+                             if (error)
+                               *error = "operation \"" + name + "\" cannot take " + ArgToString(a);
                              return false;
                            }
                            (static_cast<T&>(c).*fn)(v);
@@ -351,7 +370,8 @@ bool RegisterComponent(const char* name, std::vector<std::string> aliases = {}) 
 
 #define ALEFBA_CONCAT2(a, b) a##b
 #define ALEFBA_CONCAT(a, b) ALEFBA_CONCAT2(a, b)
-#define ALEFBA_COMPONENT(Type, ...) \
-  static const bool ALEFBA_CONCAT(kRegistered_, __LINE__) = ::alefba::RegisterComponent<Type>(__VA_ARGS__);
+#define ALEFBA_COMPONENT(Type, ...)                         \
+  static const bool ALEFBA_CONCAT(kRegistered_, __LINE__) = \
+      ::alefba::RegisterComponent<Type>(__VA_ARGS__);
 
 }  // namespace alefba

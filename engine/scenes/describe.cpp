@@ -28,7 +28,8 @@ bool DescribeKind(const std::string& kind, std::string& out, std::string* error)
   if (kind == "object" || kind == "rect") {
     out = kind == "object" ? "object (the keys of each object in a scene file)\n"
                            : "rect (the keys of an object's \"rect\", under a Canvas)\n";
-    for (const ObjectKey& k : kind == "object" ? SceneBuilder::ObjectKeys() : SceneBuilder::RectKeys())
+    for (const ObjectKey& k :
+         kind == "object" ? SceneBuilder::ObjectKeys() : SceneBuilder::RectKeys())
       Describe(k, out);
     return true;
   }
@@ -39,7 +40,8 @@ bool DescribeKind(const std::string& kind, std::string& out, std::string* error)
     names.push_back("rect");
     std::string near = NearestName(kind, names);
     if (error)
-      *error = "no kind \"" + kind + "\"" + (near.empty() ? "" : " (did you mean \"" + near + "\"?)") +
+      *error = "no kind \"" + kind + "\"" +
+               (near.empty() ? "" : " (did you mean \"" + near + "\"?)") +
                "; kinds are \"object\", \"rect\" and every component and behaviour";
     return false;
   }

@@ -37,7 +37,9 @@ ObjectKey Key(std::string name, std::string doc, At at, double lo = -kSceneNumbe
   k.max = hi;
   k.type = [] { return FieldTypeName<F>(); };
   if constexpr (!std::is_same_v<At, std::nullptr_t>)
-    k.read = [at](GameObject& o, const nlohmann::json& j, LoadContext& ctx) { FieldCodec<F>::Read(j, at(o), ctx); };
+    k.read = [at](GameObject& o, const nlohmann::json& j, LoadContext& ctx) {
+      FieldCodec<F>::Read(j, at(o), ctx);
+    };
   return k;
 }
 
@@ -57,18 +59,23 @@ void ReadKey(const ObjectKey& key, GameObject& obj, const nlohmann::json& value,
 const std::vector<ObjectKey>& SceneBuilder::RectKeys() {
   static const std::vector<ObjectKey> keys = [] {
     std::vector<ObjectKey> k;
-    k.push_back(Key<Vec2>("anchor", "0..1 of the parent rect; sets anchorMin and anchorMax together",
-                          [](GameObject& o) -> Vec2& { return o.rect.anchorMin; }, -10, 10));
-    k.push_back(Key<Vec2>("anchorMin", "0..1 of the parent rect: the lower-left anchor",
-                          [](GameObject& o) -> Vec2& { return o.rect.anchorMin; }, -10, 10));
-    k.push_back(Key<Vec2>("anchorMax", "0..1 of the parent rect: the upper-right anchor",
-                          [](GameObject& o) -> Vec2& { return o.rect.anchorMax; }, -10, 10));
-    k.push_back(Key<Vec2>("pivot", "0..1 of this rect: the point placed at the anchors",
-                          [](GameObject& o) -> Vec2& { return o.rect.pivot; }, -10, 10));
+    k.push_back(Key<Vec2>(
+        "anchor", "0..1 of the parent rect; sets anchorMin and anchorMax together",
+        [](GameObject& o) -> Vec2& { return o.rect.anchorMin; }, -10, 10));
+    k.push_back(Key<Vec2>(
+        "anchorMin", "0..1 of the parent rect: the lower-left anchor",
+        [](GameObject& o) -> Vec2& { return o.rect.anchorMin; }, -10, 10));
+    k.push_back(Key<Vec2>(
+        "anchorMax", "0..1 of the parent rect: the upper-right anchor",
+        [](GameObject& o) -> Vec2& { return o.rect.anchorMax; }, -10, 10));
+    k.push_back(Key<Vec2>(
+        "pivot", "0..1 of this rect: the point placed at the anchors",
+        [](GameObject& o) -> Vec2& { return o.rect.pivot; }, -10, 10));
     k.push_back(Key<Vec2>("offset", "canvas units: the pivot's offset from the anchor point",
                           [](GameObject& o) -> Vec2& { return o.rect.offset; }));
-    k.push_back(Key<Vec2>("size", "canvas units added to the anchors' span; 0 or more where the anchors meet",
-                          [](GameObject& o) -> Vec2& { return o.rect.size; }, -1e4, 1e4));
+    k.push_back(Key<Vec2>(
+        "size", "canvas units added to the anchors' span; 0 or more where the anchors meet",
+        [](GameObject& o) -> Vec2& { return o.rect.size; }, -1e4, 1e4));
     return k;
   }();
   return keys;
@@ -79,20 +86,26 @@ const std::vector<ObjectKey>& SceneBuilder::ObjectKeys() {
     std::vector<ObjectKey> k;
     k.push_back(Key<std::string>("name", "paths name objects by it (\"Canvas/Panel\")", nullptr));
     k.back().required = true;
-    k.push_back(Key<std::string>("tag", "found by FindWithTag; \"MainCamera\" marks the main camera",
+    k.push_back(Key<std::string>("tag",
+                                 "found by FindWithTag; \"MainCamera\" marks the main camera",
                                  [](GameObject& o) -> std::string& { return o.tag; }));
     k.push_back(Key<bool>("active", "false: the object and its subtree start hidden",
                           [](GameObject& o) -> bool& { return o.active_; }));
-    k.push_back(Key<Vec2>("position", "relative to the parent: world units, or canvas units under a canvas",
+    k.push_back(Key<Vec2>("position",
+                          "relative to the parent: world units, or canvas units under a canvas",
                           [](GameObject& o) -> Vec2& { return o.transform.position; }));
-    k.push_back(Key<float>("z", "smaller is nearer the camera; pointer events go to the nearest collider",
-                           [](GameObject& o) -> float& { return o.transform.z; }));
-    k.push_back(Key<float>("rotation", "degrees, counter-clockwise",
-                           [](GameObject& o) -> float& { return o.transform.rotation; }, -36000, 36000));
-    k.push_back(Key<float>("yaw", "degrees about the vertical axis; 180 mirrors the object across",
-                           [](GameObject& o) -> float& { return o.transform.yaw; }, -36000, 36000));
-    ObjectKey scale = Key<Vec2>("scale", "a number for both axes, or [x, y]; negative mirrors",
-                                [](GameObject& o) -> Vec2& { return o.transform.scale; }, -1e4, 1e4);
+    k.push_back(
+        Key<float>("z", "smaller is nearer the camera; pointer events go to the nearest collider",
+                   [](GameObject& o) -> float& { return o.transform.z; }));
+    k.push_back(Key<float>(
+        "rotation", "degrees, counter-clockwise",
+        [](GameObject& o) -> float& { return o.transform.rotation; }, -36000, 36000));
+    k.push_back(Key<float>(
+        "yaw", "degrees about the vertical axis; 180 mirrors the object across",
+        [](GameObject& o) -> float& { return o.transform.yaw; }, -36000, 36000));
+    ObjectKey scale = Key<Vec2>(
+        "scale", "a number for both axes, or [x, y]; negative mirrors",
+        [](GameObject& o) -> Vec2& { return o.transform.scale; }, -1e4, 1e4);
     scale.type = [] { return std::string("number or [x, y]"); };
     auto vec = scale.read;
     scale.read = [vec](GameObject& o, const nlohmann::json& j, LoadContext& ctx) {
@@ -103,12 +116,16 @@ const std::vector<ObjectKey>& SceneBuilder::ObjectKeys() {
     k.push_back(std::move(scale));
     k.push_back(Key<int>("order", "drawing order within its layer; higher draws on top",
                          [](GameObject& o) -> int& { return o.order; }));
-    ObjectKey rect = Key<int>("rect", "placement in the parent's rect (objects under a Canvas); keys: "
-                                      "anchor, anchorMin, anchorMax, pivot, offset, size", nullptr);
+    ObjectKey rect = Key<int>("rect",
+                              "placement in the parent's rect (objects under a Canvas); keys: "
+                              "anchor, anchorMin, anchorMax, pivot, offset, size",
+                              nullptr);
     rect.type = [] { return std::string("{key: value}, see --describe rect"); };
     rect.read = [](GameObject& o, const nlohmann::json& r, LoadContext& ctx) {
       if (!r.is_object())
-        return ctx.Error("\"rect\" is {\"anchor\": [x, y], \"pivot\": [x, y], \"offset\": [x, y], \"size\": [w, h]}");
+        return ctx.Error(
+            "\"rect\" is {\"anchor\": [x, y], \"pivot\": [x, y], \"offset\": [x, y], \"size\": [w, "
+            "h]}");
       o.rect.used = true;
       const auto& keys = RectKeys();
       for (auto& [name, value] : r.items()) {
@@ -123,20 +140,24 @@ const std::vector<ObjectKey>& SceneBuilder::ObjectKeys() {
       }
       // A negative size only makes sense where the anchors stretch the rect.
       for (int axis = 0; axis < 2; ++axis) {
-        float span = axis == 0 ? o.rect.anchorMax.x - o.rect.anchorMin.x : o.rect.anchorMax.y - o.rect.anchorMin.y;
+        float span = axis == 0 ? o.rect.anchorMax.x - o.rect.anchorMin.x
+                               : o.rect.anchorMax.y - o.rect.anchorMin.y;
         float size = axis == 0 ? o.rect.size.x : o.rect.size.y;
         if (span <= 0 && size < 0) {
           ctx.fieldName = "rect.size";
-          ctx.Error(std::string("the ") + (axis == 0 ? "width" : "height") + " is " + std::to_string(size) +
+          ctx.Error(std::string("the ") + (axis == 0 ? "width" : "height") + " is " +
+                    std::to_string(size) +
                     "; it is 0 or more unless anchorMin and anchorMax stretch the rect");
           ctx.fieldName.clear();
         }
       }
     };
     k.push_back(std::move(rect));
-    k.push_back(Key<bool>("dontDestroyOnLoad", "true: the (top-level) object survives scene changes",
+    k.push_back(Key<bool>("dontDestroyOnLoad",
+                          "true: the (top-level) object survives scene changes",
                           [](GameObject& o) -> bool& { return o.dontDestroyOnLoad; }));
-    ObjectKey comps = Key<int>("components", "[{\"type\": Kind, field: value, ...}]; see --describe Kind", nullptr);
+    ObjectKey comps = Key<int>(
+        "components", "[{\"type\": Kind, field: value, ...}]; see --describe Kind", nullptr);
     comps.type = [] { return std::string("list of components"); };
     k.push_back(std::move(comps));
     ObjectKey kids = Key<int>("children", "objects below this one, in drawing order", nullptr);
@@ -175,7 +196,8 @@ std::vector<ImageRef> SceneBuilder::Prefetch(const std::vector<std::string>& nam
       if (progress) progress(float(finished) / float(names.size()));
     }
   };
-  size_t threads = std::min<size_t>({names.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
+  size_t threads =
+      std::min<size_t>({names.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
   std::vector<std::thread> pool;
   for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
   work();
@@ -187,8 +209,8 @@ SceneBuilder::SceneBuilder(AssetLibrary& assets, std::string fileLabel,
                            const std::map<std::string, std::string>* settings)
     : assets_(assets), file_(std::move(fileLabel)), settings_(settings) {}
 
-bool SceneBuilder::ResolveSetting(const nlohmann::json& value, nlohmann::json& out, LoadContext& ctx,
-                                  bool forText) const {
+bool SceneBuilder::ResolveSetting(const nlohmann::json& value, nlohmann::json& out,
+                                  LoadContext& ctx, bool forText) const {
   const auto& key = value["setting"];
   if (!key.is_string()) {
     ctx.Error("{\"setting\": ...} names a key of settings.json as a text");
@@ -233,15 +255,16 @@ size_t SceneBuilder::CountObjects(const nlohmann::json& list) {
   return n;
 }
 
-std::unique_ptr<GameObject> SceneBuilder::MakeObjects(const nlohmann::json& desc, LoadContext& ctx,
-                                                      const std::string& parentPath, size_t depth,
-                                                      const std::shared_ptr<const nlohmann::json>& holder) {
+std::unique_ptr<GameObject> SceneBuilder::MakeObjects(
+    const nlohmann::json& desc, LoadContext& ctx, const std::string& parentPath, size_t depth,
+    const std::shared_ptr<const nlohmann::json>& holder) {
   if (!desc.is_object()) {
     ctx.objectPath = parentPath;
     ctx.Error("each object is a JSON object {\"name\": ..., ...}");
     return nullptr;
   }
-  std::string name = desc.contains("name") && desc["name"].is_string() ? desc["name"].get<std::string>() : "";
+  std::string name =
+      desc.contains("name") && desc["name"].is_string() ? desc["name"].get<std::string>() : "";
   std::string path = parentPath.empty() ? name : parentPath + "/" + name;
   ctx.objectPath = path;
   ctx.fieldName.clear();
@@ -356,17 +379,21 @@ void SceneBuilder::ReadComponents(GameObject& obj, const nlohmann::json& comps, 
       if (!f.required) continue;
       auto it = comps[i].find(f.name);
       if (it != comps[i].end() && !it->is_null()) continue;
-      if (!first) first = &f;
-      else others += (others.empty() ? "" : ", ") + ("\"" + f.name + "\"");
+      if (!first)
+        first = &f;
+      else
+        others += (others.empty() ? "" : ", ") + ("\"" + f.name + "\"");
     }
     if (first) {
       ctx.fieldName = type.name + "." + first->name;
       ctx.Error("missing (" + (first->type ? first->type() : std::string("a value")) + ")" +
-                (first->doc.empty() ? "" : ": " + first->doc) + (others.empty() ? "" : "; also missing: " + others));
+                (first->doc.empty() ? "" : ": " + first->doc) +
+                (others.empty() ? "" : "; also missing: " + others));
     }
     ctx.fieldName.clear();
     if (ctx.errors.empty())
-      if (std::string problem = comp.CheckFields(); !problem.empty()) ctx.Error(type.name + ": " + problem);
+      if (std::string problem = comp.CheckFields(); !problem.empty())
+        ctx.Error(type.name + ": " + problem);
   }
 }
 
@@ -399,16 +426,20 @@ bool SceneBuilder::Build(Scene& scene, const nlohmann::json& doc, std::string* e
     if (error) *error = message;
     return false;
   };
-  if (!doc.is_object()) return fail("\"" + file_ + "\": a scene file is a JSON object {\"objects\": [...]}");
+  if (!doc.is_object())
+    return fail("\"" + file_ + "\": a scene file is a JSON object {\"objects\": [...]}");
   if (!CheckNesting(doc, error)) return false;
   for (auto& [key, value] : doc.items())
     if (key != "objects" && key != "templates")
-      return fail("\"" + file_ + "\": unknown key \"" + key + "\"" + Suggest(key, {"objects", "templates"}));
+      return fail("\"" + file_ + "\": unknown key \"" + key + "\"" +
+                  Suggest(key, {"objects", "templates"}));
   if (doc.contains("templates")) {
-    if (!doc["templates"].is_object()) return fail("\"" + file_ + "\": \"templates\" is {name: object}");
+    if (!doc["templates"].is_object())
+      return fail("\"" + file_ + "\": \"templates\" is {name: object}");
     for (auto& [name, t] : doc["templates"].items()) scene.templates[name] = t;
   }
-  auto shared = std::make_shared<const nlohmann::json>(doc.contains("objects") ? doc["objects"] : nlohmann::json::array());
+  auto shared = std::make_shared<const nlohmann::json>(
+      doc.contains("objects") ? doc["objects"] : nlohmann::json::array());
   const nlohmann::json& objects = *shared;
   if (!objects.is_array()) return fail("\"" + file_ + "\": \"objects\" is a list");
   for (auto& desc : objects) {

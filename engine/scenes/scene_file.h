@@ -22,15 +22,16 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "engine/scenes/declare.h"
 #include "engine/core/scene.h"
+#include "engine/scenes/declare.h"
 
 namespace alefba {
 
 // One key of an object (or of its "rect") in a scene file, declared once: the same entry reads
 // the file, checks it and describes it.
 struct ObjectKey : FieldDoc {
-  std::function<void(GameObject&, const nlohmann::json&, LoadContext&)> read;  // null: read by the builder
+  std::function<void(GameObject&, const nlohmann::json&, LoadContext&)>
+      read;  // null: read by the builder
 };
 
 class SceneBuilder {
@@ -67,7 +68,8 @@ class SceneBuilder {
                                  const std::function<void(float)>& progress);
   // The build setting a {"setting": key} value names, as JSON; false (with an error) when absent.
   // `forText`: the field holds a text, which keeps a setting that looks like a number as written.
-  bool ResolveSetting(const nlohmann::json& value, nlohmann::json& out, LoadContext& ctx, bool forText) const;
+  bool ResolveSetting(const nlohmann::json& value, nlohmann::json& out, LoadContext& ctx,
+                      bool forText) const;
   AssetLibrary& assets_;
   std::string file_;
   const std::map<std::string, std::string>* settings_;

@@ -40,7 +40,8 @@ void ClearGlyphMasks() {
   maskCache.clear();
 }
 
-std::shared_ptr<const GlyphMask> GetGlyphMask(TextShaper& shaper, const std::string& glyph, float pixelsPerEm) {
+std::shared_ptr<const GlyphMask> GetGlyphMask(TextShaper& shaper, const std::string& glyph,
+                                              float pixelsPerEm) {
   auto& mutex = maskMutex;
   auto& cache = maskCache;
   int px = int(std::lround(std::clamp(std::isfinite(pixelsPerEm) ? pixelsPerEm : 8.f, 8.f, 512.f)));
@@ -57,9 +58,12 @@ std::shared_ptr<const GlyphMask> GetGlyphMask(TextShaper& shaper, const std::str
     int x0 = b.width, x1 = -1, y0 = b.height, y1 = -1;
     for (int y = 0; y < b.height; ++y)
       for (int x = 0; x < b.width; ++x)
-        if (b.alpha[size_t(y) * b.width + x]) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        if (b.alpha[size_t(y) * b.width + x])
+          x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
     float k = 1.f / px;
-    mask->ink = x1 < 0 ? Rect{} : Rect{(x0 - 1 - b.width / 2.f) * k, (b.height / 2.f - y1 - 2) * k, (x1 - x0 + 3) * k, (y1 - y0 + 3) * k};
+    mask->ink = x1 < 0 ? Rect{}
+                       : Rect{(x0 - 1 - b.width / 2.f) * k, (b.height / 2.f - y1 - 2) * k,
+                              (x1 - x0 + 3) * k, (y1 - y0 + 3) * k};
   }
   if (cache.size() > 64) cache.clear();  // a lesson uses a handful; a reset is cheap
   cache[key] = mask;
@@ -70,7 +74,8 @@ bool InsidePolygon(Vec2 p, const std::vector<Vec2>& poly) {
   bool inside = false;
   for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
     const Vec2 a = poly[i], b = poly[j];
-    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+      inside = !inside;
   }
   return inside;
 }
@@ -90,7 +95,8 @@ std::string GlyphSprite::CheckFields() const {
   if (!std::isfinite(em) || em <= 0) return "field \"em\" must be a positive number of world units";
   if (region.size() < 3) return "field \"region\" needs a polygon of at least 3 [x, y] points";
   for (Vec2 p : region)
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return "field \"region\" holds a point that is not a number";
+    if (!std::isfinite(p.x) || !std::isfinite(p.y))
+      return "field \"region\" holds a point that is not a number";
   if (!std::isfinite(size.x) || !std::isfinite(size.y) || size.x <= 0 || size.y <= 0)
     return "field \"size\" must be a positive [width, height] in world units";
   return "";
@@ -102,11 +108,13 @@ void GlyphSprite::Cut(TextShaper& shaper, float pixelsPerUnit) {
   auto mask = GetGlyphMask(shaper, glyph, pxPerEm);
   // The picture's own resolution follows the mask's, so a clamped mask is not blown up twice.
   float ppu = mask->pixelsPerEm / em;
-  int w = std::clamp(int(std::ceil(size.x * ppu)), 1, 2048), h = std::clamp(int(std::ceil(size.y * ppu)), 1, 2048);
+  int w = std::clamp(int(std::ceil(size.x * ppu)), 1, 2048),
+      h = std::clamp(int(std::ceil(size.y * ppu)), 1, 2048);
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
   if (!s) return;
   // Picture pixel -> sprite local -> world -> letter frame (em).
-  Affine toLetter = (letter ? letter->WorldMatrix() : Affine{}).Inverse() * gameObject()->WorldMatrix();
+  Affine toLetter =
+      (letter ? letter->WorldMatrix() : Affine{}).Inverse() * gameObject()->WorldMatrix();
   Rect r{-size.x / 2, -size.y / 2, size.x, size.y};
   float inv = 1.f / em;
   std::memset(s->pixels, 0, size_t(s->pitch) * h);
@@ -140,7 +148,8 @@ void GlyphSprite::Cut(TextShaper& shaper, float pixelsPerUnit) {
     if (!over) continue;
     runs.clear();
     for (float sub : {-1.2f, 0.f, 1.2f}) {
-      Vec2 p0 = toLetter.Apply({r.x + 0.5f * r.w / w, r.y + r.h - (y + 0.5f + sub) * r.h / h}) * inv;
+      Vec2 p0 =
+          toLetter.Apply({r.x + 0.5f * r.w / w, r.y + r.h - (y + 0.5f + sub) * r.h / h}) * inv;
       cuts.clear();
       for (size_t i = 0, j = region.size() - 1; i < region.size(); j = i++) {
         Vec2 a = region[j], b = region[i], e = b - a;
@@ -186,7 +195,8 @@ void GlyphSprite::Draw(RenderContext& ctx) {
   Affine m = ctx.ObjectToScreen(*gameObject());
   float scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
   // Cut again only when the seen size changes by more than a tenth (a resized window).
-  if (ctx.renderer.Text() && scale > 0 && (!image || std::fabs(scale - cutScale_) > 0.1f * cutScale_))
+  if (ctx.renderer.Text() && scale > 0 &&
+      (!image || std::fabs(scale - cutScale_) > 0.1f * cutScale_))
     Cut(*ctx.renderer.Text(), scale);
   Sprite::Draw(ctx);
 }

@@ -29,7 +29,8 @@ struct GlyphMask {
 
 // Rasterises `glyph` (shaped text, e.g. "ب" or "بـ") at `pixelsPerEm` (clamped to 8..512).
 // Masks are cached by text and size and shared.
-std::shared_ptr<const GlyphMask> GetGlyphMask(TextShaper& shaper, const std::string& glyph, float pixelsPerEm);
+std::shared_ptr<const GlyphMask> GetGlyphMask(TextShaper& shaper, const std::string& glyph,
+                                              float pixelsPerEm);
 
 // Drops the cached masks (benchmarks of a first load).
 void ClearGlyphMasks();
@@ -42,10 +43,10 @@ bool InsidePolygon(Vec2 p, const std::vector<Vec2>& polygon);
 class GlyphSprite : public Sprite {
  public:
   static void Declare(Declarer<GlyphSprite>& d);
-  std::string glyph;            // the letter's text, shaped like a Text's
-  float em = 1;                 // world units of the letter's font size
+  std::string glyph;         // the letter's text, shaped like a Text's
+  float em = 1;              // world units of the letter's font size
   ObjectRef letter;          // the object at the letter frame's origin (unscaled, unrotated)
-  std::vector<Vec2> region;     // letter-frame polygon, em units
+  std::vector<Vec2> region;  // letter-frame polygon, em units
   // Polygons whose ink belongs to other strokes (the dots inside a body's region).
   std::vector<std::vector<Vec2>> exclude;
 

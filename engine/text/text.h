@@ -2,8 +2,8 @@
 // as presentation forms in visual order are drawn as they stand (`shape` false).
 #pragma once
 
-#include "engine/scenes/declare.h"
 #include "engine/render/render.h"
+#include "engine/scenes/declare.h"
 #include "engine/text/text_shaper.h"
 
 namespace alefba {

@@ -8,8 +8,10 @@ void OnShow::Declare(Declarer<OnShow>& d) {
 ALEFBA_COMPONENT(OnShow, "OnShow")
 
 void OnShow::OnEnable() {
-  if (delay > 0) Invoke("Fire", delay);
-  else Fire();
+  if (delay > 0)
+    Invoke("Fire", delay);
+  else
+    Fire();
 }
 
 void OnShow::Fire() { reactions.Run(engine()); }

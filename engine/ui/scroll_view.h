@@ -1,6 +1,6 @@
 // A page wider than the screen: a drag that starts on nothing else moves its `content` across
-// with the finger, within [minX, maxX] (the content's local x). Disabling it stops a scroll under way, so a behaviour
-// that drags something on the page can hold the page still.
+// with the finger, within [minX, maxX] (the content's local x). Disabling it stops a scroll under
+// way, so a behaviour that drags something on the page can hold the page still.
 //
 //   {"name": "Page", "components": [{"type": "ScrollView", "content": "Page/Content",
 //                                    "minX": -16, "maxX": 0}]}

@@ -46,7 +46,9 @@ void Slider::Draw(RenderContext& ctx) {
 // ------------------------------------------------------------------ Button
 
 void Button::Declare(Declarer<Button>& d) {
-  d.Field("onClick", &Button::onClick).Field("interactable", &Button::interactable).Op("Click", &Button::Click);
+  d.Field("onClick", &Button::onClick)
+      .Field("interactable", &Button::interactable)
+      .Op("Click", &Button::Click);
 }
 ALEFBA_COMPONENT(Button, "Button")
 
@@ -140,9 +142,12 @@ void InputField::Draw(RenderContext& ctx) {
   const std::string& shown = empty ? placeholder : text;
   // Persian reads from the right: the text hugs the field's right edge.
   Affine at = m * Affine{1, 0, 0, 1, r.x + r.w - fontSize * 0.4f, r.y + r.h / 2};
-  ctx.renderer.DrawText(at, shown, style, 1.f / scale, empty ? placeholderColor : color, {1.f, 0.5f});
+  ctx.renderer.DrawText(at, shown, style, 1.f / scale, empty ? placeholderColor : color,
+                        {1.f, 0.5f});
   if (focused_ && std::fmod(engine().Time(), 1.0) < 0.5) {
-    float w = empty ? 0 : (ctx.renderer.Text() ? ctx.renderer.Text()->MeasureWidth(text, style) / scale : 0);
+    float w =
+        empty ? 0
+              : (ctx.renderer.Text() ? ctx.renderer.Text()->MeasureWidth(text, style) / scale : 0);
     float x = r.x + r.w - fontSize * 0.4f - w - 4;
     ctx.renderer.DrawImage(m, {x, r.y + r.h * 0.2f, 3, r.h * 0.6f}, nullptr, color);
   }

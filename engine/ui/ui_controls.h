@@ -1,8 +1,8 @@
 // The UI controls: a slider (progress bars), a button and a text input field.
 #pragma once
 
-#include "engine/scenes/declare.h"
 #include "engine/render/render.h"
+#include "engine/scenes/declare.h"
 #include "engine/text/text_shaper.h"
 
 namespace alefba {

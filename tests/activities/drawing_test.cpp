@@ -18,17 +18,22 @@ std::string DotsScene(int letterMove, float handX = 0) {
   std::string dots;
   for (int i = 1; i <= 4; ++i) {
     if (i > 1) dots += ", ";
-    dots += R"({"name": "Dot)" + std::to_string(i) + R"(", "position": [)" + std::to_string(-4 + 2 * i) +
+    dots += R"({"name": "Dot)" + std::to_string(i) + R"(", "position": [)" +
+            std::to_string(-4 + 2 * i) +
             R"(, 2], "components": [{"type": "Collider", "shape": "circle", "radius": 0.4},
-               {"type": "PointTopoint", "DM": "Manager", "button": )" + std::to_string(i) + "}]}";
+               {"type": "PointTopoint", "DM": "Manager", "button": )" +
+            std::to_string(i) + "}]}";
   }
   return R"({"objects": [
     {"name": "Cam", "tag": "MainCamera", "components": [{"type": "Camera", "orthographicSize": 5}]},
-    {"name": "Hand", "position": [)" + std::to_string(handX) + R"(, 0]},
+    {"name": "Hand", "position": [)" +
+         std::to_string(handX) + R"(, 0]},
     {"name": "Next", "active": false},
     {"name": "Manager", "position": [1, 1], "components": [{"type": "DrawManager", "drawTemplate": "Trail", "letterMove": )" +
-         std::to_string(letterMove) + R"(, "NextLevel": "Next", "hand": "Hand", "xLeft": -5, "xRight": 5, "yUp": 4, "yDown": -4}]},
-    )" + dots + R"(],
+         std::to_string(letterMove) +
+         R"(, "NextLevel": "Next", "hand": "Hand", "xLeft": -5, "xRight": 5, "yUp": 4, "yDown": -4}]},
+    )" + dots +
+         R"(],
     "templates": {"Trail": {"name": "Trail", "components": [{"type": "LineRenderer"}, {"type": "Trail"}]}}})";
 }
 

@@ -1,8 +1,9 @@
 // Stroke pictures cut from the font's glyph, and the radial fill that sweeps over them.
+#include "engine/text/glyph_cut.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/scene.h"
-#include "engine/text/glyph_cut.h"
 #include "tests/support/empty_engine_test.h"
 #include "tests/support/offscreen_screen.h"
 
@@ -56,13 +57,15 @@ TEST(RadialFill, ASquareTexturedPictureFullyFilledIsDrawn) {
   // Rect sides and screen scales such as the lessons use; a few of them round badly.
   for (float side : {1.0f, 1.5f, 2.0f, 3.0f, 3.264f, 3.97f})
     for (float scale : {20.f, 40.f, 80.f})
-      for (auto origin : {FillSpec::Origin::Left, FillSpec::Origin::Right, FillSpec::Origin::Top, FillSpec::Origin::Bottom}) {
+      for (auto origin : {FillSpec::Origin::Left, FillSpec::Origin::Right, FillSpec::Origin::Top,
+                          FillSpec::Origin::Bottom}) {
         screen.renderer->Clear({0, 0, 0, 1});
         FillSpec fill{FillSpec::Method::Radial360, origin, true, 1.0f};
         float h = side / 2;
-        screen.renderer->DrawImage(Affine{scale / side * 1.5f, 0, 0, -scale / side * 1.5f, 50, 50}, {-h, -h, side, side}, &image,
-                                   {1, 0, 0, 1}, fill);
-        EXPECT_EQ(screen.At(45, 55).r, 255) << "side " << side << " scale " << scale << " origin " << int(origin);
+        screen.renderer->DrawImage(Affine{scale / side * 1.5f, 0, 0, -scale / side * 1.5f, 50, 50},
+                                   {-h, -h, side, side}, &image, {1, 0, 0, 1}, fill);
+        EXPECT_EQ(screen.At(45, 55).r, 255)
+            << "side " << side << " scale " << scale << " origin " << int(origin);
       }
 }
 

@@ -1,8 +1,8 @@
 // The shipped tracing lessons played from their data: every level finishes under the automatic
 // player, levels 1 to 3 play in a row through the menu, the letter files pass the author's
 // checks, and a line drawn on the free-drawing page carries the ball into the basket.
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -25,7 +25,9 @@ struct TracingLevel {
   int gateNumber;
 };
 
-void PrintTo(const TracingLevel& l, std::ostream* os) { *os << "level " << l.number << " (" << l.letterFile << ")"; }
+void PrintTo(const TracingLevel& l, std::ostream* os) {
+  *os << "level " << l.number << " (" << l.letterFile << ")";
+}
 
 std::vector<TracingLevel> TracingLevels() {
   std::ifstream in(GameFixture::GameContentDir() / "curriculum.json");
@@ -33,7 +35,8 @@ std::vector<TracingLevel> TracingLevels() {
   std::vector<TracingLevel> out;
   for (auto& l : doc["levels"])
     if (l["kind"] == "tracing")
-      out.push_back({l["number"], l["scene"], l["letter_file"], l["star_key"], l["gate_key"], l["gate_number"]});
+      out.push_back({l["number"], l["scene"], l["letter_file"], l["star_key"], l["gate_key"],
+                     l["gate_number"]});
   return out;
 }
 
@@ -79,7 +82,9 @@ TEST_P(EveryTracingLevel, FinishesUnderTheAutomaticPlayer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, EveryTracingLevel, ::testing::ValuesIn(TracingLevels()),
-                         [](const auto& info) { return "level" + std::to_string(info.param.number); });
+                         [](const auto& info) {
+                           return "level" + std::to_string(info.param.number);
+                         });
 
 TEST(TracingLessons, LevelsOneToThreeInARowThroughTheMenu) {
   GameFixture game;
@@ -118,24 +123,31 @@ TEST(TracingLessons, CheckContentNamesAMistakeInALetterFile) {
   auto content = GameFixture::GameContentDir();
   auto shaper = TextShaper::Create(content / "fonts.json", content, &error);
   ASSERT_TRUE(shaper) << error;
-  auto dir = std::filesystem::temp_directory_path() / ("alefba-letter-check-" + std::to_string(getpid()));
+  auto dir =
+      std::filesystem::temp_directory_path() / ("alefba-letter-check-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   struct Case {
     const char* what;
     const char* strokes;
     const char* expected;
   } cases[] = {
-      {"region off the letter", R"([{"fill": "point", "region": [[2, 2], [2.2, 2], [2.2, 2.2]]}])", "cuts almost none"},
+      {"region off the letter", R"([{"fill": "point", "region": [[2, 2], [2.2, 2], [2.2, 2.2]]}])",
+       "cuts almost none"},
       {"start off the stroke", R"([{"fill": "linear", "from": [0.3, 0.4], "to": [0.3, -0.2],
-          "region": [[-0.15, -0.35], [0.15, -0.35], [0.15, 0.55], [-0.15, 0.55]]}])", "start point is not on"},
-      {"completion out of range", R"([{"fill": "linear", "from": [0, 0.4], "to": [0, -0.2], "complete": 1.5,
-          "region": [[-0.15, -0.35], [0.15, -0.35], [0.15, 0.55], [-0.15, 0.55]]}])", "\"complete\""},
+          "region": [[-0.15, -0.35], [0.15, -0.35], [0.15, 0.55], [-0.15, 0.55]]}])",
+       "start point is not on"},
+      {"completion out of range",
+       R"([{"fill": "linear", "from": [0, 0.4], "to": [0, -0.2], "complete": 1.5,
+          "region": [[-0.15, -0.35], [0.15, -0.35], [0.15, 0.55], [-0.15, 0.55]]}])",
+       "\"complete\""},
       {"ink left uncut", R"([{"fill": "linear", "from": [0, 0.4], "to": [0, 0.1],
-          "region": [[-0.15, 0.0], [0.15, 0.0], [0.15, 0.55], [-0.15, 0.55]]}])", "uncut"},
+          "region": [[-0.15, 0.0], [0.15, 0.0], [0.15, 0.55], [-0.15, 0.55]]}])",
+       "uncut"},
   };
   for (auto& c : cases) {
-    std::ofstream(dir / "x.json") << R"({"letter": "ا", "name": "x", "forms": [{"text": "ا", "strokes": )" << c.strokes
-                                  << "}]}";
+    std::ofstream(dir / "x.json")
+        << R"({"letter": "ا", "name": "x", "forms": [{"text": "ا", "strokes": )" << c.strokes
+        << "}]}";
     auto problems = CheckLetterFile(dir / "x.json", *shaper);
     bool found = false;
     for (auto& p : problems) found |= p.find(c.expected) != std::string::npos;
@@ -146,18 +158,23 @@ TEST(TracingLessons, CheckContentNamesAMistakeInALetterFile) {
 
 TEST(TracingLessons, ScriptedLineCarriesTheBallIntoTheBasket) {
   // 1280x720 shows 16 x 9 world units: 80 pixels a unit, origin at the centre.
-  auto px = [](float x, float y) { return std::to_string(640 + 80 * x) + " " + std::to_string(360 - 80 * y); };
+  auto px = [](float x, float y) {
+    return std::to_string(640 + 80 * x) + " " + std::to_string(360 - 80 * y);
+  };
   std::string script = "0.5 down " + px(-6, 2.4) + "\n";
   for (int i = 1; i <= 20; ++i) {
     float x = -6 + 11.0f * i / 20, y = 2.4f - 5.0f * i / 20;
     script += std::to_string(0.5 + 0.03 * i) + " move " + px(x, y) + "\n";
   }
-  script += "1.2 up " + px(5, -2.6) + "\n1.6 down " + px(-7, 3.6) + "\n1.7 up " + px(-7, 3.6) + "\n";
-  auto file = std::filesystem::temp_directory_path() / ("alefba-drawing-input-" + std::to_string(getpid()) + ".txt");
+  script +=
+      "1.2 up " + px(5, -2.6) + "\n1.6 down " + px(-7, 3.6) + "\n1.7 up " + px(-7, 3.6) + "\n";
+  auto file = std::filesystem::temp_directory_path() /
+              ("alefba-drawing-input-" + std::to_string(getpid()) + ".txt");
   std::ofstream(file) << script;
-  auto data = std::filesystem::temp_directory_path() / ("alefba-drawing-data-" + std::to_string(getpid()));
-  auto r = test_support::RunGame("--headless --offline --seconds 9 --scene drawing --data " + data.string() +
-                                 " --input " + file.string());
+  auto data =
+      std::filesystem::temp_directory_path() / ("alefba-drawing-data-" + std::to_string(getpid()));
+  auto r = test_support::RunGame("--headless --offline --seconds 9 --scene drawing --data " +
+                                 data.string() + " --input " + file.string());
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("log ball in basket"), std::string::npos) << r.out;
   std::filesystem::remove(file);

@@ -25,12 +25,14 @@ ALEFBA_COMPONENT(HitCounter, "HitCounter")
 namespace {
 using test_support::NameByWhat;
 
-std::string Stroke(const std::string& name, const std::string& path, const std::string& at, const std::string& start,
-                   const std::string& extra = "") {
-  return R"({"name": ")" + name + R"(", "position": )" + at + extra + R"(, "components": [)" + path + R"(],
+std::string Stroke(const std::string& name, const std::string& path, const std::string& at,
+                   const std::string& start, const std::string& extra = "") {
+  return R"({"name": ")" + name + R"(", "position": )" + at + extra + R"(, "components": [)" +
+         path + R"(],
     "children": [
       {"name": "Fill", "tag": "Fill", "components": [{"type": "Sprite", "fillMethod": "radial360", "fillAmount": 0, "size": [2, 2]}]},
-      {"name": "Start", "tag": "Start", "z": -1, "position": )" + start + R"(, "components": [{"type": "Collider", "shape": "circle", "radius": 0.3}]},
+      {"name": "Start", "tag": "Start", "z": -1, "position": )" +
+         start + R"(, "components": [{"type": "Collider", "shape": "circle", "radius": 0.3}]},
       {"name": "Numbers", "children": [{"name": "N", "tag": "Number", "components": [{"type": "Sprite"}]}]}]})";
 }
 
@@ -42,8 +44,11 @@ std::string Scene(const std::string& strokes, const std::string& managerExtra = 
     if (!paths.empty()) paths += ", ", children += ", ";
     paths += "\"Letter-1/" + name + "\"";
     if (k == 'R') children += Stroke(name, R"({"type": "Path"})", "[0, 0]", "[0, -1]");
-    if (k == 'L') children += Stroke(name, R"({"type": "Path", "fillMethod": "Linear"})", "[3, 0]", "[0, 1]", R"(, "rect": {"size": [0.5, 2]})");
-    if (k == 'P') children += Stroke(name, R"({"type": "Path", "fillMethod": "Point"})", "[-3, 0]", "[0, 0]");
+    if (k == 'L')
+      children += Stroke(name, R"({"type": "Path", "fillMethod": "Linear"})", "[3, 0]", "[0, 1]",
+                         R"(, "rect": {"size": [0.5, 2]})");
+    if (k == 'P')
+      children += Stroke(name, R"({"type": "Path", "fillMethod": "Point"})", "[-3, 0]", "[0, 0]");
   }
   return R"({"objects": [
     {"name": "Cam", "tag": "MainCamera", "components": [{"type": "Camera", "orthographicSize": 5}]},
@@ -55,8 +60,10 @@ std::string Scene(const std::string& strokes, const std::string& managerExtra = 
     {"name": "Manager", "components": [{"type": "MyShapeManager", "shape": "Letter-1", "hand": "Hand",
       "OnCompletedPartCallback": [{"target": "Part", "call": "Hit"}],
       "OnCompletedCallback": [{"target": "Done", "call": "Hit"}],
-      "OnCompletedWithDelay": [{"target": "Later", "call": "Hit"}])" + managerExtra + R"(}]},
-    {"name": "Letter-1", "components": [{"type": "Shape", "paths": [)" + paths + R"(]}], "children": [)" + children + R"(]}]})";
+      "OnCompletedWithDelay": [{"target": "Later", "call": "Hit"}])" +
+         managerExtra + R"(}]},
+    {"name": "Letter-1", "components": [{"type": "Shape", "paths": [)" +
+         paths + R"(]}], "children": [)" + children + R"(]}]})";
 }
 
 class Tracing : public test_support::PointerTest {
@@ -80,7 +87,8 @@ TEST_F(Tracing, RadialCompletesAt306DegreesAfterSweepingOnward) {
   Start("RL");
   Press(AtAngle(0));
   ASSERT_EQ(Manager().path, &P("PathR"));
-  for (float a : {20.f, 45.f, 70.f, 90.f, 120.f, 135.f, 180.f, 225.f, 270.f, 305.f}) MoveTo(AtAngle(a));
+  for (float a : {20.f, 45.f, 70.f, 90.f, 120.f, 135.f, 180.f, 225.f, 270.f, 305.f})
+    MoveTo(AtAngle(a));
   EXPECT_FALSE(P("PathR").completed);
   EXPECT_NEAR(Manager().fillAmount, 305.f / 360, 1e-3);
   MoveTo(AtAngle(307));
@@ -116,12 +124,13 @@ TEST_P(LinearFill, ClampsTheFingerIntoTheStrokesBox) {
   EXPECT_EQ(P("PathL").completed, GetParam().completes);
   if (!GetParam().completes) EXPECT_NEAR(Fill("PathL"), GetParam().fill, 1e-3);
 }
-INSTANTIATE_TEST_SUITE_P(Cases, LinearFill,
-                         ::testing::Values(LinearCase{"half way", {3, 0}, 0.5f, false},
-                                           LinearCase{"beside the line is clamped onto it", {4.5f, 0}, 0.5f, false},
-                                           LinearCase{"above the start gives nothing", {3, 3}, 0.f, false},
-                                           LinearCase{"beyond the end completes", {3, -3}, 1.f, true}),
-                         NameByWhat());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinearFill,
+    ::testing::Values(LinearCase{"half way", {3, 0}, 0.5f, false},
+                      LinearCase{"beside the line is clamped onto it", {4.5f, 0}, 0.5f, false},
+                      LinearCase{"above the start gives nothing", {3, 3}, 0.f, false},
+                      LinearCase{"beyond the end completes", {3, -3}, 1.f, true}),
+    NameByWhat());
 
 TEST_F(Tracing, FlippedLinearStrokeStartsAtItsOtherEnd) {
   ASSERT_TRUE(Load(Scene("L")));
@@ -228,7 +237,8 @@ TEST_P(GuideHand, ShowsAfterTheFirstLetterOnlyWhileTheKeyIsAbsent) {
   EXPECT_EQ(Obj("Hand")->ActiveSelf(), GetParam().handShown);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, GuideHand,
-                         ::testing::Values(GuideCase{"key absent", false, true}, GuideCase{"key stored", true, false}),
+                         ::testing::Values(GuideCase{"key absent", false, true},
+                                           GuideCase{"key stored", true, false}),
                          NameByWhat());
 
 TEST_F(Tracing, HintHandIsAskedForAndStoppedThroughTheShapesAnimator) {

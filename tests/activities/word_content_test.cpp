@@ -1,7 +1,7 @@
 // The words file: the shipped one is sound, and each kind of mistake an author can make is named
 // with the file, the lesson, the word and the letter or field, and the fix.
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -27,7 +27,8 @@ json ShippedWords() {
 
 TEST(WordContent, ShippedWordsAreSoundAndCoverEveryWordLevel) {
   json words = ShippedWords();
-  for (auto& p : CheckWords(words, Curriculum(), "words.json", GameFixture::GameContentDir() / "twemoji"))
+  for (auto& p :
+       CheckWords(words, Curriculum(), "words.json", GameFixture::GameContentDir() / "twemoji"))
     ADD_FAILURE() << p;
   int wordLevels = 0;
   json curriculum = Curriculum();
@@ -65,23 +66,46 @@ TEST_P(WordMistakes, AreNamed) {
 INSTANTIATE_TEST_SUITE_P(
     Words, WordMistakes,
     ::testing::Values(
-        Mistake{"letter_not_yet_traced", 0, "kalame", "سیب", {"words.json", "lesson 6", "سیب", "\"ی\"", "not traced before level 6"}},
+        Mistake{"letter_not_yet_traced",
+                0,
+                "kalame",
+                "سیب",
+                {"words.json", "lesson 6", "سیب", "\"ی\"", "not traced before level 6"}},
         Mistake{"arabic_yeh", 0, "kalame", "سبي", {"lesson 6", "Arabic code point", "U+06CC"}},
         Mistake{"not_a_letter", 0, "kalame", "اس ب", {"lesson 6", "not a Persian letter"}},
         Mistake{"one_letter_word", 0, "kalame", "ب", {"lesson 6", "\"kalame\"", "2 to 6 letters"}},
-        Mistake{"part4_letter_untraced", 0, "letter", "و", {"lesson 6", "\"letter\" \"و\"", "not traced"}},
+        Mistake{"part4_letter_untraced",
+                0,
+                "letter",
+                "و",
+                {"lesson 6", "\"letter\" \"و\"", "not traced"}},
         Mistake{"part4_letter_not_the_newest", 1, "letter", "ب", {"lesson 8", "should be \"و\""}},
-        Mistake{"lookalike_is_the_letter", 0, "lookalikes", json::array({"س", "ش"}), {"lesson 6", "own letter"}},
-        Mistake{"one_lookalike", 0, "lookalikes", json::array({"ش"}), {"lesson 6", "2 to 4 letters"}},
-        Mistake{"part1_count_off", 0, "PuzzleCount", json{{"Part1", 2}, {"Part2", 1}, {"Part3", 3}, {"Part4", 1}},
+        Mistake{"lookalike_is_the_letter",
+                0,
+                "lookalikes",
+                json::array({"س", "ش"}),
+                {"lesson 6", "own letter"}},
+        Mistake{
+            "one_lookalike", 0, "lookalikes", json::array({"ش"}), {"lesson 6", "2 to 4 letters"}},
+        Mistake{"part1_count_off",
+                0,
+                "PuzzleCount",
+                json{{"Part1", 2}, {"Part2", 1}, {"Part3", 3}, {"Part4", 1}},
                 {"lesson 6", "Part1 must be 3", "اسب"}},
-        Mistake{"part3_too_many_baskets", 0, "PuzzleCount", json{{"Part1", 3}, {"Part2", 1}, {"Part3", 5}, {"Part4", 1}},
+        Mistake{"part3_too_many_baskets",
+                0,
+                "PuzzleCount",
+                json{{"Part1", 3}, {"Part2", 1}, {"Part3", 5}, {"Part4", 1}},
                 {"lesson 6", "Part3 must be 2 to 4"}},
         Mistake{"unknown_part3", 0, "part3", "race", {"lesson 6", "\"part3\""}},
         Mistake{"picture_not_hex", 0, "picture", "horse", {"lesson 6", "\"picture\""}},
         Mistake{"no_hearts", 0, "heart", 0, {"lesson 6", "\"heart\"", "1 to 5"}},
         Mistake{"second_guided", 1, "isGuide", true, {"lesson 8", "first word lesson only"}},
-        Mistake{"sentence_too_long", 0, "jomle", std::string(30, 'x') + std::string(60, 'y'), {"lesson 6", "\"jomle\"", "shorten"}},
+        Mistake{"sentence_too_long",
+                0,
+                "jomle",
+                std::string(30, 'x') + std::string(60, 'y'),
+                {"lesson 6", "\"jomle\"", "shorten"}},
         Mistake{"not_a_word_level", 0, "level", 7, {"level 7 is not a word level"}}),
     test_support::NameByWhat());
 
@@ -89,7 +113,8 @@ TEST(WordContent, AWordLetterLeftUnusedIsNamed) {
   // The only word with ث (level 46) spelled without it: the words no longer use every letter.
   json words = ShippedWords();
   for (auto& e : words["lessons"])
-    if (e["level"] == 46) e["kalame"] = "مثلث" == e["kalame"].get<std::string>() ? json("ماست") : e["kalame"];
+    if (e["level"] == 46)
+      e["kalame"] = "مثلث" == e["kalame"].get<std::string>() ? json("ماست") : e["kalame"];
   for (auto& e : words["lessons"])
     if (e["level"] == 46) e["PuzzleCount"]["Part1"] = 4;
   auto problems = CheckWords(words, Curriculum(), "words.json");
@@ -98,7 +123,8 @@ TEST(WordContent, AWordLetterLeftUnusedIsNamed) {
 }
 
 TEST(WordContent, ABrokenFileIsNamed) {
-  auto dir = std::filesystem::temp_directory_path() / ("alefba-word-check-" + std::to_string(getpid()));
+  auto dir =
+      std::filesystem::temp_directory_path() / ("alefba-word-check-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "words.json") << "{\"lessons\": [";
   auto problems = CheckWordsFile(dir / "words.json", Curriculum());

@@ -24,7 +24,9 @@ struct WordLevel {
   int gateNumber;
 };
 
-void PrintTo(const WordLevel& l, std::ostream* os) { *os << "level " << l.number << " (" << l.part3 << ")"; }
+void PrintTo(const WordLevel& l, std::ostream* os) {
+  *os << "level " << l.number << " (" << l.part3 << ")";
+}
 
 std::vector<WordLevel> WordLevels() {
   std::ifstream cin(GameFixture::GameContentDir() / "curriculum.json");
@@ -80,7 +82,8 @@ TEST_P(EveryWordLevel, FinishesUnderTheAutomaticPlayer) {
   GameFixture game;
   ASSERT_TRUE(game.Start(level.scene)) << "level " << level.number;
   Played play = Autoplay(game, false);
-  ASSERT_TRUE(play.finished) << "level " << level.number << " (" << level.word << ") did not finish";
+  ASSERT_TRUE(play.finished) << "level " << level.number << " (" << level.word
+                             << ") did not finish";
   EXPECT_EQ(game.prefs->GetInt(level.starKey), 3) << level.starKey;
   EXPECT_EQ(game.prefs->GetInt(level.gateKey), level.gateNumber) << level.gateKey;
   // One award of 1 or 2 coins for each of the four parts.
@@ -101,7 +104,9 @@ TEST_P(EveryWordLevel, FinishesUnderTheAutomaticPlayer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, EveryWordLevel, ::testing::ValuesIn(WordLevels()),
-                         [](const auto& info) { return "level" + std::to_string(info.param.number); });
+                         [](const auto& info) {
+                           return "level" + std::to_string(info.param.number);
+                         });
 
 // One lesson of each part-3 kind, played with wrong answers first on every page.
 class WordLevelWithMistakes : public ::testing::TestWithParam<WordLevel> {};
@@ -132,25 +137,30 @@ TEST_P(WordLevelWithMistakes, LosesHeartsShowsTheLossAndStillEnds) {
 std::vector<WordLevel> OneOfEachKind() {
   std::vector<WordLevel> out;
   for (auto& l : WordLevels())
-    if (std::none_of(out.begin(), out.end(), [&](auto& o) { return o.part3 == l.part3; })) out.push_back(l);
+    if (std::none_of(out.begin(), out.end(), [&](auto& o) { return o.part3 == l.part3; }))
+      out.push_back(l);
   return out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, WordLevelWithMistakes, ::testing::ValuesIn(OneOfEachKind()),
-                         [](const auto& info) { return "level" + std::to_string(info.param.number) + "_" + info.param.part3; });
+                         [](const auto& info) {
+                           return "level" + std::to_string(info.param.number) + "_" +
+                                  info.param.part3;
+                         });
 
 // The command line's way in: both flags play a word lesson to its end; the mistakes cost hearts.
 TEST(WordLessons, CommandLinePlaysALessonWithAndWithoutMistakes) {
   for (const char* flag : {"--autoplay", "--autoplay-mistakes"}) {
     auto data = std::filesystem::temp_directory_path() / "alefba-word-autoplay";
     std::filesystem::remove_all(data);
-    auto r = test_support::RunGame(std::string("--headless --offline --seconds 40 --scene 8 ") + flag + " --data " +
-                                   data.string());
+    auto r = test_support::RunGame(std::string("--headless --offline --seconds 40 --scene 8 ") +
+                                   flag + " --data " + data.string());
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("log timer stop"), std::string::npos) << flag << "\n" << r.out;
     bool mistakes = std::string(flag) == "--autoplay-mistakes";
     auto dump = test_support::RunGame("prefs --data " + data.string() + " dump");
-    EXPECT_EQ(dump.out.find("heartsScore2\tint\t0") != std::string::npos, mistakes) << flag << ": " << dump.out;
+    EXPECT_EQ(dump.out.find("heartsScore2\tint\t0") != std::string::npos, mistakes)
+        << flag << ": " << dump.out;
     std::filesystem::remove_all(data);
   }
 }

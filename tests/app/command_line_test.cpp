@@ -1,9 +1,10 @@
 // Parsing of the game's command line and of scripted input.
+#include "app/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "app/command_line.h"
 #include "app/input_script.h"
 
 namespace alefba {
@@ -12,9 +13,16 @@ namespace {
 TEST(CommandLineTest, ReadsEveryOption) {
   CommandLine cl;
   std::string error;
-  ASSERT_TRUE(ParseCommandLine({"--headless", "--seconds", "16", "--offline", "--data", "/tmp/d", "--scene", "intro",
-                                "--set", "media_host=http://127.0.0.1:9/x?a=b", "--size", "1024x768", "--hour", "20",
-                                "--os", "Android OS 11 / API-30", "--input", "in.txt", "--screenshot", "3.5:a.png",
+  ASSERT_TRUE(ParseCommandLine({"--headless",   "--seconds",
+                                "16",           "--offline",
+                                "--data",       "/tmp/d",
+                                "--scene",      "intro",
+                                "--set",        "media_host=http://127.0.0.1:9/x?a=b",
+                                "--size",       "1024x768",
+                                "--hour",       "20",
+                                "--os",         "Android OS 11 / API-30",
+                                "--input",      "in.txt",
+                                "--screenshot", "3.5:a.png",
                                 "--screenshot", "6:b.png"},
                                cl, &error))
       << error;
@@ -42,7 +50,8 @@ TEST(CommandLineTest, OnlineForcesANetwork) {
 
 TEST(CommandLineTest, PrefsTakesTheRestOfTheLine) {
   CommandLine cl;
-  ASSERT_TRUE(ParseCommandLine({"prefs", "--data", "D", "set", "he is in game", "int", "1"}, cl, nullptr));
+  ASSERT_TRUE(
+      ParseCommandLine({"prefs", "--data", "D", "set", "he is in game", "int", "1"}, cl, nullptr));
   EXPECT_TRUE(cl.prefs);
   EXPECT_EQ(cl.dataDir, "D");
   EXPECT_EQ(cl.prefsArgs, (std::vector<std::string>{"set", "he is in game", "int", "1"}));
@@ -50,14 +59,29 @@ TEST(CommandLineTest, PrefsTakesTheRestOfTheLine) {
 
 TEST(CommandLineTest, MistakesAreRefusedWithAHint) {
   std::vector<std::vector<std::string>> bad = {
-      {"--headless"},           {"--seconds", "x"},       {"--size", "10x10"}, {"--size", "wide"},
-      {"--hour", "24"},         {"--set", "novalue"},     {"--set", "=v"},     {"--screenshot", "3.5"},
-      {"--screenshot", "a:b"},  {"--frobnicate"},         {"--data"},
+      {"--headless"},
+      {"--seconds", "x"},
+      {"--size", "10x10"},
+      {"--size", "wide"},
+      {"--hour", "24"},
+      {"--set", "novalue"},
+      {"--set", "=v"},
+      {"--screenshot", "3.5"},
+      {"--screenshot", "a:b"},
+      {"--frobnicate"},
+      {"--data"},
       {"--offline", "--online"},
       // Numbers that are no time, and empty folders and files.
-      {"--seconds", "nan"},     {"--seconds", "inf"},     {"--seconds", "-1"},  {"--seconds", "1e999"},
-      {"--screenshot", "nan:a.png"}, {"--screenshot", "inf:a.png"}, {"--screenshot", "-1:a.png"},
-      {"--data", ""},           {"prefs", "--data", "", "dump"}, {"--input", ""}};
+      {"--seconds", "nan"},
+      {"--seconds", "inf"},
+      {"--seconds", "-1"},
+      {"--seconds", "1e999"},
+      {"--screenshot", "nan:a.png"},
+      {"--screenshot", "inf:a.png"},
+      {"--screenshot", "-1:a.png"},
+      {"--data", ""},
+      {"prefs", "--data", "", "dump"},
+      {"--input", ""}};
   for (auto& args : bad) {
     CommandLine cl;
     std::string error;
@@ -69,9 +93,10 @@ TEST(CommandLineTest, MistakesAreRefusedWithAHint) {
 TEST(InputScriptTest, ReadsEveryEventKindSortedByTime) {
   std::vector<ScriptedEvent> events;
   std::string error;
-  ASSERT_TRUE(ParseInputScript("# a tap and some typing\n1.5 up 10 20\n1 down 10 20\n\n2 key back\n2.5 key space\n"
-                               "3 text سلام بچه‌ها\n1.2 move 11 21\n",
-                               events, &error))
+  ASSERT_TRUE(ParseInputScript(
+      "# a tap and some typing\n1.5 up 10 20\n1 down 10 20\n\n2 key back\n2.5 key space\n"
+      "3 text سلام بچه‌ها\n1.2 move 11 21\n",
+      events, &error))
       << error;
   ASSERT_EQ(events.size(), 6u);
   EXPECT_EQ(events[0].kind, ScriptedEvent::Kind::Down);

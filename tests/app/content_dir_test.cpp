@@ -19,7 +19,8 @@ using test_support::RunCommand;
 using test_support::RunGame;
 
 TEST(ContentDir, TheFlagAloneElseBesideTheBinaryThenTheInstallPrefix) {
-  EXPECT_EQ(ContentDirCandidates("/some/where", "/opt/x/bin/alefba"), std::vector<fs::path>{"/some/where"});
+  EXPECT_EQ(ContentDirCandidates("/some/where", "/opt/x/bin/alefba"),
+            std::vector<fs::path>{"/some/where"});
   EXPECT_EQ(ContentDirCandidates("", "/opt/x/bin/alefba"),
             (std::vector<fs::path>{"/opt/x/bin/content", "/opt/x/share/alefba"}));
   EXPECT_TRUE(ContentDirCandidates("", "").empty()) << "an unknown binary place is no place";
@@ -48,8 +49,9 @@ class InstalledGame : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(prefix); }
   Outcome Run(const std::string& args) {
-    return RunCommand((prefix / "bin/alefba").string() + " --headless --offline --seconds 0.5 --data " +
-                      (prefix / "data").string() + " " + args);
+    return RunCommand((prefix / "bin/alefba").string() +
+                      " --headless --offline --seconds 0.5 --data " + (prefix / "data").string() +
+                      " " + args);
   }
   fs::path prefix;
 };

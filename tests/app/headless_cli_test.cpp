@@ -51,8 +51,8 @@ TEST_F(HeadlessRun, OfflineRoadReachesTheMenuAndClearsTheLaunchFlags) {
 
 TEST_F(HeadlessRun, ScreenshotsAreSavedAtTheirTimes) {
   std::string a = dir + "/loading.png", b = dir + "/intro.png";
-  Outcome r = RunGame("--headless --seconds 6.1 --offline --data " + dir + " --screenshot 3.5:" + a +
-                  " --screenshot 6:" + b + " --size 640x360");
+  Outcome r = RunGame("--headless --seconds 6.1 --offline --data " + dir +
+                      " --screenshot 3.5:" + a + " --screenshot 6:" + b + " --size 640x360");
   ASSERT_EQ(r.code, 0) << r.out;
   for (auto& f : {a, b}) {
     ASSERT_TRUE(std::filesystem::exists(f)) << f;
@@ -66,7 +66,8 @@ TEST_F(HeadlessRun, ScreenshotsAreSavedAtTheirTimes) {
 
 TEST_F(HeadlessRun, ScriptedInputAndMistakesOnTheCommandLine) {
   std::ofstream(dir + "/taps.txt") << "0.5 down 640 360\n0.55 up 640 360\n";
-  Outcome tap = RunGame("--headless --seconds 3 --offline --scene intro --data " + dir + " --input " + dir + "/taps.txt");
+  Outcome tap = RunGame("--headless --seconds 3 --offline --scene intro --data " + dir +
+                        " --input " + dir + "/taps.txt");
   ASSERT_EQ(tap.code, 0) << tap.out;
   // A tap shows the level-loader object at once, which opens "main".
   EXPECT_NE(tap.out.find("scene main"), std::string::npos) << tap.out;
@@ -93,7 +94,8 @@ TEST_F(HeadlessRun, BadInputEndsWithAMessageAndAFailingCode) {
       {"--seconds 1 --input " + dir, "is a folder"},
       {"--seconds 1 --data ''", "--data needs a folder"},
       {"--seconds 0.5 --screenshot 0.2:/dev/full", "could not save screenshot /dev/full"},
-      {"--seconds 0.5 --screenshot 0.2:" + dir + "/no/such/folder/x.png", "could not save screenshot"},
+      {"--seconds 0.5 --screenshot 0.2:" + dir + "/no/such/folder/x.png",
+       "could not save screenshot"},
   };
   for (const Case& c : cases) {
     Outcome r = RunGame("--headless --offline --scene startup --data " + dir + "/d " + c.args);

@@ -1,7 +1,6 @@
 // The whole launch road against a real server on 127.0.0.1, run through the command line:
 // the clip time decides the intro's clip, the start-up configuration decides the menu.
 #include <gtest/gtest.h>
-
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -29,8 +28,9 @@ const char* kOther = R"({"id": "2", "app_status": "4", "link_insta": "https://in
 std::string Configuration(const std::string& appStatus) {
   char ours[1024];
   std::snprintf(ours, sizeof ours, kOurs, appStatus.c_str());
-  return std::string(R"({"status": "ok", "interData": [{"status": "200"}], "applicationsData": [)") + kOther +
-         ", " + ours + "]}";
+  return std::string(
+             R"({"status": "ok", "interData": [{"status": "200"}], "applicationsData": [)") +
+         kOther + ", " + ours + "]}";
 }
 
 class OnlineRoad : public ::testing::Test {
@@ -43,8 +43,9 @@ class OnlineRoad : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
   test_support::Outcome Run(double seconds, const std::string& os) {
-    return RunGame("--headless --online --seconds " + std::to_string(seconds) + " --data " + dir + " --os '" + os +
-                   "' --set media_host=" + server.BaseUrl() + " --set account_host=" + server.BaseUrl());
+    return RunGame("--headless --online --seconds " + std::to_string(seconds) + " --data " + dir +
+                   " --os '" + os + "' --set media_host=" + server.BaseUrl() +
+                   " --set account_host=" + server.BaseUrl());
   }
   std::string Stored(const std::string& key) {
     std::string out = RunGame("prefs --data " + dir + " get " + key).out;
@@ -65,7 +66,8 @@ TEST_F(OnlineRoad, OnAListedSystemTheClipPlaysForTheClipTimeThenTheMenuFollows) 
   double clip = EventTime(r.out, "log clip time is  12.5");
   ASSERT_GT(clip, 0) << r.out;
   EXPECT_NEAR(clip - intro, 5, kSlack) << r.out;
-  EXPECT_GT(EventTime(r.out, "sound video/intro.mp4"), 0) << "the clip plays with its sound\n" << r.out;
+  EXPECT_GT(EventTime(r.out, "sound video/intro.mp4"), 0) << "the clip plays with its sound\n"
+                                                          << r.out;
   EXPECT_NEAR(main - clip, 12.5, kSlack) << r.out;
   EXPECT_NEAR(main - intro, 17.5, kSlack) << r.out;
   EXPECT_NEAR(EventTime(r.out, "scene menu") - main, 5.5, kSlack) << r.out;
@@ -77,7 +79,10 @@ TEST_F(OnlineRoad, OnAnUnlistedSystemNoClipPlaysAndMainOpensAfterTheBubbles) {
   auto r = Run(20, "Android OS 12 / API-31 (SP1A.210812.016)");
   ASSERT_EQ(r.code, 0) << r.out;
   double intro = EventTime(r.out, "scene intro"), main = EventTime(r.out, "scene main");
-  EXPECT_GT(EventTime(r.out, "log your SDK verion is Android OS 12 / API-31 (SP1A.210812.016) so you cant see the movie"), 0)
+  EXPECT_GT(EventTime(r.out,
+                      "log your SDK verion is Android OS 12 / API-31 (SP1A.210812.016) so you cant "
+                      "see the movie"),
+            0)
       << r.out;
   EXPECT_EQ(EventTime(r.out, "sound video/intro.mp4"), -1) << r.out;
   EXPECT_NEAR(main - intro, 10.8, kSlack) << r.out;
@@ -115,8 +120,11 @@ TEST_F(OnlineRoad, ServerTextsCannotForgeEventLinesOrReachTheTerminalRaw) {
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(EventTime(r.out, "quit"), -1) << r.out;
   EXPECT_EQ(r.out.find("\n1.000 quit"), std::string::npos) << r.out;
-  for (char c : {'\x1b', '\x07', '\r'}) EXPECT_EQ(r.out.find(c), std::string::npos) << int(c) << r.out;
-  EXPECT_NE(r.out.find(R"(log clip time is not a number: "x\n1.000 quit\r\x1b[2J\x07")"), std::string::npos) << r.out;
+  for (char c : {'\x1b', '\x07', '\r'})
+    EXPECT_EQ(r.out.find(c), std::string::npos) << int(c) << r.out;
+  EXPECT_NE(r.out.find(R"(log clip time is not a number: "x\n1.000 quit\r\x1b[2J\x07")"),
+            std::string::npos)
+      << r.out;
 }
 
 TEST_F(OnlineRoad, AnErrorPageIsNoConfigurationAndTheDeviceIsSentAsAKindOnly) {
@@ -124,7 +132,8 @@ TEST_F(OnlineRoad, AnErrorPageIsNoConfigurationAndTheDeviceIsSentAsAKindOnly) {
   server.Route("/service/account/init", 500, Configuration("4"));
   auto r = Run(20, "Android OS 12 / API-31");
   ASSERT_EQ(r.code, 0) << r.out;
-  EXPECT_GT(EventTime(r.out, "log start-up configuration: no answer (HTTP 500); nothing stored"), 0) << r.out;
+  EXPECT_GT(EventTime(r.out, "log start-up configuration: no answer (HTTP 500); nothing stored"), 0)
+      << r.out;
   EXPECT_GT(EventTime(r.out, "scene menu"), 0) << r.out;
   EXPECT_EQ(Stored("forceupdate"), "0");
   EXPECT_EQ(Stored("linkinsta"), "0") << "never written";

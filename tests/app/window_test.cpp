@@ -57,7 +57,8 @@ class VirtualScreen : public ::testing::Test {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     // Xvfb picks a free display number and writes it on fd 3.
-    xvfb_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, "", fds[1]);
+    xvfb_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"},
+                  "", fds[1]);
     close(fds[1]);
     std::string number;
     char c;
@@ -147,12 +148,14 @@ TEST_P(WindowShapes, EveryPictureAfterAResizeOrFullscreenMatchesAFreshOne) {
   double t = 0.5;
   for (size_t i = 0; i < std::size(steps); ++i, t += 0.8) {
     script += std::to_string(t) + " " + steps[i].event + "\n";
-    shots += " --screenshot " + std::to_string(t + 0.5) + ":" + dir_ + "/w" + std::to_string(i) + ".png";
+    shots +=
+        " --screenshot " + std::to_string(t + 0.5) + ":" + dir_ + "/w" + std::to_string(i) + ".png";
   }
   std::ofstream(dir_ + "/input.txt") << script;
   std::string common = " --offline --data " + dir_ + " --scene " + GetParam().scene;
-  Outcome run = RunGame("--seconds " + std::to_string(t) + common + " --input " + dir_ + "/input.txt" + shots,
-                        "DISPLAY=" + display_ + " SDL_AUDIODRIVER=dummy");
+  Outcome run =
+      RunGame("--seconds " + std::to_string(t) + common + " --input " + dir_ + "/input.txt" + shots,
+              "DISPLAY=" + display_ + " SDL_AUDIODRIVER=dummy");
   ASSERT_EQ(run.code, 0) << run.out;
 
   t = 0.5;
@@ -160,8 +163,9 @@ TEST_P(WindowShapes, EveryPictureAfterAResizeOrFullscreenMatchesAFreshOne) {
     SCOPED_TRACE(std::string("after \"") + steps[i].event + "\" (step " + std::to_string(i) + ")");
     std::string fresh = dir_ + "/h" + std::to_string(i) + ".png";
     std::string size = std::to_string(steps[i].w) + "x" + std::to_string(steps[i].h);
-    Outcome headless = RunGame("--headless --seconds " + std::to_string(t + 0.6) + common + " --size " + size +
-                               " --screenshot " + std::to_string(t + 0.5) + ":" + fresh);
+    Outcome headless =
+        RunGame("--headless --seconds " + std::to_string(t + 0.6) + common + " --size " + size +
+                " --screenshot " + std::to_string(t + 0.5) + ":" + fresh);
     ASSERT_EQ(headless.code, 0) << headless.out;
     Picture window = Load(dir_ + "/w" + std::to_string(i) + ".png"), want = Load(fresh);
     ASSERT_EQ(window.w, steps[i].w);
@@ -172,7 +176,8 @@ TEST_P(WindowShapes, EveryPictureAfterAResizeOrFullscreenMatchesAFreshOne) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, WindowShapes, ::testing::Values(WindowCase{"main", "main"}, WindowCase{"menu", "menu"}),
+INSTANTIATE_TEST_SUITE_P(Scenes, WindowShapes,
+                         ::testing::Values(WindowCase{"main", "main"}, WindowCase{"menu", "menu"}),
                          alefba::test_support::NameByWhat{});
 
 }  // namespace

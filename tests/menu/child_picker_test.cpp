@@ -1,11 +1,12 @@
 // Several children on one device, on the game's own "main" and menu scenes: who is playing is
 // shown only when there is more than one child, and switching waits for the parents' gate.
+#include "menu/child_picker.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "engine/text/text.h"
-#include "menu/child_picker.h"
 #include "platform/child_stores.h"
 #include "shell/parents_gate.h"
 #include "tests/support/game_fixture.h"
@@ -29,7 +30,8 @@ class ChildPickerTest : public ::testing::Test {
   // The device's stores with `names.size()` children, child 1 playing; child 1 has 3 stars on
   // lesson 1, the others none.
   void Make(const std::vector<std::string>& names) {
-    auto stores = std::make_unique<ChildStores>(OpenPreferenceStore(dir / "settings.db", nullptr), dir, nullptr);
+    auto stores = std::make_unique<ChildStores>(OpenPreferenceStore(dir / "settings.db", nullptr),
+                                                dir, nullptr);
     stores->SetInt("he is in game", 1);  // came from the intro: no opening video panel
     for (size_t i = 0; i < names.size(); ++i) {
       if (i > 0) stores->Switch(stores->Add());
@@ -40,8 +42,12 @@ class ChildPickerTest : public ::testing::Test {
     this->stores = stores.get();
     game = std::make_unique<GameFixture>(GameFixture::GameContentDir(), std::move(stores));
   }
-  std::string Name(int n) { return game->Object("Canvas/Children/C" + std::to_string(n) + "/Name")->Get<Text>()->text; }
-  bool Shown(const std::string& path) { return game->Object(path) && game->Object(path)->ActiveInHierarchy(); }
+  std::string Name(int n) {
+    return game->Object("Canvas/Children/C" + std::to_string(n) + "/Name")->Get<Text>()->text;
+  }
+  bool Shown(const std::string& path) {
+    return game->Object(path) && game->Object(path)->ActiveInHierarchy();
+  }
   int Starts(const std::string& scene) {
     int n = 0;
     for (const auto& e : game->EventsOf("scene")) n += e.text == scene;
@@ -111,7 +117,8 @@ TEST_F(ChildPickerTest, TheProfileBoxAddsABrotherOrSisterAndTheMenuShowsTheirOwn
   EXPECT_EQ(stores->Count(), 2);
   EXPECT_EQ(stores->Current(), 2);
   EXPECT_EQ(stores->GetString("childName"), "");
-  ASSERT_TRUE(game->RunUntil([&] { return Starts("menu") == 2; }, 5)) << "the menu opens again for the new child";
+  ASSERT_TRUE(game->RunUntil([&] { return Starts("menu") == 2; }, 5))
+      << "the menu opens again for the new child";
   // A third fills the device: the button goes.
   game->Object("Children")->Get<ChildPicker>()->AddChild();
   ASSERT_TRUE(game->RunUntil([&] { return Starts("menu") == 3; }, 5));

@@ -1,9 +1,10 @@
 // The main menu's panel controller: store buttons, gift line, touch areas, analytics.
+#include "menu/lock_levels_manager.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/physics/physics.h"
 #include "engine/text/text.h"
-#include "menu/lock_levels_manager.h"
 #include "tests/support/game_fixture.h"
 
 namespace alefba {
@@ -49,7 +50,8 @@ TEST_F(MenuControllerTest, TheStoreButtonShowsAtOneAndAHalfAndTheGiftLineAtTwoAn
     game->prefs->SetString("gift_text", "یک هدیه برای تو");
     ASSERT_TRUE(game->Start("menu"));
     game->RunFor(1.45);
-    EXPECT_TRUE(Shown("Play") && Shown("Bazaar") && Shown("Myket")) << "as the scene has them until 1.5 s";
+    EXPECT_TRUE(Shown("Play") && Shown("Bazaar") && Shown("Myket"))
+        << "as the scene has them until 1.5 s";
     game->RunFor(0.1);
     for (const char* b : {"Play", "Bazaar", "Myket"})
       EXPECT_EQ(Shown(b), std::string(b) == c.shown) << "store " << c.store << ", " << b;
@@ -73,7 +75,8 @@ TEST_F(MenuControllerTest, AGiftFlagOtherThanExactlyOneHidesTheLine) {
 TEST_F(MenuControllerTest, ABoxOverTheMenuTurnsItsTouchAreasOffUntilItCloses) {
   ASSERT_TRUE(game->Start("menu"));
   game->Frame();
-  ASSERT_EQ(LockLevelsManager::instance, game->Object("MainMenuController")->Get<LockLevelsManager>());
+  ASSERT_EQ(LockLevelsManager::instance,
+            game->Object("MainMenuController")->Get<LockLevelsManager>());
   Vec2 lesson = game->ScreenOf({2, 0});
   LockLevelsManager::instance->openLeaderBox();
   EXPECT_FALSE(game->Object("Mascot")->Get<Collider>()->enabled());

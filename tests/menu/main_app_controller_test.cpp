@@ -1,8 +1,9 @@
 // The app controller: store and client id, the 5.5 s gate, the update box and the offers.
+#include "menu/main_app_controller.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/scene.h"
-#include "menu/main_app_controller.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/param_name.h"
 
@@ -17,8 +18,10 @@ const char* kInit = "https://account.test/service/account/init";
 std::string ManagerScene(const std::string& store = "Bazar", bool clearData = false) {
   return R"({"objects": [
     {"name": "manager", "components": [
-      {"type": "MainAppController", "application_id": 7, "mystore": ")" + store + R"(",
-       "mainMenuName": "menu", "clearData": )" + (clearData ? "true" : "false") + R"(,
+      {"type": "MainAppController", "application_id": 7, "mystore": ")" +
+         store + R"(",
+       "mainMenuName": "menu", "clearData": )" +
+         (clearData ? "true" : "false") + R"(,
        "video": "Video", "boxUpdate": "UpdateBox"},
       {"type": "AppCatalog",
        "mylinkGoogle": ["g1", "g2", "g3", "g4", "g5", "g6", "https://play.test/7"],
@@ -34,7 +37,8 @@ std::string ManagerScene(const std::string& store = "Bazar", bool clearData = fa
 
 std::string Answer(const std::string& appStatus) {
   return R"({"status": "ok", "interData": [{"status": "200", "name": "x"}],
-             "applicationsData": [{"id": "7", "app_status": ")" + appStatus + R"(",
+             "applicationsData": [{"id": "7", "app_status": ")" +
+         appStatus + R"(",
                "link_insta": "https://insta.test/a", "link_whatsapp": "https://wa.test/a",
                "link_telegram": "https://t.test/a", "show_gift": "1", "show_button_in_gift": "1",
                "gift_text": "هدیه", "gift_link": "https://gift.test", "show_video": "1",
@@ -57,7 +61,8 @@ class MainAppControllerTest : public ::testing::Test {
   std::unique_ptr<GameFixture> game;
 };
 
-TEST_F(MainAppControllerTest, AFirstStartNamesTheStoreFormsTheClientIdAsksTheServerAndOpensTheMenuAtFiveAndAHalf) {
+TEST_F(MainAppControllerTest,
+       AFirstStartNamesTheStoreFormsTheClientIdAsksTheServerAndOpensTheMenuAtFiveAndAHalf) {
   game->fakeWeb.AnswerPrefix(kInit, 200, Answer("1"));
   ASSERT_TRUE(game->Start("main"));
   game->Frame();
@@ -69,15 +74,16 @@ TEST_F(MainAppControllerTest, AFirstStartNamesTheStoreFormsTheClientIdAsksTheSer
   EXPECT_EQ(game->prefs->GetString("m_sarial"), "SNabc");
   ASSERT_EQ(game->fakeWeb.CountCalls(kInit), 1u);
   EXPECT_EQ(game->fakeWeb.Urls()[0], std::string(kInit) +
-                                        "?client_id=SNabc&application_id=7&device=test&"
-                                        "currect_app_version=1.0.0&market_id=2");
+                                         "?client_id=SNabc&application_id=7&device=test&"
+                                         "currect_app_version=1.0.0&market_id=2");
   game->RunFor(6);
   EXPECT_NEAR(MenuTime(), 5.5, 1.0 / 60 + 1e-6);
   EXPECT_EQ(game->prefs->GetInt("forceupdate"), 1);
   EXPECT_EQ(game->prefs->GetString("linktelegram"), "https://t.test/a");
   // The controller survives into the menu.
   ASSERT_NE(MainAppController::instance, nullptr);
-  EXPECT_EQ(MainAppController::instance->gameObject()->GetScene(), &game->engine->PersistentScene());
+  EXPECT_EQ(MainAppController::instance->gameObject()->GetScene(),
+            &game->engine->PersistentScene());
   EXPECT_EQ(game->fakeWeb.CountCalls(kInit), 1u);
   EXPECT_TRUE(game->EventsOf("error").empty()) << game->EventsOf("error")[0].text;
 }
@@ -88,18 +94,20 @@ TEST_F(MainAppControllerTest, NoStoredClientIdSendsTheKeyEmpty) {
   game->Frame();
   EXPECT_FALSE(game->prefs->HasKey("m_sarial"));
   ASSERT_EQ(game->fakeWeb.CountCalls(kInit), 1u);
-  EXPECT_EQ(game->fakeWeb.Urls()[0].rfind(std::string(kInit) + "?client_id=&application_id=7&", 0), 0u)
+  EXPECT_EQ(game->fakeWeb.Urls()[0].rfind(std::string(kInit) + "?client_id=&application_id=7&", 0),
+            0u)
       << game->fakeWeb.Urls()[0];
 }
 
 struct StoreCase {
   const char* what;
   const char* mystore;
-  int store;            // 0: not written
+  int store;               // 0: not written
   const char* updatePage;  // what OpenLinkUpdate opens
 };
 
-class StoreDetection : public MainAppControllerTest, public ::testing::WithParamInterface<StoreCase> {};
+class StoreDetection : public MainAppControllerTest,
+                       public ::testing::WithParamInterface<StoreCase> {};
 
 TEST_P(StoreDetection, WritesTheStoreCodeAndOpensThatStoresPage) {
   content.WriteScene("main", ManagerScene(GetParam().mystore));
@@ -108,19 +116,21 @@ TEST_P(StoreDetection, WritesTheStoreCodeAndOpensThatStoresPage) {
   game->Frame();
   EXPECT_EQ(game->prefs->GetInt("store"), GetParam().store);
   EXPECT_EQ(game->prefs->HasKey("M_store"), GetParam().store != 0);
-  if (GetParam().store) EXPECT_EQ(game->prefs->GetString("M_store"), std::to_string(GetParam().store));
+  if (GetParam().store)
+    EXPECT_EQ(game->prefs->GetString("M_store"), std::to_string(GetParam().store));
   MainAppController::instance->OpenLinkUpdate();
   ASSERT_EQ(game->os.opened.size(), 1u);
   EXPECT_EQ(game->os.opened[0], GetParam().updatePage);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllStores, StoreDetection,
-                         ::testing::Values(StoreCase{"GooglePlay", "googleplay", 1, "https://play.test/7"},
-                                           StoreCase{"Bazaar", "Bazar", 2, "https://bazaar.test/7"},
-                                           StoreCase{"Myket", "Mayket", 3, "https://myket.test/7"},
-                                           StoreCase{"AppStore", "AppStore", 4, "https://play.test/7"},
-                                           StoreCase{"NoStore", "toop", 0, "https://play.test/7"}),
-                         test_support::NameByWhat{});
+INSTANTIATE_TEST_SUITE_P(
+    AllStores, StoreDetection,
+    ::testing::Values(StoreCase{"GooglePlay", "googleplay", 1, "https://play.test/7"},
+                      StoreCase{"Bazaar", "Bazar", 2, "https://bazaar.test/7"},
+                      StoreCase{"Myket", "Mayket", 3, "https://myket.test/7"},
+                      StoreCase{"AppStore", "AppStore", 4, "https://play.test/7"},
+                      StoreCase{"NoStore", "toop", 0, "https://play.test/7"}),
+    test_support::NameByWhat{});
 
 TEST_F(MainAppControllerTest, ComingFromTheIntroLeavesTheVideoPanelHiddenAndClearsTheMark) {
   game->prefs->SetInt("he is in game", 1);
@@ -143,7 +153,8 @@ TEST_F(MainAppControllerTest, AStoredForcedUpdateOfflineStopsOnTheUpdateBox) {
   EXPECT_FALSE(game->Object("Video")->ActiveSelf());
 }
 
-TEST_F(MainAppControllerTest, TheServerAskingForAnUpdateShowsTheBoxAtOnceAndKeepsTheMenuFromLoading) {
+TEST_F(MainAppControllerTest,
+       TheServerAskingForAnUpdateShowsTheBoxAtOnceAndKeepsTheMenuFromLoading) {
   game->fakeWeb.Hold(kInit);
   game->fakeWeb.AnswerPrefix(kInit, 200, Answer("4"));
   ASSERT_TRUE(game->Start("main"));
@@ -160,7 +171,8 @@ TEST_F(MainAppControllerTest, TheServerAskingForAnUpdateShowsTheBoxAtOnceAndKeep
   EXPECT_EQ(game->prefs->GetInt("forceupdate"), 4);
 }
 
-TEST_F(MainAppControllerTest, ALaterConfigurationWithoutAnUpdateOpensTheMenuWhenItComesBeforeTheGate) {
+TEST_F(MainAppControllerTest,
+       ALaterConfigurationWithoutAnUpdateOpensTheMenuWhenItComesBeforeTheGate) {
   game->prefs->SetInt("forceupdate", 4);
   game->fakeWeb.AnswerPrefix(kInit, 200, Answer("1"));
   ASSERT_TRUE(game->Start("main"));
@@ -168,7 +180,8 @@ TEST_F(MainAppControllerTest, ALaterConfigurationWithoutAnUpdateOpensTheMenuWhen
   EXPECT_NEAR(MenuTime(), 5.5, 1.0 / 60 + 1e-6);
 }
 
-TEST_F(MainAppControllerTest, ALaterConfigurationAfterTheGateHidesTheBoxAndTheMenuWaitsForTheNextStart) {
+TEST_F(MainAppControllerTest,
+       ALaterConfigurationAfterTheGateHidesTheBoxAndTheMenuWaitsForTheNextStart) {
   game->prefs->SetInt("forceupdate", 4);
   game->fakeWeb.Hold(kInit);
   game->fakeWeb.AnswerPrefix(kInit, 200, Answer("1"));
@@ -241,7 +254,8 @@ TEST_F(MainAppControllerTest, OneControllerForTheProcessWhateverScenesFollow) {
   game->RunFor(0.1);
   EXPECT_EQ(MainAppController::instance, first);
   int managers = 0;
-  for (auto& o : game->engine->PersistentScene().Root().Children()) managers += o->name == "manager";
+  for (auto& o : game->engine->PersistentScene().Root().Children())
+    managers += o->name == "manager";
   EXPECT_EQ(managers, 1);
   EXPECT_EQ(game->fakeWeb.CountCalls(kInit), 1u);
 }
@@ -255,7 +269,8 @@ TEST_F(MainAppControllerTest, TheLocalAddressIsStoredOrReportedMissing) {
   game->device.localIPv4 = "";
   EXPECT_EQ(MainAppController::instance->GetLocalIPAddress(), "");
   ASSERT_EQ(game->EventsOf("error").size(), 1u);
-  EXPECT_EQ(game->EventsOf("error")[0].text, "No network adapters with an IPv4 address in the system!");
+  EXPECT_EQ(game->EventsOf("error")[0].text,
+            "No network adapters with an IPv4 address in the system!");
 }
 
 }  // namespace

@@ -18,15 +18,18 @@ struct HourCase {
 };
 
 TEST(MenuScene, TheHourSetsTheLookTheStoredLookAndTheGreeting) {
-  for (HourCase c : {HourCase{20, "Good Afternoon", "night", "night"}, HourCase{7, "Good Morning", "", ""},
-                     HourCase{10, "Good Morning", "day", "day"}, HourCase{23, "Good Night", "night", "night"}}) {
+  for (HourCase c :
+       {HourCase{20, "Good Afternoon", "night", "night"}, HourCase{7, "Good Morning", "", ""},
+        HourCase{10, "Good Morning", "day", "day"}, HourCase{23, "Good Night", "night", "night"}}) {
     GameFixture game;
     game.device.hour = c.hour;
     ASSERT_TRUE(game.Start("menu"));
     game.RunFor(0.5);
     auto* sky = game.Object("Sky/SkyCamera/Background")->Get<Skeleton>();
     EXPECT_EQ(sky->CurrentAnimation(), c.look) << c.hour;
-    EXPECT_EQ(game.Object("Sky/SkyCamera/Background/Night")->ActiveSelf(), std::string(c.look) == "night") << c.hour;
+    EXPECT_EQ(game.Object("Sky/SkyCamera/Background/Night")->ActiveSelf(),
+              std::string(c.look) == "night")
+        << c.hour;
     EXPECT_EQ(game.prefs->GetString("timeofday"), c.stored) << c.hour;
     EXPECT_EQ(game.Object("GreetingText")->Get<Text>()->text, c.greeting) << c.hour;
     EXPECT_TRUE(game.EventsOf("error").empty()) << game.EventsOf("error")[0].text;
@@ -56,7 +59,9 @@ TEST(MenuScene, TwoBackPressesQuitOnlyWithinThreeSeconds) {
     game.Frame();
     game.Frame();
     EXPECT_EQ(game.EventsOf("quit").size(), gap < 3 ? 1u : 0u) << gap;
-    if (gap > 3) EXPECT_TRUE(game.Object("Canvas/ExitPrompt")->ActiveSelf()) << "shown again by the second press";
+    if (gap > 3)
+      EXPECT_TRUE(game.Object("Canvas/ExitPrompt")->ActiveSelf())
+          << "shown again by the second press";
   }
 }
 

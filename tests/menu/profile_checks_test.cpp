@@ -16,10 +16,12 @@ TEST(MobileNumber, PatternOnLatinPersianAndArabicDigits) {
     const char* text;
     bool ok;
   };
-  const Case cases[] = {{"09123456789", true},   {"+989123456789", true}, {"9123456789", true},
-                        {"۰۹۱۲۳۴۵۶۷۸۹", true},  {"٠٩١٢٣٤٥٦٧٨٩", true}, {"0912345678a", false},
-                        {"08123456789", false}, {"091234567890", false}, {"+98 9123456789", false},
-                        {"", false},            {"00989123456789", false}};
+  const Case cases[] = {{"09123456789", true},     {"+989123456789", true},
+                        {"9123456789", true},      {"۰۹۱۲۳۴۵۶۷۸۹", true},
+                        {"٠٩١٢٣٤٥٦٧٨٩", true},     {"0912345678a", false},
+                        {"08123456789", false},    {"091234567890", false},
+                        {"+98 9123456789", false}, {"", false},
+                        {"00989123456789", false}};
   for (const Case& c : cases) EXPECT_EQ(IsMobileNumber(c.text), c.ok) << c.text;
   EXPECT_EQ(LatinDigits("۰۹ab٣"), "09ab3");
   EXPECT_EQ(CharacterCount("۰۹۱۲۳۴۵۶۷۸۹"), 11u);

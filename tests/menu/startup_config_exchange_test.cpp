@@ -86,14 +86,15 @@ TEST_P(ConfigurationStatus, OnlyASuccessfulAnswerIsApplied) {
     ASSERT_FALSE(game->EventsOf("log").empty());
     bool said = false;
     for (const auto& e : game->EventsOf("log"))
-      said = said || e.text == "start-up configuration: no answer (HTTP " + std::to_string(GetParam().status) +
-                                   "); nothing stored";
+      said = said || e.text == "start-up configuration: no answer (HTTP " +
+                                   std::to_string(GetParam().status) + "); nothing stored";
     EXPECT_TRUE(said);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, ConfigurationStatus,
-                         ::testing::Values(StatusCase{"ok", 200, true}, StatusCase{"created", 201, true},
+                         ::testing::Values(StatusCase{"ok", 200, true},
+                                           StatusCase{"created", 201, true},
                                            StatusCase{"not found", 404, false},
                                            StatusCase{"server error", 500, false},
                                            StatusCase{"unavailable", 503, false}),
@@ -108,7 +109,8 @@ TEST_F(StartupConfigExchangeTest, ABigAnswerIsParsedOnceAndOffTheMainThread) {
   EXPECT_EQ(game->prefs->GetInt("forceupdate"), 4);
   EXPECT_EQ(game->prefs->GetString("linkinsta"), "https://insta.test/a");
   EXPECT_EQ(json_detail::ParseCount() - before, 1u);
-  EXPECT_EQ(json_detail::ParseCountOnThisThread(), beforeHere) << "the frame thread parsed the answer";
+  EXPECT_EQ(json_detail::ParseCountOnThisThread(), beforeHere)
+      << "the frame thread parsed the answer";
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // What the start-up configuration answer stores.
+#include "menu/startup_config.h"
+
 #include <gtest/gtest.h>
 
-#include "menu/startup_config.h"
 #include "platform/json_record.h"
 #include "platform/preference_store.h"
 #include "tests/support/param_name.h"
@@ -11,7 +12,8 @@ namespace {
 
 std::string Entry(const std::string& id, const std::string& status, const std::string& gift = "1") {
   return R"({"id": ")" + id + R"(", "name": "alefba", "app_status": ")" + status +
-         R"(", "link_insta": "i", "link_whatsapp": "w", "link_telegram": "t", "show_gift": ")" + gift +
+         R"(", "link_insta": "i", "link_whatsapp": "w", "link_telegram": "t", "show_gift": ")" +
+         gift +
          R"(", "show_button_in_gift": "1", "gift_text": "متن", "gift_link": "gl", "show_video": "0",
              "video_link": "vl"})";
 }
@@ -20,10 +22,10 @@ struct ConfigCase {
   const char* what;
   std::string body;
   bool decodes;
-  int forceupdate;      // stored afterwards (the store starts with 2)
-  bool linksWritten;    // the nine texts came from our entry
-  int send;             // "send" afterwards (the store starts with 1)
-  int updateCalls;      // times the update box was consulted
+  int forceupdate;    // stored afterwards (the store starts with 2)
+  bool linksWritten;  // the nine texts came from our entry
+  int send;           // "send" afterwards (the store starts with 1)
+  int updateCalls;    // times the update box was consulted
 };
 
 class StartupConfigAnswer : public ::testing::TestWithParam<ConfigCase> {};
@@ -61,50 +63,83 @@ const std::string kOk = R"("interData": [{"status": "200"}])";
 INSTANTIATE_TEST_SUITE_P(
     Answers, StartupConfigAnswer,
     ::testing::Values(
-        ConfigCase{"UpdateLevelFour", "{" + kOk + R"(, "applicationsData": [)" + Entry("7", "4") + "]}", true, 4, true, 1, 1},
-        ConfigCase{"EveryLevelOneToFive", "{" + kOk + R"(, "applicationsData": [)" + Entry("7", "5") + "]}", true, 5, true, 1, 1},
-        ConfigCase{"NoRegistrationsStoreNothing", R"({"applicationsData": [)" + Entry("7", "4") + "]}", true, 2, false, 1, 0},
-        ConfigCase{"EmptyRegistrationsStoreNothing", R"({"interData": [], "applicationsData": [)" + Entry("7", "4") + "]}", true, 2, false, 1, 0},
-        ConfigCase{"IdsCompareAsText", "{" + kOk + R"(, "applicationsData": [)" + Entry("07", "4") + "]}", true, 2, false, 1, 0},
-        ConfigCase{"OtherAppsAreSkipped", "{" + kOk + R"(, "applicationsData": [)" + Entry("3", "4") + "," + Entry("7", "1") + "]}", true, 1, true, 1, 1},
-        ConfigCase{"AStatusWithASpaceKeepsTheLevel", "{" + kOk + R"(, "applicationsData": [)" + Entry("7", "4 ") + "]}", true, 2, true, 1, 1},
-        ConfigCase{"AnUnknownStatusKeepsTheLevel", "{" + kOk + R"(, "applicationsData": [)" + Entry("7", "6") + "]}", true, 2, true, 1, 1},
-        ConfigCase{"AFailedRegistrationAsksForTheReportAgainAndStillApplies",
-                   R"({"interData": [{"status": "500"}], "applicationsData": [)" + Entry("7", "3") + "]}", true, 3, true, 0, 1},
+        ConfigCase{"UpdateLevelFour",
+                   "{" + kOk + R"(, "applicationsData": [)" + Entry("7", "4") + "]}", true, 4, true,
+                   1, 1},
+        ConfigCase{"EveryLevelOneToFive",
+                   "{" + kOk + R"(, "applicationsData": [)" + Entry("7", "5") + "]}", true, 5, true,
+                   1, 1},
+        ConfigCase{"NoRegistrationsStoreNothing",
+                   R"({"applicationsData": [)" + Entry("7", "4") + "]}", true, 2, false, 1, 0},
+        ConfigCase{"EmptyRegistrationsStoreNothing",
+                   R"({"interData": [], "applicationsData": [)" + Entry("7", "4") + "]}", true, 2,
+                   false, 1, 0},
+        ConfigCase{"IdsCompareAsText",
+                   "{" + kOk + R"(, "applicationsData": [)" + Entry("07", "4") + "]}", true, 2,
+                   false, 1, 0},
+        ConfigCase{"OtherAppsAreSkipped",
+                   "{" + kOk + R"(, "applicationsData": [)" + Entry("3", "4") + "," +
+                       Entry("7", "1") + "]}",
+                   true, 1, true, 1, 1},
+        ConfigCase{"AStatusWithASpaceKeepsTheLevel",
+                   "{" + kOk + R"(, "applicationsData": [)" + Entry("7", "4 ") + "]}", true, 2,
+                   true, 1, 1},
+        ConfigCase{"AnUnknownStatusKeepsTheLevel",
+                   "{" + kOk + R"(, "applicationsData": [)" + Entry("7", "6") + "]}", true, 2, true,
+                   1, 1},
+        ConfigCase{
+            "AFailedRegistrationAsksForTheReportAgainAndStillApplies",
+            R"({"interData": [{"status": "500"}], "applicationsData": [)" + Entry("7", "3") + "]}",
+            true, 3, true, 0, 1},
         // Applying the same entries again changes nothing, so the box is consulted once.
-        ConfigCase{"TwoRegistrationsApplyAsOnce",
-                   R"({"interData": [{"status": "200"}, {"status": "200"}], "applicationsData": [)" + Entry("7", "1") + "]}", true, 1, true, 1, 1},
+        ConfigCase{
+            "TwoRegistrationsApplyAsOnce",
+            R"({"interData": [{"status": "200"}, {"status": "200"}], "applicationsData": [)" +
+                Entry("7", "1") + "]}",
+            true, 1, true, 1, 1},
         ConfigCase{"TwoEntriesOfOursTheLastWins",
-                   "{" + kOk + R"(, "applicationsData": [)" + Entry("7", "4") + "," + Entry("7", "x") + "]}", true, 4, true, 1, 1},
+                   "{" + kOk + R"(, "applicationsData": [)" + Entry("7", "4") + "," +
+                       Entry("7", "x") + "]}",
+                   true, 4, true, 1, 1},
         ConfigCase{"ANumberForTheStatusKeepsTheLevel",
-                   "{" + kOk + R"(, "applicationsData": [{"id": "7", "app_status": 4}]})", true, 2, false, 1, 1},
+                   "{" + kOk + R"(, "applicationsData": [{"id": "7", "app_status": 4}]})", true, 2,
+                   false, 1, 1},
         ConfigCase{"ANumberForTheIdIsNotOurs",
-                   "{" + kOk + R"(, "applicationsData": [{"id": 7, "app_status": "4"}]})", true, 2, false, 1, 0},
+                   "{" + kOk + R"(, "applicationsData": [{"id": 7, "app_status": "4"}]})", true, 2,
+                   false, 1, 0},
         ConfigCase{"ARegistrationWithoutStatusAsksForTheReportAgain",
-                   R"({"interData": [{}], "applicationsData": [)" + Entry("7", "3") + "]}", true, 3, true, 0, 1},
-        ConfigCase{"ListsOfTheWrongTypeAreEmpty",
-                   R"({"interData": {"status": "200"}, "applicationsData": [)" + Entry("7", "4") + "]}", true, 2, false, 1, 0},
+                   R"({"interData": [{}], "applicationsData": [)" + Entry("7", "3") + "]}", true, 3,
+                   true, 0, 1},
+        ConfigCase{
+            "ListsOfTheWrongTypeAreEmpty",
+            R"({"interData": {"status": "200"}, "applicationsData": [)" + Entry("7", "4") + "]}",
+            true, 2, false, 1, 0},
         ConfigCase{"NoAppsList", "{" + kOk + "}", true, 2, false, 1, 0},
         ConfigCase{"EmptyBody", "", false, 2, false, 1, 0},
         ConfigCase{"NotJson", "<html>502 Bad Gateway</html>", false, 2, false, 1, 0},
         ConfigCase{"NotAnObject", "[1, 2]", false, 2, false, 1, 0},
-        ConfigCase{"GarbageAfterTheObject", "{" + kOk + R"(, "applicationsData": [)" + Entry("7", "4") + "]} x", false, 2, false, 1, 0},
+        ConfigCase{"GarbageAfterTheObject",
+                   "{" + kOk + R"(, "applicationsData": [)" + Entry("7", "4") + "]} x", false, 2,
+                   false, 1, 0},
         ConfigCase{"ANulAndGarbageAfterTheObject",
-                   "{" + kOk + R"(, "applicationsData": [)" + Entry("7", "4") + "]}" + std::string(1, '\0') + "garbage",
+                   "{" + kOk + R"(, "applicationsData": [)" + Entry("7", "4") + "]}" +
+                       std::string(1, '\0') + "garbage",
                    false, 2, false, 1, 0}),
     test_support::NameByWhat{});
 
 TEST(StartupConfig, AnEmptyOfferOverwritesAnEarlierOne) {
   auto prefs = MakeMemoryPreferenceStore();
   prefs->SetString("show_gift", "1");
-  ASSERT_TRUE(ApplyStartupConfig("{" + kOk + R"(, "applicationsData": [)" + Entry("7", "1", "") + "]}", 7, *prefs, {}));
+  ASSERT_TRUE(ApplyStartupConfig(
+      "{" + kOk + R"(, "applicationsData": [)" + Entry("7", "1", "") + "]}", 7, *prefs, {}));
   EXPECT_TRUE(prefs->HasKey("show_gift"));
   EXPECT_EQ(prefs->GetString("show_gift"), "");
 }
 
 TEST(StartupConfig, FieldsOfTheWrongTypeOrMissingKeepWhatIsStored) {
-  const char* keys[] = {"linkinsta", "linkWhatsapp", "linktelegram", "show_gift", "show_button_in_gift",
-                        "gift_text", "gift_link", "show_video", "video_link"};
+  const char* keys[] = {"linkinsta", "linkWhatsapp",        "linktelegram",
+                        "show_gift", "show_button_in_gift", "gift_text",
+                        "gift_link", "show_video",          "video_link"};
   auto prefs = MakeMemoryPreferenceStore();
   for (const char* key : keys) prefs->SetString(key, std::string("kept ") + key);
   prefs->SetInt("forceupdate", 2);
@@ -128,8 +163,9 @@ TEST(StartupConfig, AManyEntryAnswerIsParsedOnceAndAppliedOnce) {
     auto prefs = MakeMemoryPreferenceStore();
     int calls = 0;
     const size_t before = json_detail::ParseCount();
-    ASSERT_TRUE(ApplyStartupConfig(R"({"interData": [)" + regs + R"(], "applicationsData": [)" + apps + "]}", 7,
-                                   *prefs, [&](int) { ++calls; }));
+    ASSERT_TRUE(ApplyStartupConfig(
+        R"({"interData": [)" + regs + R"(], "applicationsData": [)" + apps + "]}", 7, *prefs,
+        [&](int) { ++calls; }));
     EXPECT_EQ(json_detail::ParseCount() - before, 1u) << entries;
     EXPECT_EQ(calls, 1) << entries;
     EXPECT_EQ(prefs->GetString("linkinsta"), "i");

@@ -2,9 +2,9 @@
 // the board's frames while a server trickles its answer.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "engine/text/text.h"
@@ -61,7 +61,8 @@ class SiblingsOnARealServer : public ::testing::Test {
     return stores->GetInt("coins");
   }
   nlohmann::json Top() {
-    httplib::Client c("127.0.0.1", std::stoi(server.BaseUrl().substr(server.BaseUrl().rfind(':') + 1)));
+    httplib::Client c("127.0.0.1",
+                      std::stoi(server.BaseUrl().substr(server.BaseUrl().rfind(':') + 1)));
     auto res = c.Get("/api/scores?application_id=7");
     return res ? nlohmann::json::parse(res->body)["data"] : nlohmann::json();
   }
@@ -76,12 +77,15 @@ TEST_F(SiblingsOnARealServer, KeepRowsOfTheirOwnAndTheFirstChildKeepsTheRowItHad
   const std::string phone = "09121234567";
   {
     // An older game (no install, no child number) left a row under the phone with 70 coins.
-    httplib::Client c("127.0.0.1", std::stoi(server.BaseUrl().substr(server.BaseUrl().rfind(':') + 1)));
-    auto res = c.Get("/api/scores?mobile=" + phone + "&name=a&age=5&city=b&score=70&application_id=7");
+    httplib::Client c("127.0.0.1",
+                      std::stoi(server.BaseUrl().substr(server.BaseUrl().rfind(':') + 1)));
+    auto res =
+        c.Get("/api/scores?mobile=" + phone + "&name=a&age=5&city=b&score=70&application_id=7");
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 200);
   }
-  auto stores = std::make_unique<ChildStores>(OpenPreferenceStore(dir / "settings.db", nullptr), dir, nullptr);
+  auto stores = std::make_unique<ChildStores>(OpenPreferenceStore(dir / "settings.db", nullptr),
+                                              dir, nullptr);
   stores->SetString("m_sarial", "SNdevice1");
   stores->SetString("phoneNumber", phone);  // the parent's, shared by both children
   stores->SetString("childName", "سارا");
@@ -127,10 +131,12 @@ TEST(LeaderBoardFrames, NoFrameHoldsOver50MsWhileTheServerTricklesItsAnswer) {
     auto started = Clock::now();
     double longest = 0;
     int frames = 0;
-    while (game.prefs->GetInt("coins") != 120 && Clock::now() - started < std::chrono::seconds(20)) {
+    while (game.prefs->GetInt("coins") != 120 &&
+           Clock::now() - started < std::chrono::seconds(20)) {
       auto before = Clock::now();
       game.Frame();
-      longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+      longest = std::max(longest,
+                         std::chrono::duration<double, std::milli>(Clock::now() - before).count());
       ++frames;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -139,7 +145,9 @@ TEST(LeaderBoardFrames, NoFrameHoldsOver50MsWhileTheServerTricklesItsAnswer) {
     EXPECT_GT(took, 2.0) << "the answer came a few bytes at a time over seconds";
     EXPECT_GT(frames, 100);
     EXPECT_LT(longest, 50.0) << "a frame waited on the network";
-    RecordProperty(std::string(scene) == "menu" ? "longest_menu_frame_ms" : "longest_board_frame_ms", int(longest));
+    RecordProperty(
+        std::string(scene) == "menu" ? "longest_menu_frame_ms" : "longest_board_frame_ms",
+        int(longest));
   }
 }
 

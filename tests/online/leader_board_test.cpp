@@ -14,25 +14,31 @@ using test_support::TempContent;
 std::string BoardScene(bool dataOnly) {
   std::string slots, slotPaths;
   for (int i = 0; i < 11; ++i) {
-    slots += R"({"name": "S)" + std::to_string(i) + R"(", "components": [{"type": "Text", "text": "s", "fontSize": 40}]},)";
+    slots += R"({"name": "S)" + std::to_string(i) +
+             R"(", "components": [{"type": "Text", "text": "s", "fontSize": 40}]},)";
     slotPaths += std::string(i ? "," : "") + "\"Canvas/S" + std::to_string(i) + "\"";
   }
   std::string rows, rowPaths;
   const char* states[4] = {"GoToGreen1", "GoToGreen2", "GoToGreen3", "GoToGreen4"};
   for (int i = 0; i < 4; ++i) {
-    rows += R"({"name": "R)" + std::to_string(i) + R"(", "components": [{"type": "Animator", "defaultState": "idle",
-              "states": [{"name": "idle"}, {"name": ")" + states[i] + R"("}]}]},)";
+    rows += R"({"name": "R)" + std::to_string(i) +
+            R"(", "components": [{"type": "Animator", "defaultState": "idle",
+              "states": [{"name": "idle"}, {"name": ")" +
+            states[i] + R"("}]}]},)";
     rowPaths += std::string(i ? "," : "") + "\"R" + std::to_string(i) + "\"";
   }
   return R"({"objects": [
-    {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [)" + slots + R"(
-      {"name": "Coins", "components": [{"type": "Text", "text": ""}]}]},)" + rows + R"(
+    {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [)" +
+         slots + R"(
+      {"name": "Coins", "components": [{"type": "Text", "text": ""}]}]},)" +
+         rows + R"(
     {"name": "Noor", "active": false},
     {"name": "Me", "active": false},
     {"name": "Box", "active": false},
     {"name": "B", "components": [{"type": "leaderBoardManager", "applicationID": "7", "justSetData": )" +
          (dataOnly ? "true" : "false") + R"(, "noor": "Noor", "thisUser": "Me", "littleBox": "Box",
-         "userLevels": [)" + rowPaths + R"(], "users": [)" + slotPaths + R"(], "scoreUI": "Canvas/Coins"}]}]})";
+         "userLevels": [)" +
+         rowPaths + R"(], "users": [)" + slotPaths + R"(], "scoreUI": "Canvas/Coins"}]}]})";
 }
 
 const char* kAnswer = R"({"status": "200",
@@ -52,9 +58,15 @@ class LeaderBoard : public ::testing::Test {
     game->fakeWeb.AnswerPrefix("http://acc.test/api/scores", status, std::move(body));
     ASSERT_TRUE(game->Start("leader board"));
   }
-  std::string Slot(int i) { return game->Object("Canvas/S" + std::to_string(i))->Get<Text>()->text; }
-  float SlotSize(int i) { return game->Object("Canvas/S" + std::to_string(i))->Get<Text>()->fontSize; }
-  std::string State(int row) { return game->Object("R" + std::to_string(row))->Get<Animator>()->CurrentState(); }
+  std::string Slot(int i) {
+    return game->Object("Canvas/S" + std::to_string(i))->Get<Text>()->text;
+  }
+  float SlotSize(int i) {
+    return game->Object("Canvas/S" + std::to_string(i))->Get<Text>()->fontSize;
+  }
+  std::string State(int row) {
+    return game->Object("R" + std::to_string(row))->Get<Animator>()->CurrentState();
+  }
 
   TempContent content;
   std::unique_ptr<PreferenceStore> prefs = MakeMemoryPreferenceStore();
@@ -68,16 +80,17 @@ TEST_F(LeaderBoard, ShowsTopThreeRankAndMessageAndHighlightsTheChildsPlace) {
   Open(false);
   game->RunFor(0.5);
   EXPECT_EQ(game->fakeWeb.Urls().at(0),
-            "http://acc.test/api/scores?mobile=09120000001&name=&age=&city=%D8%B4%DB%8C%D8%B1%D8%A7%D8%B2&score=40"
+            "http://acc.test/api/"
+            "scores?mobile=09120000001&name=&age=&city=%D8%B4%DB%8C%D8%B1%D8%A7%D8%B2&score=40"
             "&application_id=7&client_id=&child=1");
   EXPECT_EQ(Slot(6), "2");
   EXPECT_EQ(Slot(0), "علی 6 ساله از تهران");
   EXPECT_EQ(Slot(1), "300");
   EXPECT_EQ(Slot(3), "120");
-  EXPECT_EQ(Slot(5), "s");                    // num 4 is not a place
-  EXPECT_EQ(Slot(9), "بهمن 1402");             // read at its place, not the first "-01" in the text
+  EXPECT_EQ(Slot(5), "s");          // num 4 is not a place
+  EXPECT_EQ(Slot(9), "بهمن 1402");  // read at its place, not the first "-01" in the text
   EXPECT_EQ(Slot(10), "آفرین");
-  EXPECT_EQ(SlotSize(10), 40);                // a missing size keeps the scene's
+  EXPECT_EQ(SlotSize(10), 40);  // a missing size keeps the scene's
   EXPECT_EQ(game->prefs->GetInt("coins"), 120);
   game->RunFor(4.0);
   EXPECT_FALSE(game->Object("Me")->ActiveSelf());  // the child is in the top three
@@ -95,7 +108,9 @@ TEST_F(LeaderBoard, AnErrorPageOrAChildWithoutAPhoneNumberKeepsTheCoins) {
     long status;
     const char* phone;
   };
-  const Case cases[] = {{"server error", 500, "09120000001"}, {"not found", 404, "09120000001"}, {"no phone", 200, ""}};
+  const Case cases[] = {{"server error", 500, "09120000001"},
+                        {"not found", 404, "09120000001"},
+                        {"no phone", 200, ""}};
   for (const Case& c : cases) {
     prefs = MakeMemoryPreferenceStore();
     prefs->SetString("city", "شیراز");
@@ -134,8 +149,8 @@ TEST(LeaderBoardRules, FontSizesAndMonths) {
     size_t n;
     float top, own;
   };
-  for (Size s : {Size{15, 30, 35}, Size{16, 22, 30}, Size{29, 22, 30}, Size{30, 20, 22}, Size{44, 20, 22},
-                 Size{45, 13, 15}}) {
+  for (Size s : {Size{15, 30, 35}, Size{16, 22, 30}, Size{29, 22, 30}, Size{30, 20, 22},
+                 Size{44, 20, 22}, Size{45, 13, 15}}) {
     EXPECT_EQ(leaderBoardManager::TopLabelSize(s.n), s.top) << s.n;
     EXPECT_EQ(leaderBoardManager::OwnLabelSize(s.n), s.own) << s.n;
   }
@@ -143,8 +158,9 @@ TEST(LeaderBoardRules, FontSizesAndMonths) {
     const char* date;
     const char* name;
   };
-  for (Month m : {Month{"1402-07-15", "مهر"}, Month{"1402-11-01", "بهمن"}, Month{"1402-01-11", "فروردین"},
-                  Month{"1402-12-30", "اسفند"}, Month{"1402-13-01", ""}, Month{"1402", ""}, Month{"14020701", ""}})
+  for (Month m : {Month{"1402-07-15", "مهر"}, Month{"1402-11-01", "بهمن"},
+                  Month{"1402-01-11", "فروردین"}, Month{"1402-12-30", "اسفند"},
+                  Month{"1402-13-01", ""}, Month{"1402", ""}, Month{"14020701", ""}})
     EXPECT_EQ(leaderBoardManager::MonthName(m.date), m.name) << m.date;
 }
 

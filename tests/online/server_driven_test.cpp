@@ -52,8 +52,8 @@ TEST_F(ServerDriven, UpdatePanelComparesVersionsExactly) {
     const char* newest;
     bool shows;
   };
-  const Case cases[] = {{"2.1", false}, {" 2.1 ", false}, {"2.10", false}, {"2.2", true}, {"3", true},
-                        {"2.09", false}, {"21e-1", false}};
+  const Case cases[] = {{"2.1", false}, {" 2.1 ", false}, {"2.10", false}, {"2.2", true},
+                        {"3", true},    {"2.09", false},  {"21e-1", false}};
   for (const Case& c : cases) {
     prefs = MakeMemoryPreferenceStore();
     content.WriteScene("s", std::string(R"({"objects": [)") + kForceScene + "]}");
@@ -90,7 +90,8 @@ TEST_F(ServerDriven, UpdatePanelKeepsItsSceneStateWithoutAnAnswerAndItsButtonWai
   game->fakeWeb.Answer(std::string(kHost) + "/service/forceUpdate.php", 200, "abc");
   game->fakeWeb.Answer(std::string(kHost) + "/service/forcetext.php", 500, "error page");
   game->fakeWeb.Hold(std::string(kHost) + "/service/linkforce.php");
-  game->fakeWeb.Answer(std::string(kHost) + "/service/linkforce.php", 200, "https://store.test/app");
+  game->fakeWeb.Answer(std::string(kHost) + "/service/linkforce.php", 200,
+                       "https://store.test/app");
   ASSERT_TRUE(game->Start("s"));
   game->RunFor(3);
   EXPECT_TRUE(game->Object("Panel")->ActiveSelf());
@@ -109,9 +110,13 @@ TEST(FillPositionPlaceholders, OnlyTheTwoPlaceholdersAreFilled) {
     const char* text;
     const char* shown;
   };
-  const Case cases[] = {{"x={0} y={1}", "x=1.5 y=-2"}, {"no braces", "no braces"}, {"{2} {x} {", "{2} {x} {"},
-                        {"%s %n {{0}}", "%s %n {1.5}"}, {"{0}{0}", "1.51.5"}};
-  for (const Case& c : cases) EXPECT_EQ(FillPositionPlaceholders(c.text, 1.5f, -2.f), c.shown) << c.text;
+  const Case cases[] = {{"x={0} y={1}", "x=1.5 y=-2"},
+                        {"no braces", "no braces"},
+                        {"{2} {x} {", "{2} {x} {"},
+                        {"%s %n {{0}}", "%s %n {1.5}"},
+                        {"{0}{0}", "1.51.5"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(FillPositionPlaceholders(c.text, 1.5f, -2.f), c.shown) << c.text;
 }
 
 TEST_F(ServerDriven, ServerTextOrTheOfflineNotice) {
@@ -135,7 +140,8 @@ TEST_F(ServerDriven, ServerTextOrTheOfflineNotice) {
 }
 
 TEST_F(ServerDriven, InAppMessageTakesTheLastGoodEntryAndIgnoresWhatIsNoAnswer) {
-  const char* scene = R"({"name": "R", "components": [{"type": "ReadJsonFile", "MyJsonUrl": "http://svc.test/m"}]})";
+  const char* scene =
+      R"({"name": "R", "components": [{"type": "ReadJsonFile", "MyJsonUrl": "http://svc.test/m"}]})";
   Open(scene);
   auto* r = game->Object("R")->Get<ReadJsonFile>();
   r->processJsonData(R"({"interData": [
@@ -152,11 +158,14 @@ TEST_F(ServerDriven, InAppMessageTakesTheLastGoodEntryAndIgnoresWhatIsNoAnswer) 
 }
 
 TEST_F(ServerDriven, InAppMessageFieldsOfTheWrongTypeKeepWhatIsStored) {
-  Open(R"({"name": "R", "components": [{"type": "ReadJsonFile", "MyJsonUrl": "http://svc.test/m"}]})");
+  Open(
+      R"({"name": "R", "components": [{"type": "ReadJsonFile", "MyJsonUrl": "http://svc.test/m"}]})");
   auto* r = game->Object("R")->Get<ReadJsonFile>();
-  r->processJsonData(R"({"interData": [{"status": "200", "inappmessage": "a", "TitleInappMessage": "ta",
+  r->processJsonData(
+      R"({"interData": [{"status": "200", "inappmessage": "a", "TitleInappMessage": "ta",
       "inappmessageTime": 1}]})");
-  r->processJsonData(R"({"interData": [{"status": "200", "inappmessage": 5, "TitleInappMessage": null,
+  r->processJsonData(
+      R"({"interData": [{"status": "200", "inappmessage": 5, "TitleInappMessage": null,
       "inappmessageTime": "9"}]})");
   EXPECT_EQ(game->prefs->GetString("inappmessage"), "a");
   EXPECT_EQ(game->prefs->GetString("titleinappmessage"), "ta");
@@ -183,7 +192,8 @@ TEST_F(ServerDriven, InstallReportGoesOutOnceAndAgainAfterAFailedTry) {
   game->fakeWeb.AnswerPrefix(prefix, 500, "error");
   game->RunFor(0.2);
   EXPECT_EQ(game->fakeWeb.CountCalls(prefix), 1u);
-  EXPECT_EQ(game->fakeWeb.Urls().back(), prefix + "?clientid=SNtest-device&mobile=0000000000&device=android&where=bazaar");
+  EXPECT_EQ(game->fakeWeb.Urls().back(),
+            prefix + "?clientid=SNtest-device&mobile=0000000000&device=android&where=bazaar");
   EXPECT_NE(game->prefs->GetInt("send"), 1);
   EXPECT_EQ(game->prefs->GetInt("phoneee"), 1);
 
@@ -249,8 +259,9 @@ TEST_F(ServerDriven, GiftOfferFollowsTheFlagAndKeepsItsTextOnAnErrorPage) {
     int status;
     bool shown;
   };
-  const Case cases[] = {{"1", 200, true}, {"1.0", 200, true}, {"0", 200, false}, {"2", 200, false},
-                        {"0.5", 200, false}, {"yes", 200, false}, {"1", 503, false}};
+  const Case cases[] = {{"1", 200, true},  {"1.0", 200, true},  {"0", 200, false},
+                        {"2", 200, false}, {"0.5", 200, false}, {"yes", 200, false},
+                        {"1", 503, false}};
   for (const Case& c : cases) {
     prefs = MakeMemoryPreferenceStore();
     Open(scene);

@@ -1,4 +1,6 @@
 // The reachability probe and the toast, against a real server on 127.0.0.1.
+#include "online/web_requests.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -7,11 +9,10 @@
 #include <thread>
 
 #include "engine/core/behaviour.h"
-#include "online/web_requests.h"
 #include "platform/web_client.h"
 #include "tests/support/game_fixture.h"
-#include "tests/support/param_name.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/param_name.h"
 
 namespace alefba {
 namespace {
@@ -42,7 +43,8 @@ TEST_P(ReachabilityProbe, ReportsWhetherTheFetchSucceededOnce) {
   auto* obj = game.engine->ActiveScene()->Root().AddChild(std::make_unique<GameObject>("asker"));
   Asker* asker = obj->Add<Asker>();
   std::vector<bool> answers;
-  asker->StartRoutine(checkInternetConnection(*game.engine, [&](bool ok) { answers.push_back(ok); }));
+  asker->StartRoutine(
+      checkInternetConnection(*game.engine, [&](bool ok) { answers.push_back(ok); }));
   for (int i = 0; i < 1000 && answers.empty(); ++i) {
     game.Frame();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -53,7 +55,8 @@ TEST_P(ReachabilityProbe, ReportsWhetherTheFetchSucceededOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReachabilityProbe,
-                         ::testing::Values(ProbeCase{"ok", 200, true}, ProbeCase{"no content", 204, true},
+                         ::testing::Values(ProbeCase{"ok", 200, true},
+                                           ProbeCase{"no content", 204, true},
                                            ProbeCase{"not found", 404, false},
                                            ProbeCase{"server error", 503, false}),
                          test_support::NameByWhat{});
@@ -65,7 +68,8 @@ TEST(ReachabilityProbeTest, AClosedPortIsOffline) {
       "http://127.0.0.1:" + std::to_string(test_support::UnusedLocalPort()) + "/";
   auto* obj = game.engine->ActiveScene()->Root().AddChild(std::make_unique<GameObject>("asker"));
   std::vector<bool> answers;
-  obj->Add<Asker>()->StartRoutine(checkInternetConnection(*game.engine, [&](bool ok) { answers.push_back(ok); }));
+  obj->Add<Asker>()->StartRoutine(
+      checkInternetConnection(*game.engine, [&](bool ok) { answers.push_back(ok); }));
   for (int i = 0; i < 1000 && answers.empty(); ++i) {
     game.Frame();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -97,7 +101,8 @@ TEST(ImageFetch, DecodesAPictureAndLogsWhatFails) {
   Asker* asker = obj->Add<Asker>();
   std::vector<ImageRef> got;
   for (const char* path : {"/face.png", "/text", "/gone.png"})
-    asker->StartRoutine(FetchImage(*game.engine, server.BaseUrl() + path, [&](ImageRef i) { got.push_back(i); }));
+    asker->StartRoutine(
+        FetchImage(*game.engine, server.BaseUrl() + path, [&](ImageRef i) { got.push_back(i); }));
   for (int i = 0; i < 1000 && game.engine->RunningRoutines() > 0; ++i) {
     game.Frame();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -1,6 +1,7 @@
+#include "outreach/analytics_setup.h"
+
 #include <gtest/gtest.h>
 
-#include "outreach/analytics_setup.h"
 #include "outreach/bounded_log.h"
 #include "tests/support/game_fixture.h"
 
@@ -22,7 +23,8 @@ TEST(BoundedLog, OldestWholeLinesGoFirst) {
 
 TEST(AnalyticsSetupTest, SampleEventsCarryTheirWidenedValues) {
   test_support::TempContent content;
-  content.WriteScene("a", R"({"objects": [{"name": "A", "components": [{"type": "AnalyticsSetup"}]}]})");
+  content.WriteScene("a",
+                     R"({"objects": [{"name": "A", "components": [{"type": "AnalyticsSetup"}]}]})");
   test_support::GameFixture game(content.Dir());
   ASSERT_TRUE(game.Start("a"));
   game.Frame();

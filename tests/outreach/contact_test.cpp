@@ -87,7 +87,8 @@ TEST_F(Contact, TheRightFourCharactersLeadToTheChat) {
   EXPECT_EQ(answer, manager->answer);
   for (const Ref<Text>& t : manager->uitext) {
     auto& a = manager->alphabet;
-    EXPECT_NE(std::find(a.begin(), a.begin() + 20, t->text), a.begin() + 20) << "drawn from the first 20";
+    EXPECT_NE(std::find(a.begin(), a.begin() + 20, t->text), a.begin() + 20)
+        << "drawn from the first 20";
   }
   Type(answer + " ");
   manager->checkAnswer();

@@ -2,11 +2,10 @@
 // shipped scenes.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "engine/text/text.h"
@@ -29,8 +28,8 @@ TEST(ParentsPage, ChartsTheStoredStarsAndTimesOfEachLesson) {
   game.prefs->SetFloat("t1", 120);
   game.prefs->SetInt("c2", 1);
   game.prefs->SetInt("t2", 60);
-  game.prefs->SetInt("c3", 7);               // out of range: three at most
-  game.prefs->SetFloat("t3", NAN);           // not a time
+  game.prefs->SetInt("c3", 7);      // out of range: three at most
+  game.prefs->SetFloat("t3", NAN);  // not a time
   ASSERT_TRUE(game.Start("parents"));
   game.Frame();
   auto* page = game.Object("Parents")->Get<ParentsPage>();
@@ -38,13 +37,17 @@ TEST(ParentsPage, ChartsTheStoredStarsAndTimesOfEachLesson) {
   EXPECT_EQ(page->lessons[0].stars, 3);
   EXPECT_EQ(page->lessons[2].stars, 3);
   EXPECT_EQ(page->lessons[2].seconds, 0);
-  auto bar = [&](const std::string& chart, int n) { return game.Object("Canvas/Page/" + chart + "/" + (chart == "StarChart" ? "Stars" : "Time") + std::to_string(n)); };
+  auto bar = [&](const std::string& chart, int n) {
+    return game.Object("Canvas/Page/" + chart + "/" + (chart == "StarChart" ? "Stars" : "Time") +
+                       std::to_string(n));
+  };
   ASSERT_TRUE(bar("StarChart", 1) && bar("StarChart", 56) && bar("TimeChart", 2));
   EXPECT_FLOAT_EQ(bar("StarChart", 1)->rect.anchorMax.y, 1);
   EXPECT_FLOAT_EQ(bar("StarChart", 2)->rect.anchorMax.y, 1.f / 3);
   EXPECT_FLOAT_EQ(bar("TimeChart", 1)->rect.anchorMax.y, 1);
   EXPECT_FLOAT_EQ(bar("TimeChart", 2)->rect.anchorMax.y, 0.5f);
-  EXPECT_GT(bar("StarChart", 1)->rect.anchorMin.x, bar("StarChart", 2)->rect.anchorMin.x) << "right to left";
+  EXPECT_GT(bar("StarChart", 1)->rect.anchorMin.x, bar("StarChart", 2)->rect.anchorMin.x)
+      << "right to left";
   const std::string summary = game.Object("Canvas/Page/Summary")->Get<Text>()->text;
   EXPECT_NE(summary.find("۷ از ۱۶۸"), std::string::npos) << summary;
   EXPECT_TRUE(game.fakeWeb.Calls().empty()) << "local data only";
@@ -55,7 +58,9 @@ TEST(ParentsPage, SwitchesWriteTheKeysTheGameReads) {
   ASSERT_TRUE(game.Start("parents"));
   game.Frame();
   auto* page = game.Object("Parents")->Get<ParentsPage>();
-  auto label = [&](const char* path) { return game.Object(std::string("Canvas/Page/") + path)->Get<Text>()->text; };
+  auto label = [&](const char* path) {
+    return game.Object(std::string("Canvas/Page/") + path)->Get<Text>()->text;
+  };
   EXPECT_NE(label("Reminders/Label").find("روشن"), std::string::npos);
   page->ToggleReminders();
   page->ToggleAnalytics();
@@ -98,34 +103,45 @@ TEST(ParentsSettings, AnalyticsOffStopsEventsAtOnce) {
 
 // Every press in a shipped scene that leaves the game goes through a ParentsGate.
 TEST(ParentsGateInScenes, NoOutwardStepIsOnePressAway) {
-  const std::set<std::string> outward = {"OpenURL", "OpenLinkUpdate", "openLinkGif", "openLinkVideo", "RateUs",
-                                         "rateNow", "OnAndroidTextSharingClick", "call", "openwhatsappnew",
-                                         "launch", "LaunchApp", "openLink"};
+  const std::set<std::string> outward = {"OpenURL",
+                                         "OpenLinkUpdate",
+                                         "openLinkGif",
+                                         "openLinkVideo",
+                                         "RateUs",
+                                         "rateNow",
+                                         "OnAndroidTextSharingClick",
+                                         "call",
+                                         "openwhatsappnew",
+                                         "launch",
+                                         "LaunchApp",
+                                         "openLink"};
   int gates = 0;
   auto dir = GameFixture::GameContentDir() / "scenes";
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     std::ifstream in(entry.path());
     auto doc = nlohmann::json::parse(in);
-    std::function<void(const nlohmann::json&, const std::string&)> walk = [&](const nlohmann::json& o,
-                                                                             const std::string& path) {
-      for (const auto& c : o.value("components", nlohmann::json::array())) {
-        std::string type = c.value("type", "");
-        if (type == "ParentsGate") ++gates;
-        for (const char* field : {"onClick", "reactions"}) {
-          if (type == "ParentsGate" || !c.contains(field)) continue;
-          for (const auto& r : c[field]) {
-            std::string call = r.value("call", "");
-            bool out = outward.count(call) ||
-                       (call == "Btns" && r.contains("arg") && r["arg"].is_number() && r["arg"] != 3 && r["arg"] != 5) ||
-                       (call == "go2LevelAsync" && r.value("arg", nlohmann::json()) == "parents");
-            EXPECT_FALSE(out) << entry.path().filename() << ": " << path << " calls " << call
-                              << " on a press; put a ParentsGate in front (its onPass runs it)";
+    std::function<void(const nlohmann::json&, const std::string&)> walk =
+        [&](const nlohmann::json& o, const std::string& path) {
+          for (const auto& c : o.value("components", nlohmann::json::array())) {
+            std::string type = c.value("type", "");
+            if (type == "ParentsGate") ++gates;
+            for (const char* field : {"onClick", "reactions"}) {
+              if (type == "ParentsGate" || !c.contains(field)) continue;
+              for (const auto& r : c[field]) {
+                std::string call = r.value("call", "");
+                bool out =
+                    outward.count(call) ||
+                    (call == "Btns" && r.contains("arg") && r["arg"].is_number() && r["arg"] != 3 &&
+                     r["arg"] != 5) ||
+                    (call == "go2LevelAsync" && r.value("arg", nlohmann::json()) == "parents");
+                EXPECT_FALSE(out) << entry.path().filename() << ": " << path << " calls " << call
+                                  << " on a press; put a ParentsGate in front (its onPass runs it)";
+              }
+            }
           }
-        }
-      }
-      for (const auto& child : o.value("children", nlohmann::json::array()))
-        walk(child, path + "/" + child.value("name", ""));
-    };
+          for (const auto& child : o.value("children", nlohmann::json::array()))
+            walk(child, path + "/" + child.value("name", ""));
+        };
     for (const auto& o : doc["objects"]) walk(o, o.value("name", ""));
   }
   EXPECT_GE(gates, 10);
@@ -153,18 +169,22 @@ TEST(ParentsGateInScenes, TheMenusOpenNothingUntilAGrownUpAnswers) {
     for (ParentsGate* g : gates) {
       GameObject* o = g->gameObject();
       // The press as the player makes it: the object's button or its press reactions.
-      if (auto* b = o->Get<Button>()) b->Click();
-      else if (auto* p = o->Get<OnPress>()) p->reactions.Run(*game.engine);
+      if (auto* b = o->Get<Button>())
+        b->Click();
+      else if (auto* p = o->Get<OnPress>())
+        p->reactions.Run(*game.engine);
       game.Frame();
       EXPECT_TRUE(panel->IsOpen()) << scene << ": " << o->Path();
-      EXPECT_TRUE(game.os.opened.empty()) << scene << ": " << o->Path() << " opened " << game.os.opened.front();
+      EXPECT_TRUE(game.os.opened.empty())
+          << scene << ": " << o->Path() << " opened " << game.os.opened.front();
       panel->Cancel();
     }
     // One answered: its way out opens.
     if (std::string(scene) == "menu") {
       game.Object("StoreButtons/Bazaar")->Get<OnPress>()->reactions.Run(*game.engine);
       panel->Choose(panel->RightChoice());
-      EXPECT_EQ(game.os.opened, std::vector<std::string>{"https://cafebazaar.ir/app/ir.alefba.game"});
+      EXPECT_EQ(game.os.opened,
+                std::vector<std::string>{"https://cafebazaar.ir/app/ir.alefba.game"});
     }
   }
 }
@@ -188,7 +208,8 @@ TEST(ParentsGateInScenes, TapsFromTheCommandLineOpenNothing) {
     double t = 3;
     auto tap = [&](int x, int y) {
       script += std::to_string(t) + " down " + std::to_string(x) + " " + std::to_string(y) + "\n" +
-                std::to_string(t + 0.1) + " up " + std::to_string(x) + " " + std::to_string(y) + "\n";
+                std::to_string(t + 0.1) + " up " + std::to_string(x) + " " + std::to_string(y) +
+                "\n";
       t += 0.5;
     };
     for (auto [x, y] : run.taps) {
@@ -205,8 +226,9 @@ TEST(ParentsGateInScenes, TapsFromTheCommandLineOpenNothing) {
     }
     auto file = dir / (std::string(run.scene) + ".input");
     std::ofstream(file) << script;
-    auto o = test_support::RunGame("--headless --offline --seconds " + std::to_string(int(t + 1)) + " --data " +
-                                   dir.string() + " --scene " + run.scene + " --input " + file.string());
+    auto o = test_support::RunGame("--headless --offline --seconds " + std::to_string(int(t + 1)) +
+                                   " --data " + dir.string() + " --scene " + run.scene +
+                                   " --input " + file.string());
     EXPECT_EQ(o.code, 0) << o.out;
     EXPECT_EQ(o.out.find(" open "), std::string::npos) << run.scene << ":\n" << o.out;
   }

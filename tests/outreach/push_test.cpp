@@ -1,5 +1,7 @@
 // Push messages: the payload decoder, `PushSetup` against a recording service, and the MQTT
 // service against a real broker (Debian's mosquitto) on 127.0.0.1.
+#include "platform/push.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,7 +12,6 @@
 #include "app/game_setup.h"
 #include "engine/core/scene.h"
 #include "outreach/push_setup.h"
-#include "platform/push.h"
 #include "tests/support/free_port.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/mqtt_broker.h"
@@ -65,31 +66,41 @@ std::string Big(size_t n) { return std::string(n, 'x'); }
 INSTANTIATE_TEST_SUITE_P(
     Payloads, PushDecode,
     testing::Values(
-        DecodeCase{"everything",
-                   R"({"notification":{"title":"T","body":"B","android":{"channel_id":"C"}},"from":"F","link":"L","data":{"z":"1","a":"2"}})",
-                   "title=T body=B channel=C from=F link=L z:1 a:2"},
-        DecodeCase{"notification without android", R"({"notification":{"title":"T"}})", "title=T body= from="},
-        DecodeCase{"android without channel", R"({"notification":{"body":"B","android":{}}})", "title= body=B from="},
+        DecodeCase{
+            "everything",
+            R"({"notification":{"title":"T","body":"B","android":{"channel_id":"C"}},"from":"F","link":"L","data":{"z":"1","a":"2"}})",
+            "title=T body=B channel=C from=F link=L z:1 a:2"},
+        DecodeCase{"notification without android", R"({"notification":{"title":"T"}})",
+                   "title=T body= from="},
+        DecodeCase{"android without channel", R"({"notification":{"body":"B","android":{}}})",
+                   "title= body=B from="},
         DecodeCase{"empty object", "{}", "from="},
-        DecodeCase{"wrong types read as absent",
-                   R"({"notification":{"title":7,"body":null,"android":"x"},"from":[],"link":{},"data":{"n":1,"ok":"y","o":{}}})",
-                   "title= body= from= ok:y"},
-        DecodeCase{"notification of the wrong type", R"({"notification":"hi","data":[1,2]})", "from="},
+        DecodeCase{
+            "wrong types read as absent",
+            R"({"notification":{"title":7,"body":null,"android":"x"},"from":[],"link":{},"data":{"n":1,"ok":"y","o":{}}})",
+            "title= body= from= ok:y"},
+        DecodeCase{"notification of the wrong type", R"({"notification":"hi","data":[1,2]})",
+                   "from="},
         DecodeCase{"empty data key skipped", R"({"data":{"":"v","k":"v"}})", "from= k:v"},
-        DecodeCase{"text over its bound", R"({"from":")" + Big(kMaxPushText + 1) + R"(","link":"ok"})", "from= link=ok"},
-        DecodeCase{"payload over its bound", R"({"from":"a","link":")" + Big(kMaxPushPayload) + R"("})", "dropped"},
+        DecodeCase{"text over its bound",
+                   R"({"from":")" + Big(kMaxPushText + 1) + R"(","link":"ok"})", "from= link=ok"},
+        DecodeCase{"payload over its bound",
+                   R"({"from":"a","link":")" + Big(kMaxPushPayload) + R"("})", "dropped"},
         DecodeCase{"not an object", R"(["from","F"])", "dropped"},
         DecodeCase{"not json", "from: F", "dropped"},
         DecodeCase{"invalid utf8", "{\"from\":\"\xff\xfe\"}", "dropped"},
         DecodeCase{"truncated", R"({"from":"F")", "dropped"},
         DecodeCase{"nested too deep", R"({"data":{"a":"1"},"x":[[[[[[[[[[1]]]]]]]]]]})", "dropped"},
-        DecodeCase{"brackets inside strings do not count", R"({"from":"[[[[[[[[[[[[{{{{{{{{"})", "from=[[[[[[[[[[[[{{{{{{{{"},
-        DecodeCase{"escaped quote inside a string", R"({"from":"a\"[[[[[[[[[[[b"})", "from=a\"[[[[[[[[[[[b"}),
+        DecodeCase{"brackets inside strings do not count", R"({"from":"[[[[[[[[[[[[{{{{{{{{"})",
+                   "from=[[[[[[[[[[[[{{{{{{{{"},
+        DecodeCase{"escaped quote inside a string", R"({"from":"a\"[[[[[[[[[[[b"})",
+                   "from=a\"[[[[[[[[[[[b"}),
     NameByWhat{});
 
 TEST(PushDecodeBounds, DataStopsAtItsPairBound) {
   std::string payload = R"({"data":{)";
-  for (size_t i = 0; i < kMaxPushDataPairs + 10; ++i) payload += (i ? "," : "") + ("\"k" + std::to_string(i) + "\":\"v\"");
+  for (size_t i = 0; i < kMaxPushDataPairs + 10; ++i)
+    payload += (i ? "," : "") + ("\"k" + std::to_string(i) + "\":\"v\"");
   payload += "}}";
   auto m = DecodePushMessage(payload);
   ASSERT_TRUE(m);
@@ -117,23 +128,25 @@ TEST_P(BrokerAddress, IsHostAndPortOrRefused) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, BrokerAddress,
-                         testing::Values(AddressCase{"host and port", "127.0.0.1:1884", true, "127.0.0.1", 1884},
-                                         AddressCase{"host alone", "broker.local", true, "broker.local", 1883},
-                                         AddressCase{"ipv6 in brackets", "[::1]:8883", true, "::1", 8883},
-                                         AddressCase{"bare ipv6", "::1", false, "", 0},
-                                         AddressCase{"empty", "", false, "", 0},
-                                         AddressCase{"port zero", "h:0", false, "", 0},
-                                         AddressCase{"port too big", "h:65536", false, "", 0},
-                                         AddressCase{"port not digits", "h:18x3", false, "", 0},
-                                         AddressCase{"empty port", "h:", false, "", 0},
-                                         AddressCase{"space in host", "a b:1", false, "", 0},
-                                         AddressCase{"url", "mqtt://h:1", false, "", 0}),
-                         NameByWhat{});
+INSTANTIATE_TEST_SUITE_P(
+    Texts, BrokerAddress,
+    testing::Values(AddressCase{"host and port", "127.0.0.1:1884", true, "127.0.0.1", 1884},
+                    AddressCase{"host alone", "broker.local", true, "broker.local", 1883},
+                    AddressCase{"ipv6 in brackets", "[::1]:8883", true, "::1", 8883},
+                    AddressCase{"bare ipv6", "::1", false, "", 0},
+                    AddressCase{"empty", "", false, "", 0},
+                    AddressCase{"port zero", "h:0", false, "", 0},
+                    AddressCase{"port too big", "h:65536", false, "", 0},
+                    AddressCase{"port not digits", "h:18x3", false, "", 0},
+                    AddressCase{"empty port", "h:", false, "", 0},
+                    AddressCase{"space in host", "a b:1", false, "", 0},
+                    AddressCase{"url", "mqtt://h:1", false, "", 0}),
+    NameByWhat{});
 
 // ---------------------------------------------------------------- PushSetup, recorded service
 
-constexpr const char* kScene = R"({"objects": [{"name": "Push", "components": [{"type": "PushSetup"}]}]})";
+constexpr const char* kScene =
+    R"({"objects": [{"name": "Push", "components": [{"type": "PushSetup"}]}]})";
 
 struct Recorded {
   TempContent content;
@@ -166,7 +179,8 @@ TEST(PushSetupTest, SetsUpOnceTheCheckSaysAvailable) {
   EXPECT_EQ(r.game->push.subscribed, Lines{"TestTopic"});
   EXPECT_EQ(r.game->push.permissionRequests, 1);
   EXPECT_TRUE(r.game->push.tokenOnInit);
-  EXPECT_EQ(r.LogLines(), (Lines{"Messaging Initialized", "SubscribeAsync completed", "RequestPermissionAsync completed"}));
+  EXPECT_EQ(r.LogLines(), (Lines{"Messaging Initialized", "SubscribeAsync completed",
+                                 "RequestPermissionAsync completed"}));
   EXPECT_EQ(r.Printed(), r.LogLines());
 }
 
@@ -191,7 +205,9 @@ TEST(PushSetupTest, NoServiceAtAllIsAMissingDependency) {
   game.engine.reset();  // an engine whose services have no push service
   EngineOptions options;
   options.contentDir = content.Dir();
-  options.onEvent = [&](double t, const std::string& k, const std::string& x) { game.events.push_back({t, k, x}); };
+  options.onEvent = [&](double t, const std::string& k, const std::string& x) {
+    game.events.push_back({t, k, x});
+  };
   Services s;
   s.prefs = game.prefs.get();
   s.web = &game.fakeWeb;
@@ -225,7 +241,8 @@ TEST_P(PushSetupMessages, AreLoggedLineByLine) {
   EXPECT_EQ(r.Printed(), expected);
 }
 
-PushMessage Message(std::optional<PushNotification> n, std::string from, std::optional<std::string> link,
+PushMessage Message(std::optional<PushNotification> n, std::string from,
+                    std::optional<std::string> link,
                     std::vector<std::pair<std::string, std::string>> data) {
   return {std::move(n), std::move(from), std::move(link), std::move(data)};
 }
@@ -236,22 +253,29 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"data only with two pairs",
                     Message(std::nullopt, "", std::nullopt, {{"lesson", "12"}, {"kind", "letter"}}),
                     {"Received a new message", "data:", "  lesson: 12", "  kind: letter"}},
-        MessageCase{"empty sender", Message(PushNotification{"T", "B", {}}, "", std::nullopt, {}),
+        MessageCase{"empty sender",
+                    Message(PushNotification{"T", "B", {}}, "", std::nullopt, {}),
                     {"Received a new message", "title: T", "body: B"}},
         MessageCase{"everything",
                     Message(PushNotification{"سلام", "درس تازه", "lessons"}, "/topics/TestTopic",
                             "https://alefba.example/new", {{"a", "1"}}),
-                    {"Received a new message", "title: سلام", "body: درس تازه", "android channel_id: lessons",
-                     "from: /topics/TestTopic", "link: https://alefba.example/new", "data:", "  a: 1"}},
-        MessageCase{"empty notification texts", Message(PushNotification{"", "", ""}, "s", std::nullopt, {}),
-                    {"Received a new message", "title: ", "body: ", "android channel_id: ", "from: s"}},
-        MessageCase{"nothing at all", Message(std::nullopt, "", std::nullopt, {}), {"Received a new message"}}),
+                    {"Received a new message", "title: سلام", "body: درس تازه",
+                     "android channel_id: lessons", "from: /topics/TestTopic",
+                     "link: https://alefba.example/new", "data:", "  a: 1"}},
+        MessageCase{
+            "empty notification texts",
+            Message(PushNotification{"", "", ""}, "s", std::nullopt, {}),
+            {"Received a new message", "title: ", "body: ", "android channel_id: ", "from: s"}},
+        MessageCase{"nothing at all",
+                    Message(std::nullopt, "", std::nullopt, {}),
+                    {"Received a new message"}}),
     NameByWhat{});
 
 TEST(PushSetupTest, TheTokenIsLoggedWithAllButItsFirstCharactersHidden) {
   Recorded r;
   r.FromServiceThread([&] { r.game->push.DeliverToken("abc123"); });
-  EXPECT_EQ(r.LogLines().back(), "Received Registration Token: ****") << "a short token shows nothing";
+  EXPECT_EQ(r.LogLines().back(), "Received Registration Token: ****")
+      << "a short token shows nothing";
   r.FromServiceThread([&] { r.game->push.DeliverToken("d41d8cd98f00b204"); });
   EXPECT_EQ(r.LogLines().back(), "Received Registration Token: d41d****");
 }
@@ -263,14 +287,16 @@ TEST(PushSetupTest, TogglingTheTokenSettingLogsTheNewValue) {
   r.setup->ToggleTokenOnInit();
   Lines lines = r.LogLines();
   EXPECT_EQ(Lines(lines.end() - 2, lines.end()),
-            (Lines{"Set TokenRegistrationOnInitEnabled to false", "Set TokenRegistrationOnInitEnabled to true"}));
+            (Lines{"Set TokenRegistrationOnInitEnabled to false",
+                   "Set TokenRegistrationOnInitEnabled to true"}));
 }
 
 TEST(PushSetupTest, TheLogDropsItsOldestWholeLinesPastItsBound) {
   Recorded r;
   for (int i = 0; i < 2000; ++i)
     r.FromServiceThread([&, i] {
-      r.game->push.DeliverMessage(Message(std::nullopt, "sender-" + std::to_string(i), std::nullopt, {}));
+      r.game->push.DeliverMessage(
+          Message(std::nullopt, "sender-" + std::to_string(i), std::nullopt, {}));
     });
   std::string log = r.setup->LogText();
   EXPECT_LE(log.size(), size_t(PushSetup::kMaxLogSize));
@@ -279,7 +305,9 @@ TEST(PushSetupTest, TheLogDropsItsOldestWholeLinesPastItsBound) {
   EXPECT_EQ(lines.back(), "from: sender-1999");
   EXPECT_EQ(log.back(), '\n');
   // It starts at a whole line: one of the two this message writes.
-  EXPECT_TRUE(lines.front() == "Received a new message" || lines.front().rfind("from: sender-", 0) == 0) << lines.front();
+  EXPECT_TRUE(lines.front() == "Received a new message" ||
+              lines.front().rfind("from: sender-", 0) == 0)
+      << lines.front();
   EXPECT_EQ(log.find("Messaging Initialized"), std::string::npos);
 }
 
@@ -309,7 +337,10 @@ INSTANTIATE_TEST_SUITE_P(
         TaskCase{"running", {State::Running, {}}, false, {}},
         TaskCase{"faulted with nested errors",
                  {State::Faulted,
-                  {{false, "", "outer", {{true, "Timeout", "no answer", {}}, {false, "", "socket closed", {}}}},
+                  {{false,
+                    "",
+                    "outer",
+                    {{true, "Timeout", "no answer", {}}, {false, "", "socket closed", {}}}},
                    {true, "InvalidArgument", "bad topic", {}}}},
                  false,
                  {"SubscribeAsync encounted an error.", "Error.Timeout: no answer", "socket closed",
@@ -334,7 +365,9 @@ TEST(PushSetupTest, StartsWithTheGameAndOutlivesTheStartUpScene) {
   game.RunFor(0.1);
   EXPECT_EQ(game.push.subscribed, Lines{"TestTopic"});
   ASSERT_TRUE(game.RunUntilScene("intro"));
-  std::thread([&] { game.push.DeliverMessage(Message(std::nullopt, "later", std::nullopt, {})); }).join();
+  std::thread([&] {
+    game.push.DeliverMessage(Message(std::nullopt, "later", std::nullopt, {}));
+  }).join();
   game.Frame();
   EXPECT_NE(game.FirstEvent("log", "from: later"), nullptr);
 }
@@ -370,7 +403,8 @@ struct PushRun {
     o.broker = broker;
     o.token = token;
     push = MakeMqttPush(o, [this](const PushMessage& m) { game->os.ShowToast(PushNoticeText(m)); });
-    game = std::make_unique<GameFixture>(content.Dir(), MakeMemoryPreferenceStore(), nullptr, push.get());
+    game = std::make_unique<GameFixture>(content.Dir(), MakeMemoryPreferenceStore(), nullptr,
+                                         push.get());
     EXPECT_TRUE(game->Start("push"));
   }
   ~PushRun() {
@@ -408,21 +442,32 @@ struct PushRun {
   }
 };
 
-std::string UniqueToken(const char* what) { return std::string(what) + std::to_string(getpid() % 100000); }
+std::string UniqueToken(const char* what) {
+  return std::string(what) + std::to_string(getpid() % 100000);
+}
 
 const std::string kFull =
     R"({"notification":{"title":"سلام","body":"درس تازه","android":{"channel_id":"lessons"}},"from":"/topics/TestTopic","link":"https://alefba.example/new","data":{"lesson":"12"}})";
-const Lines kFullLines = {"Received a new message",       "title: سلام", "body: درس تازه", "android channel_id: lessons",
-                          "from: /topics/TestTopic", "link: https://alefba.example/new", "data:", "  lesson: 12"};
+const Lines kFullLines = {"Received a new message",
+                          "title: سلام",
+                          "body: درس تازه",
+                          "android channel_id: lessons",
+                          "from: /topics/TestTopic",
+                          "link: https://alefba.example/new",
+                          "data:",
+                          "  lesson: 12"};
 
 TEST(PushBroker, AMessagePublishedWhileTheGameRunsIsLogged) {
   test_support::ThrowAwayBroker broker;
-  if (!broker.Started()) return SkipOrFail("mosquitto (Debian's mosquitto package) could not be started");
+  if (!broker.Started())
+    return SkipOrFail("mosquitto (Debian's mosquitto package) could not be started");
   std::string token = UniqueToken("running");
   PushRun run(broker.Address(), token);
   ASSERT_TRUE(run.Until("SubscribeAsync completed")) << run.Setup()->LogText();
-  EXPECT_TRUE(run.Until("Received Registration Token: " + MaskedToken(token))) << run.Setup()->LogText();
-  EXPECT_EQ(run.Setup()->LogText().find(token), std::string::npos) << "the whole token is never logged";
+  EXPECT_TRUE(run.Until("Received Registration Token: " + MaskedToken(token)))
+      << run.Setup()->LogText();
+  EXPECT_EQ(run.Setup()->LogText().find(token), std::string::npos)
+      << "the whole token is never logged";
   ASSERT_TRUE(test_support::PublishMqtt(broker.Port(), "TestTopic", kFull));
   ASSERT_TRUE(run.Until("  lesson: 12")) << run.Setup()->LogText();
   EXPECT_EQ(run.LastMessage(), kFullLines);
@@ -432,7 +477,8 @@ TEST(PushBroker, AMessagePublishedWhileTheGameRunsIsLogged) {
   EXPECT_EQ(run.game->os.toasts, Lines{"سلام: درس تازه"});
   // Another topic is not ours.
   ASSERT_TRUE(test_support::PublishMqtt(broker.Port(), "OtherTopic", kFull));
-  ASSERT_TRUE(test_support::PublishMqtt(broker.Port(), "TestTopic", R"({"data":{"a":"1","b":"2"}})"));
+  ASSERT_TRUE(
+      test_support::PublishMqtt(broker.Port(), "TestTopic", R"({"data":{"a":"1","b":"2"}})"));
   ASSERT_TRUE(run.Until("  b: 2"));
   EXPECT_EQ(run.LastMessage(), (Lines{"Received a new message", "data:", "  a: 1", "  b: 2"}));
   EXPECT_EQ(run.game->os.toasts.size(), 1u);  // a data-only message shows no notice
@@ -440,14 +486,16 @@ TEST(PushBroker, AMessagePublishedWhileTheGameRunsIsLogged) {
 
 TEST(PushBroker, AMessagePublishedWhileTheGameWasClosedArrivesAtTheNextStart) {
   test_support::ThrowAwayBroker broker;
-  if (!broker.Started()) return SkipOrFail("mosquitto (Debian's mosquitto package) could not be started");
+  if (!broker.Started())
+    return SkipOrFail("mosquitto (Debian's mosquitto package) could not be started");
   std::string token = UniqueToken("closed");
   {
     PushRun first(broker.Address(), token);
     ASSERT_TRUE(first.Until("SubscribeAsync completed")) << first.Setup()->LogText();
   }
   ASSERT_TRUE(test_support::PublishMqtt(broker.Port(), "TestTopic", kFull));
-  ASSERT_TRUE(test_support::PublishMqtt(broker.Port(), "TestTopic", R"({"from":"","data":{"n":"2"}})"));
+  ASSERT_TRUE(
+      test_support::PublishMqtt(broker.Port(), "TestTopic", R"({"from":"","data":{"n":"2"}})"));
   PushRun next(broker.Address(), token);
   ASSERT_TRUE(next.Until("  n: 2")) << next.Setup()->LogText();
   Lines lines = SplitLines(next.Setup()->LogText());
@@ -464,14 +512,16 @@ TEST(PushBroker, AMessagePublishedWhileTheGameWasClosedArrivesAtTheNextStart) {
 // (ThreadSanitizer watches this one in the push_tsan_tests build).
 TEST(PushBroker, ManyMessagesWhileFramesRun) {
   test_support::ThrowAwayBroker broker;
-  if (!broker.Started()) return SkipOrFail("mosquitto (Debian's mosquitto package) could not be started");
+  if (!broker.Started())
+    return SkipOrFail("mosquitto (Debian's mosquitto package) could not be started");
   PushRun run(broker.Address(), UniqueToken("many"));
   ASSERT_TRUE(run.Until("SubscribeAsync completed"));
   std::atomic<bool> published{false};
   std::thread publisher([&] {
     for (int i = 0; i < 40; ++i)
-      test_support::PublishMqtt(broker.Port(), "TestTopic",
-                                R"({"notification":{"title":"t","body":"b"},"data":{"i":")" + std::to_string(i) + "\"}}");
+      test_support::PublishMqtt(
+          broker.Port(), "TestTopic",
+          R"({"notification":{"title":"t","body":"b"},"data":{"i":")" + std::to_string(i) + "\"}}");
     published = true;
   });
   bool all = run.Until("  i: 39", 30);
@@ -485,7 +535,8 @@ TEST(PushBroker, ManyMessagesWhileFramesRun) {
 
 // No broker yet: the subscription waits (nothing is logged) and is taken when one comes.
 TEST(PushBroker, ABrokerThatComesLaterTakesTheWaitingSubscription) {
-  if (test_support::MosquittoBinary().empty()) return SkipOrFail("mosquitto (Debian's mosquitto package) is not installed");
+  if (test_support::MosquittoBinary().empty())
+    return SkipOrFail("mosquitto (Debian's mosquitto package) is not installed");
   int port = test_support::FreePort();
   PushRun run("127.0.0.1:" + std::to_string(port), UniqueToken("later"));
   EXPECT_FALSE(run.Until("SubscribeAsync completed", 0.5));
@@ -498,13 +549,15 @@ TEST(PushBroker, ABrokerThatComesLaterTakesTheWaitingSubscription) {
 // A broker that answers no: the subscription fails once, with the broker's reason.
 TEST(PushBroker, ARefusedConnectionFailsTheSubscription) {
   test_support::ThrowAwayBroker broker(0, false);
-  if (!broker.Started()) return SkipOrFail("mosquitto (Debian's mosquitto package) could not be started");
+  if (!broker.Started())
+    return SkipOrFail("mosquitto (Debian's mosquitto package) could not be started");
   PushRun run(broker.Address(), UniqueToken("refused"));
   ASSERT_TRUE(run.Until("SubscribeAsync encounted an error.")) << run.Setup()->LogText();
   Lines lines = SplitLines(run.Setup()->LogText());
   auto it = std::find(lines.begin(), lines.end(), "SubscribeAsync encounted an error.");
   ASSERT_NE(std::next(it), lines.end());
-  EXPECT_EQ(std::next(it)->rfind("Error.NotAuthorized: the broker refused the connection: ", 0), 0u) << *std::next(it);
+  EXPECT_EQ(std::next(it)->rfind("Error.NotAuthorized: the broker refused the connection: ", 0), 0u)
+      << *std::next(it);
   for (int i = 0; i < 20; ++i) run.game->Frame();
   lines = SplitLines(run.Setup()->LogText());
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "SubscribeAsync encounted an error."), 1);

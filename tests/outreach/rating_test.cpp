@@ -22,11 +22,13 @@ const char* kScene = R"({"objects": [
                                     "probeSeconds": LIMIT}]},
   {"name": "Prompt"}]})";
 const char* kProbe = "https://probe.example/page";
-const char* kPage = R"(<!doctype html><html itemscope="" itemtype="http://schema.org/WebPage" lang="fa">)";
+const char* kPage =
+    R"(<!doctype html><html itemscope="" itemtype="http://schema.org/WebPage" lang="fa">)";
 
 class Rating : public ::testing::Test {
  protected:
-  void Open(const std::string& store = "googleplay", WebClient* web = nullptr, const std::string& limit = "8") {
+  void Open(const std::string& store = "googleplay", WebClient* web = nullptr,
+            const std::string& limit = "8") {
     content.WriteScene("r", Substitute(kScene, {{"STORE", store}, {"LIMIT", limit}}));
     game = std::make_unique<GameFixture>(content.Dir(), std::move(prefs), web);
     game->engine->GetServices().settings["rating_probe_address"] = probe;

@@ -30,7 +30,9 @@ std::vector<nlohmann::json> Shown(const fs::path& log) {
 
 TEST(ReminderAgentOnABus, ADueReminderIsDeliveredOnceAndNeverTwice) {
   // Debian's own interpreter, which has Debian's python3-dbus and python3-gi.
-  if (test_support::RunCommand("command -v dbus-run-session && /usr/bin/python3 -c 'import dbus, gi'").code != 0)
+  if (test_support::RunCommand(
+          "command -v dbus-run-session && /usr/bin/python3 -c 'import dbus, gi'")
+          .code != 0)
     return SkipOrFail("needs dbus-run-session (Debian: dbus-daemon), python3-dbus and python3-gi");
   std::string pattern = ::testing::TempDir() + "agent-bus-XXXXXX";
   fs::path dir = mkdtemp(pattern.data());
@@ -42,15 +44,17 @@ TEST(ReminderAgentOnABus, ADueReminderIsDeliveredOnceAndNeverTwice) {
   }
   fs::path log = dir / "shown.jsonl", ready = dir / "ready";
   std::string listener = std::string(ALEFBA_SOURCE_DIR) + "/tests/support/notification_listener.py";
-  std::string agent = std::string(ALEFBA_BINARY) + " reminders --data '" + dir.string() + "' deliver --now " +
-                      std::to_string(now + 86400 + 60);
+  std::string agent = std::string(ALEFBA_BINARY) + " reminders --data '" + dir.string() +
+                      "' deliver --now " + std::to_string(now + 86400 + 60);
   // The listener owns the name before the agent runs; the agent runs twice at the same time.
-  std::ofstream(dir / "session.sh") << "/usr/bin/python3 '" << listener << "' '" << log.string() << "' '"
-                                    << ready.string() << "' &\nl=$!\n"
-                                    << "for i in $(seq 200); do [ -e '" << ready.string()
-                                    << "' ] && break; sleep 0.05; done\n"
-                                    << agent << "\necho ---\n" << agent << "\nrc=$?\nkill $l\nexit $rc\n";
-  auto out = test_support::RunCommand("dbus-run-session -- sh '" + (dir / "session.sh").string() + "'");
+  std::ofstream(dir / "session.sh")
+      << "/usr/bin/python3 '" << listener << "' '" << log.string() << "' '" << ready.string()
+      << "' &\nl=$!\n"
+      << "for i in $(seq 200); do [ -e '" << ready.string() << "' ] && break; sleep 0.05; done\n"
+      << agent << "\necho ---\n"
+      << agent << "\nrc=$?\nkill $l\nexit $rc\n";
+  auto out =
+      test_support::RunCommand("dbus-run-session -- sh '" + (dir / "session.sh").string() + "'");
   EXPECT_EQ(out.code, 0) << out.out;
   ASSERT_TRUE(fs::exists(ready)) << "the listener did not start: " << out.out;
   auto shown = Shown(log);

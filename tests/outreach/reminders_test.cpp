@@ -1,4 +1,6 @@
 // Reminders: each visit moves both forward; the agent shows a due one once.
+#include "platform/reminders.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -6,7 +8,6 @@
 #include <fstream>
 
 #include "outreach/notification.h"
-#include "platform/reminders.h"
 #include "tests/support/game_fixture.h"
 
 namespace alefba {
@@ -20,7 +21,8 @@ class RemindersTest : public ::testing::Test {
     std::string pattern = ::testing::TempDir() + "reminders-XXXXXX";
     dir = mkdtemp(pattern.data());
     reminders = std::make_unique<FileReminders>(dir / "reminders.json", [this] { return now; });
-    content.WriteScene("r", R"({"objects": [{"name": "N", "components": [{"type": "notification"}]}]})");
+    content.WriteScene("r",
+                       R"({"objects": [{"name": "N", "components": [{"type": "notification"}]}]})");
   }
   void TearDown() override { fs::remove_all(dir); }
   // One visit of the scene holding the reminders, `seconds` long.

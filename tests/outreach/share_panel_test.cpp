@@ -26,7 +26,8 @@ TEST(SharePanel, DrawsTheInvitationsEmojiAsPictures) {
     if (!screen.shaper) GTEST_SKIP() << "no font";
     game.engine->SetScreenSize(size.w, size.h);
     game.engine->Draw(*screen.renderer);
-    SDL_SaveBMP(screen.surface, (::testing::TempDir() + "share_panel_" + std::to_string(size.w) + ".bmp").c_str());
+    SDL_SaveBMP(screen.surface,
+                (::testing::TempDir() + "share_panel_" + std::to_string(size.w) + ".bmp").c_str());
     // The faces' yellow, in the middle of the panel where the emptied line is.
     int yellow = 0;
     for (int y = size.h * 38 / 100; y < size.h * 60 / 100; ++y)

@@ -63,7 +63,8 @@ TEST_F(WaysOut, TheInvitationCarriesTheStorePageOfTheBuildAfterFourSeconds) {
     const char* page;
   };
   for (Case c : {Case{1, "https://play.example/details?id=ir.alefba.game"},
-                 Case{2, "https://bazaar.example/app/ir.alefba.game"}, Case{3, "https://myket.example/app/ir.alefba.game"},
+                 Case{2, "https://bazaar.example/app/ir.alefba.game"},
+                 Case{3, "https://myket.example/app/ir.alefba.game"},
                  Case{0, "https://play.example/details?id=ir.alefba.game"}}) {
     SetUp();
     game->prefs->SetInt("store", c.store);
@@ -138,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
     Entries, Launch,
     ::testing::Values(
         LaunchCase{"installed", 1, 1, {"ir.maker.b"}, {"ir.maker.b"}, {}, "more_app"},
-        LaunchCase{"by_its_desktop_id", 1, 2, {"org.maker.colors"}, {"org.maker.colors"}, {}, "more_app"},
+        LaunchCase{
+            "by_its_desktop_id", 1, 2, {"org.maker.colors"}, {"org.maker.colors"}, {}, "more_app"},
         LaunchCase{"missing_google_play", 1, 2, {}, {}, {"g2"}, "more_app"},
         LaunchCase{"missing_bazaar", 2, 2, {"ir.maker.colors"}, {}, {"b2"}, "more_app"},
         LaunchCase{"myket_build", 3, 0, {}, {}, {"m0"}, "more_app"},
@@ -157,7 +159,8 @@ TEST_F(WaysOut, SupportCallsAndChatsWithAnEncodedMessage) {
   const std::string& chat = game->os.opened[1];
   ASSERT_EQ(chat.rfind("whatsapp://send?phone=989000000000&text=", 0), 0u) << chat;
   std::string text = chat.substr(chat.find("&text=") + 6);
-  EXPECT_EQ(text.find_first_of("&=# "), std::string::npos) << "the message cannot add to the address";
+  EXPECT_EQ(text.find_first_of("&=# "), std::string::npos)
+      << "the message cannot add to the address";
   EXPECT_EQ(PercentDecode(text), "سلام & phone=1#x");
 
   // A number that is not one opens nothing and says which setting to fix.
@@ -167,12 +170,14 @@ TEST_F(WaysOut, SupportCallsAndChatsWithAnEncodedMessage) {
   s->openwhatsappnew("hi");
   EXPECT_EQ(game->os.opened.size(), 2u);
   bool named = false;
-  for (const auto& e : game->EventsOf("error")) named |= e.text.find("support_whatsapp") != std::string::npos;
+  for (const auto& e : game->EventsOf("error"))
+    named |= e.text.find("support_whatsapp") != std::string::npos;
   EXPECT_TRUE(named);
 }
 
 TEST(DesktopEntry, FoundInTheUserOrSystemFoldersAndNeverOutsideThem) {
-  auto root = std::filesystem::temp_directory_path() / ("alefba-apps-" + std::to_string(::getpid()));
+  auto root =
+      std::filesystem::temp_directory_path() / ("alefba-apps-" + std::to_string(::getpid()));
   std::filesystem::create_directories(root / "home/applications");
   std::filesystem::create_directories(root / "sys/applications");
   std::ofstream(root / "home/applications/ir.maker.a.desktop") << "[Desktop Entry]\n";
@@ -183,7 +188,8 @@ TEST(DesktopEntry, FoundInTheUserOrSystemFoldersAndNeverOutsideThem) {
   EXPECT_TRUE(FindDesktopEntry("ir.maker.a"));
   EXPECT_TRUE(FindDesktopEntry("ir.maker.b"));
   EXPECT_FALSE(FindDesktopEntry("ir.maker.c"));
-  for (const char* bad : {"../secret", "..", "", "a/b", "-x", "a b"}) EXPECT_FALSE(FindDesktopEntry(bad)) << bad;
+  for (const char* bad : {"../secret", "..", "", "a/b", "-x", "a b"})
+    EXPECT_FALSE(FindDesktopEntry(bad)) << bad;
   DesktopOsActions os(false);
   EXPECT_TRUE(os.LaunchApp("ir.maker.b"));
   EXPECT_FALSE(os.LaunchApp("ir.maker.c"));

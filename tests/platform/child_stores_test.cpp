@@ -91,8 +91,11 @@ TEST_F(ChildStoresTest, TheChildPlayingIsRememberedAndAKillWhileSwitchingLosesNo
 }
 
 TEST(ChildKeys, ProgressIsTheChildsAndTheInstallIsTheDevices) {
-  for (const char* k : {"c1", "c56", "t3", "g2", "coins", "childName", "city", "guidemain", "heartsScore1", "heartsScore4"}) EXPECT_TRUE(IsChildKey(k)) << k;
-  for (const char* k : {"m_sarial", "store", "send", "forceupdate", "phoneNumber", "linkinsta", "c", "cx", "current child"})
+  for (const char* k : {"c1", "c56", "t3", "g2", "coins", "childName", "city", "guidemain",
+                        "heartsScore1", "heartsScore4"})
+    EXPECT_TRUE(IsChildKey(k)) << k;
+  for (const char* k : {"m_sarial", "store", "send", "forceupdate", "phoneNumber", "linkinsta", "c",
+                        "cx", "current child"})
     EXPECT_FALSE(IsChildKey(k)) << k;
 }
 

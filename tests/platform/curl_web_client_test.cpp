@@ -51,14 +51,15 @@ TEST(JudgeWebResponseTest, OnlyASuccessStatusIsAnAnswer) {
     const char* body;  // what the caller gets from the body "page"
   };
   const Case cases[] = {
-      {200, "", false, "page"},  {204, "", false, "page"},    {299, "", false, "page"},
-      {199, "", true, "page"},   {304, "", true, "page"},     {399, "", true, "page"},
-      {400, "", true, "page"},   {404, "", true, "page"},     {500, "", true, "page"},
-      {503, "", true, "page"},   {0, "", true, "page"},       {0, "refused", true, ""},
+      {200, "", false, "page"},     {204, "", false, "page"}, {299, "", false, "page"},
+      {199, "", true, "page"},      {304, "", true, "page"},  {399, "", true, "page"},
+      {400, "", true, "page"},      {404, "", true, "page"},  {500, "", true, "page"},
+      {503, "", true, "page"},      {0, "", true, "page"},    {0, "refused", true, ""},
       {200, "timed out", true, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "status " << c.status << " error '" << c.transportError << "'");
+    SCOPED_TRACE(::testing::Message()
+                 << "status " << c.status << " error '" << c.transportError << "'");
     const WebResponse r = JudgeWebResponse(c.status, "page", c.transportError);
     EXPECT_EQ(r.failed, c.failed);
     EXPECT_EQ(r.body, c.body);

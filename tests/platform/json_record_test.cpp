@@ -172,7 +172,8 @@ TEST(DecodeJsonRecordTest, OptionalFieldsTellAMissingOrMismatchedValueFromAnEmpt
 
 TEST(DecodeJsonRecordTest, FloatsAtTheEdgeOfTheirRange) {
   Board board;
-  ASSERT_TRUE(DecodeJsonRecord(R"({"ratio": 3.4028235e38, "seconds": 1.7976931348623157e308})", board));
+  ASSERT_TRUE(
+      DecodeJsonRecord(R"({"ratio": 3.4028235e38, "seconds": 1.7976931348623157e308})", board));
   EXPECT_EQ(board.ratio, 3.4028235e38f) << "the largest float, as it is written";
   EXPECT_EQ(board.seconds, 1.7976931348623157e308);
 }
@@ -233,7 +234,8 @@ TEST(DecodeJsonRecordTest, HostileTextsFailWithoutBeingRead) {
       {"a NUL and garbage after the object", object + std::string(1, '\0') + "garbage", "NUL"},
       {"a NUL alone after the object", object + std::string(1, '\0'), "NUL"},
       {"a NUL inside a text", std::string("{\"message\": \"a") + '\0' + "b\"}", "NUL"},
-      {"nested too deep", "{\"me\": " + std::string(100000, '[') + std::string(100000, ']') + "}", "deeper"},
+      {"nested too deep", "{\"me\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+       "deeper"},
       {"too large", "{\"message\": \"" + std::string(kMaxJsonTextBytes, 'x') + "\"}", "bytes"},
       {"a number beyond a double", R"({"seconds": 1e400})", "overflow"},
   };
@@ -247,7 +249,8 @@ TEST(DecodeJsonRecordTest, HostileTextsFailWithoutBeingRead) {
   }
   // Brackets inside texts are no nesting.
   Board board;
-  ASSERT_TRUE(DecodeJsonRecord("{\"message\": \"" + std::string(1000, '[') + "\\\"{\", \"rank\": 2}", board));
+  ASSERT_TRUE(DecodeJsonRecord(
+      "{\"message\": \"" + std::string(1000, '[') + "\\\"{\", \"rank\": 2}", board));
   EXPECT_EQ(board.rank, 2);
   EXPECT_EQ(board.message, std::string(1000, '[') + "\"{");
   std::string deep = "{\"me\": ";

@@ -70,7 +70,8 @@ TEST(PreferenceStoreCrashTest, SavedValuesSurviveSigkill) {
     close(fds[1]);
     // Every other round waits for a first save, so a loaded machine still kills after saves.
     int32_t lastSaved = 0, reported = 0;
-    if (round % 2 == 1 && read(fds[0], &reported, sizeof reported) == sizeof reported) lastSaved = reported;
+    if (round % 2 == 1 && read(fds[0], &reported, sizeof reported) == sizeof reported)
+      lastSaved = reported;
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
     kill(child, SIGKILL);
     int status = 0;

@@ -230,13 +230,15 @@ TEST_F(SqliteStoreTest, ValuesRoundTripExactlyThroughTheFile) {
   const auto& floatBits = AwkwardFloatBits();
   {
     auto store = Open();
-    for (size_t i = 0; i < strings.size(); ++i) store->SetString("s" + std::to_string(i), strings[i]);
+    for (size_t i = 0; i < strings.size(); ++i)
+      store->SetString("s" + std::to_string(i), strings[i]);
     for (size_t i = 0; i < floatBits.size(); ++i)
       store->SetFloat("f" + std::to_string(i), std::bit_cast<float>(floatBits[i]));
-    for (int32_t v : {std::numeric_limits<int32_t>::min(), -1, 0, std::numeric_limits<int32_t>::max()})
+    for (int32_t v :
+         {std::numeric_limits<int32_t>::min(), -1, 0, std::numeric_limits<int32_t>::max()})
       store->SetInt("i" + std::to_string(v), v);
     store->SetString("نام کودک", "سارا");  // a Persian key
-    store->SetInt("", 9);                    // even the empty key is a key
+    store->SetInt("", 9);                  // even the empty key is a key
     store->Save();
   }
   auto store = Open();
@@ -246,7 +248,8 @@ TEST_F(SqliteStoreTest, ValuesRoundTripExactlyThroughTheFile) {
     EXPECT_EQ(std::bit_cast<uint32_t>(store->GetFloat("f" + std::to_string(i))), floatBits[i])
         << std::hex << floatBits[i];
   }
-  for (int32_t v : {std::numeric_limits<int32_t>::min(), -1, 0, std::numeric_limits<int32_t>::max()})
+  for (int32_t v :
+       {std::numeric_limits<int32_t>::min(), -1, 0, std::numeric_limits<int32_t>::max()})
     EXPECT_EQ(store->GetInt("i" + std::to_string(v)), v);
   EXPECT_EQ(store->GetString("نام کودک"), "سارا");
   EXPECT_EQ(store->GetInt(""), 9);
@@ -335,9 +338,12 @@ INSTANTIATE_TEST_SUITE_P(Endings, PersistenceTest,
                          ::testing::Values(Ending::EndFrame, Ending::Save, Ending::Destruction),
                          [](const auto& info) {
                            switch (info.param) {
-                             case Ending::EndFrame: return "EndFrame";
-                             case Ending::Save: return "Save";
-                             default: return "Destruction";
+                             case Ending::EndFrame:
+                               return "EndFrame";
+                             case Ending::Save:
+                               return "Save";
+                             default:
+                               return "Destruction";
                            }
                          });
 
@@ -404,7 +410,8 @@ TEST_F(SqliteStoreTest, FailedCommitIsLoggedOnceAndRetried) {
   close(fds[1]);
   std::string childLog;
   char buffer[512];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) childLog.append(buffer, size_t(n));
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+    childLog.append(buffer, size_t(n));
   close(fds[0]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -618,12 +625,15 @@ TEST_F(PrefsCommandTest, DumpAndGetKeepOneKeyPerLineAndNoControlCharacters) {
   EXPECT_EQ(Run({"get", "two\tparts"}).out, "line one\\nline two \\\\ end\n");
   {
     auto store = Open();
-    store->SetString("esc\x1b[2J", std::string("a\x1b]0;title\x07" "b") + '\0' + "c\x7f\xc2\x9b" + "سلام");
+    store->SetString("esc\x1b[2J", std::string("a\x1b]0;title\x07"
+                                               "b") +
+                                       '\0' + "c\x7f\xc2\x9b" + "سلام");
     store->Save();
   }
   const std::string shown = "a\\x1b]0;title\\x07b\\x00c\\x7f\\u009bسلام";
   EXPECT_EQ(Run({"get", "esc\x1b[2J"}).out, shown + "\n");
-  EXPECT_EQ(Run({"dump"}).out, "esc\\x1b[2J\tstring\t" + shown + "\ntwo\\tparts\tstring\tline one\\nline two \\\\ end\n");
+  EXPECT_EQ(Run({"dump"}).out, "esc\\x1b[2J\tstring\t" + shown +
+                                   "\ntwo\\tparts\tstring\tline one\\nline two \\\\ end\n");
 }
 
 TEST_F(PrefsCommandTest, AFloatOutsideTheRangeSaysWhichWay) {

@@ -2,26 +2,24 @@
 // game is killed; a real collector (alefba-server) on 127.0.0.1.
 #include "platform/queued_analytics.h"
 
-
 #include <gtest/gtest.h>
-
-#include "tests/support/free_port.h"
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <sqlite3.h>
-
 #include <chrono>
-#include <map>
-#include <set>
 #include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <random>
+#include <set>
 #include <thread>
+
+#include "tests/support/free_port.h"
 
 namespace alefba {
 namespace {
@@ -36,18 +34,21 @@ class Collector {
     std::string db = (dir / "collector.db").string(), listen = "127.0.0.1:" + std::to_string(port_);
     pid_ = fork();
     if (pid_ == 0) {
-      execl(ALEFBA_SERVER_BINARY, "alefba-server", "--listen", listen.c_str(), "--db", db.c_str(), "--no-access-log",
-            static_cast<char*>(nullptr));
+      execl(ALEFBA_SERVER_BINARY, "alefba-server", "--listen", listen.c_str(), "--db", db.c_str(),
+            "--no-access-log", static_cast<char*>(nullptr));
       _exit(127);
     }
     httplib::Client c("127.0.0.1", port_);
-    for (int i = 0; i < 200 && !c.Get("/none"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 200 && !c.Get("/none"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ~Collector() {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
   }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/analytics/batch"; }
+  std::string Url() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/analytics/batch";
+  }
   int port() const { return port_; }
 
  private:
@@ -77,7 +78,8 @@ class QueuedAnalyticsTest : public ::testing::Test {
 
 TEST_F(QueuedAnalyticsTest, EventsWaitOfflineAndLeaveOnceTheCollectorTakesThem) {
   {
-    QueuedAnalytics q(Options("http://127.0.0.1:9/analytics/batch", false));  // nothing listens on 9
+    QueuedAnalytics q(
+        Options("http://127.0.0.1:9/analytics/batch", false));  // nothing listens on 9
     q.LogEvent("contact_us", {{"instagram", 1LL}});
     q.LogEvent("progress", {{"percent", 0.4000000059604645}});
     EXPECT_EQ(q.SendNow(), 0);
@@ -119,13 +121,16 @@ TEST_F(QueuedAnalyticsTest, AThousandEventsWithRandomKillsArriveExactlyOnce) {
       _exit(0);
     }
     close(fds[1]);
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(random)));
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(random)));
     kill(game, SIGKILL);
     waitpid(game, nullptr, 0);
     int k = 0, open = 0;
     while (read(fds[0], &k, sizeof k) == sizeof k) {
-      if (k < 0) open = -k;
-      else committed.insert(k), open = 0, next = k + 1;
+      if (k < 0)
+        open = -k;
+      else
+        committed.insert(k), open = 0, next = k + 1;
     }
     close(fds[0]);
     if (open) uncertain.insert(open), next = open + 1;
@@ -137,7 +142,8 @@ TEST_F(QueuedAnalyticsTest, AThousandEventsWithRandomKillsArriveExactlyOnce) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((dir / "collector.db").string().c_str(), &db), SQLITE_OK);
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT params, count(*) FROM analytics GROUP BY params", -1, &st, nullptr);
+  sqlite3_prepare_v2(db, "SELECT params, count(*) FROM analytics GROUP BY params", -1, &st,
+                     nullptr);
   std::map<int, int> seen;
   while (sqlite3_step(st) == SQLITE_ROW) {
     auto params = nlohmann::json::parse(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));

@@ -44,7 +44,8 @@ TEST(WindowLoopTest, FramesStartOneFrameApartAndTheRestOfEachIsSlept) {
   Loop loop;
   loop.Run(120, [](int) { return 0.004; });
   ASSERT_EQ(loop.starts.size(), 120u);
-  for (size_t i = 1; i < loop.starts.size(); ++i) EXPECT_NEAR(loop.starts[i] - loop.starts[i - 1], kFrame, 1e-9) << i;
+  for (size_t i = 1; i < loop.starts.size(); ++i)
+    EXPECT_NEAR(loop.starts[i] - loop.starts[i - 1], kFrame, 1e-9) << i;
   // Everything but the work was slept: nothing spun.
   EXPECT_NEAR(loop.clock.slept, 120 * (kFrame - 0.004), 1e-6);
 }
@@ -69,7 +70,8 @@ TEST(WindowLoopTest, FramesThatNeedNoDrawingAreNotDrawn) {
   Loop loop;
   loop.needsDrawing = [](int i) { return i % 3 == 0; };
   loop.Run(9, [](int) { return 0.001; });
-  EXPECT_EQ(loop.drawn, (std::vector<bool>{true, false, false, true, false, false, true, false, false}));
+  EXPECT_EQ(loop.drawn,
+            (std::vector<bool>{true, false, false, true, false, false, true, false, false}));
 }
 
 TEST(FrameWaitTest, SleepsTheRestOfTheFrameAndKeepsTheScheduleAbsolute) {
@@ -78,9 +80,9 @@ TEST(FrameWaitTest, SleepsTheRestOfTheFrameAndKeepsTheScheduleAbsolute) {
     double now, next;  // now, and the start of the frame that just ran
     double wait, nextAfter;
   };
-  for (const Case& c : {Case{"early", 10.005, 10, kFrame - 0.005, 10 + kFrame},
-                        Case{"just late", 10.02, 10, 0, 10 + kFrame},
-                        Case{"far behind", 11, 10, 0, 11}}) {
+  for (const Case& c :
+       {Case{"early", 10.005, 10, kFrame - 0.005, 10 + kFrame},
+        Case{"just late", 10.02, 10, 0, 10 + kFrame}, Case{"far behind", 11, 10, 0, 11}}) {
     SCOPED_TRACE(c.what);
     double next = c.next;
     EXPECT_NEAR(FrameWait(c.now, &next, kFrame), c.wait, 1e-9);

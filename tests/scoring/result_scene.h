@@ -17,7 +17,8 @@ struct LevelKeys {
 nlohmann::json ResultObjects(const LevelKeys& keys);
 
 // A scene file: a camera, the filled template and `extra` objects.
-std::string ResultScene(const LevelKeys& keys, const nlohmann::json& extra = nlohmann::json::array());
+std::string ResultScene(const LevelKeys& keys,
+                        const nlohmann::json& extra = nlohmann::json::array());
 
 // A scene with a camera and nothing else, to leave a lesson for.
 std::string PlainScene();

@@ -1,8 +1,9 @@
 // The world text: its language variant and its parent's coordinates, set once at start.
+#include "scoring/sprite_text.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/text/text.h"
-#include "scoring/sprite_text.h"
 #include "tests/scoring/star_scene.h"
 #include "tests/support/param_name.h"
 
@@ -44,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LanguageCase{"persian", "Persian", "12", "١٢", "12"},
                       LanguageCase{"arabic", "Arabic", "12", "١٢", "١٢"},
                       LanguageCase{"english", "English", "12", "١٢", "12"},
-                      LanguageCase{"parent_place", "Persian", "x={0} y={1} x={0}", "", "x=1.5 y=-2 x=1.5"},
+                      LanguageCase{"parent_place", "Persian", "x={0} y={1} x={0}", "",
+                                   "x=1.5 y=-2 x=1.5"},
                       LanguageCase{"arabic_parent_place", "Arabic", "", "{1}|{0}", "-2|1.5"},
                       LanguageCase{"other_braces_stay", "Persian", "{2} {x} {0", "", "{2} {x} {0"}),
     test_support::NameByWhat());
@@ -53,7 +55,8 @@ TEST(SpriteTextTest, SetsTheTextOnceWhenFirstShown) {
   nlohmann::json objects = nlohmann::json::array(
       {{{"name", "Label"},
         {"active", false},
-        {"components", {{{"type", "Text"}, {"text", ""}}, {{"type", "SpriteText"}, {"MyText", "7"}}}}}});
+        {"components",
+         {{{"type", "Text"}, {"text", ""}}, {{"type", "SpriteText"}, {"MyText", "7"}}}}}});
   ScoringScene s(objects);
   ASSERT_TRUE(s.ok);
   s.game->Frame();
@@ -71,7 +74,8 @@ TEST(SpriteTextTest, SetsTheTextOnceWhenFirstShown) {
 }
 
 TEST(SpriteTextTest, NeedsATextOnItsObject) {
-  ScoringScene s(nlohmann::json::array({{{"name", "Label"}, {"components", {{{"type", "SpriteText"}}}}}}));
+  ScoringScene s(
+      nlohmann::json::array({{{"name", "Label"}, {"components", {{{"type", "SpriteText"}}}}}}));
   EXPECT_FALSE(s.ok);
   auto errors = s.game->EventsOf("error");
   ASSERT_FALSE(errors.empty());

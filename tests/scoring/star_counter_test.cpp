@@ -1,10 +1,11 @@
 // The star total of the star map, drawn with digit pictures in the layouts of one, two and
 // three digits; and the coin label, with an awarding scene visited twice.
+#include "scoring/star_counter.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/text/text.h"
 #include "scoring/coin_controller.h"
-#include "scoring/star_counter.h"
 #include "tests/scoring/star_scene.h"
 #include "tests/support/param_name.h"
 
@@ -19,8 +20,10 @@ nlohmann::json CounterScene(int scores = 0, int numberplace = 0) {
   nlohmann::json objects = nlohmann::json::array();
   const char* holders[] = {"Yekan", "Dahgan", "Sadgan"};
   for (int k = 0; k < 3; ++k)
-    objects.push_back({{"name", holders[k]}, {"position", {-k, 0}},
-                       {"children", {{{"name", "Slot" + std::to_string(k)}, {"rotation", 10 * k}}}}});
+    objects.push_back(
+        {{"name", holders[k]},
+         {"position", {-k, 0}},
+         {"children", {{{"name", "Slot" + std::to_string(k)}, {"rotation", 10 * k}}}}});
   for (int a = 1; a <= 6; ++a)
     objects.push_back({{"name", "Anchor" + std::to_string(a)}, {"position", {a * 10, a}}});
   nlohmann::json digits = nlohmann::json::array();
@@ -73,7 +76,8 @@ class StarCounterTest : public ::testing::TestWithParam<TotalCase> {};
 
 TEST_P(StarCounterTest, DrawsTheTotalInItsLayout) {
   const TotalCase& c = GetParam();
-  ScoringScene s(CounterScene(), [&](GameFixture& g) { StoreTotal(*g.prefs, c.total); }, DigitTemplates());
+  ScoringScene s(
+      CounterScene(), [&](GameFixture& g) { StoreTotal(*g.prefs, c.total); }, DigitTemplates());
   ASSERT_TRUE(s.ok) << (s.game->EventsOf("error").empty() ? "" : s.game->EventsOf("error")[0].text);
   s.game->Frame();
   auto& counter = *s.game->Object("Counter")->Get<StarCounter>();
@@ -108,10 +112,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TotalCase{"none", 0, "000", {"Yekan"}, {{"Yekan", "Anchor1"}}},
         TotalCase{"nine", 9, "900", {"Yekan"}, {{"Yekan", "Anchor1"}}},
-        TotalCase{"ten", 10, "010", {"Yekan", "Dahgan"}, {{"Yekan", "Anchor2"}, {"Dahgan", "Anchor3"}}},
-        TotalCase{"hundred", 100, "001", {"Yekan", "Dahgan", "Sadgan"},
+        TotalCase{
+            "ten", 10, "010", {"Yekan", "Dahgan"}, {{"Yekan", "Anchor2"}, {"Dahgan", "Anchor3"}}},
+        TotalCase{"hundred",
+                  100,
+                  "001",
+                  {"Yekan", "Dahgan", "Sadgan"},
                   {{"Yekan", "Anchor4"}, {"Dahgan", "Anchor5"}, {"Sadgan", "Anchor6"}}},
-        TotalCase{"every_level_at_three", 168, "861", {"Yekan", "Dahgan", "Sadgan"},
+        TotalCase{"every_level_at_three",
+                  168,
+                  "861",
+                  {"Yekan", "Dahgan", "Sadgan"},
                   {{"Yekan", "Anchor4"}, {"Dahgan", "Anchor5"}, {"Sadgan", "Anchor6"}}}),
     test_support::NameByWhat());
 
@@ -126,11 +137,14 @@ TEST(StarCounterTest, WithoutStarsTheScenesOwnNumberAndLayoutApply) {
 }
 
 TEST(StarCounterTest, AStoredValueOutsideZeroToThreeCountsWithinIt) {
-  ScoringScene s(CounterScene(), [](GameFixture& g) {
-    g.prefs->SetInt("c1", 1000000);
-    g.prefs->SetInt("c2", -50);
-    g.prefs->SetInt("c56", 2);
-  }, DigitTemplates());
+  ScoringScene s(
+      CounterScene(),
+      [](GameFixture& g) {
+        g.prefs->SetInt("c1", 1000000);
+        g.prefs->SetInt("c2", -50);
+        g.prefs->SetInt("c56", 2);
+      },
+      DigitTemplates());
   ASSERT_TRUE(s.ok);
   s.game->Frame();
   EXPECT_EQ(s.game->Object("Counter")->Get<StarCounter>()->Finalstarcount, 5);
@@ -150,7 +164,8 @@ TEST(StarCounterTest, TheDigitListMustHoldTen) {
 TEST(CoinControllerTest, AnAwardingSceneAddsItsAwardAtEveryVisit) {
   nlohmann::json objects = nlohmann::json::array(
       {{{"name", "coin"}, {"components", {{{"type", "Text"}, {"text", ""}}}}},
-       {{"name", "Award"}, {"components", {{{"type", "coinController"}, {"dakheli", true}, {"howMuch", 5}}}}}});
+       {{"name", "Award"},
+        {"components", {{{"type", "coinController"}, {"dakheli", true}, {"howMuch", 5}}}}}});
   ScoringScene s(objects, [](GameFixture& g) { g.prefs->SetInt("coins", 7); });
   ASSERT_TRUE(s.ok);
   s.game->Frame();
@@ -168,7 +183,8 @@ TEST(CoinControllerTest, AnAwardingSceneAddsItsAwardAtEveryVisit) {
 TEST(CoinControllerTest, AnyOtherSceneOnlyShowsTheTotal) {
   nlohmann::json objects = nlohmann::json::array(
       {{{"name", "Label"}, {"components", {{{"type", "Text"}, {"text", ""}}}}},
-       {{"name", "Coins"}, {"components", {{{"type", "coinController"}, {"mycoin", "Label"}, {"howMuch", 5}}}}}});
+       {{"name", "Coins"},
+        {"components", {{{"type", "coinController"}, {"mycoin", "Label"}, {"howMuch", 5}}}}}});
   for (int visit = 0; visit < 2; ++visit) {
     ScoringScene s(objects, [](GameFixture& g) { g.prefs->SetInt("coins", 7); });
     ASSERT_TRUE(s.ok);

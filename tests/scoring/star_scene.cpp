@@ -2,10 +2,12 @@
 
 namespace alefba::test_support {
 
-ScoringScene::ScoringScene(const nlohmann::json& objects, const std::function<void(GameFixture&)>& before,
+ScoringScene::ScoringScene(const nlohmann::json& objects,
+                           const std::function<void(GameFixture&)>& before,
                            const nlohmann::json& templates) {
   nlohmann::json all = nlohmann::json::array();
-  all.push_back({{"name", "Main Camera"}, {"tag", "MainCamera"},
+  all.push_back({{"name", "Main Camera"},
+                 {"tag", "MainCamera"},
                  {"components", {{{"type", "Camera"}, {"orthographicSize", 4.5}}}}});
   for (auto& o : objects) all.push_back(o);
   nlohmann::json scene = {{"objects", all}};

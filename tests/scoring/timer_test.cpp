@@ -1,6 +1,8 @@
 // The level timer: its rating bands, the keys it writes (also when the lesson is left before
 // the rating's delay), a guided level, a level already at 3 stars, the result panel and its
 // diagnostic lines.
+#include "scoring/timer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include "engine/text/text.h"
 #include "scoring/scoring_common.h"
 #include "scoring/sprite_text.h"
-#include "scoring/timer.h"
 #include "tests/scoring/result_scene.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/param_name.h"
@@ -82,25 +83,30 @@ TEST_P(TimerRatingTest, WritesStarsTimeAndGateAtTheStop) {
     lesson.game->engine->LoadScene("next");
     ASSERT_TRUE(lesson.game->RunUntilScene("next"));
     lesson.game->RunFor(5.0);
-    EXPECT_EQ(lesson.game->FirstEvent("log", "level rated " + std::to_string(std::max(c.starsAfter, 0)) +
-                                                 " stars for " + FormatSeconds(float(c.seconds)) + " s"),
-              nullptr)
+    EXPECT_EQ(
+        lesson.game->FirstEvent("log", "level rated " + std::to_string(std::max(c.starsAfter, 0)) +
+                                           " stars for " + FormatSeconds(float(c.seconds)) + " s"),
+        nullptr)
         << "the delayed rating line dies with the scene; the keys must not";
   } else {
     lesson.game->RunFor(4.1);
     EXPECT_FLOAT_EQ(lesson.Timer().mytime, float(c.seconds));
   }
   PreferenceStore& p = lesson.prefs();
-  if (c.starsAfter < 0) EXPECT_FALSE(p.HasKey("c7"));
-  else EXPECT_EQ(p.GetInt("c7"), c.starsAfter);
+  if (c.starsAfter < 0)
+    EXPECT_FALSE(p.HasKey("c7"));
+  else
+    EXPECT_EQ(p.GetInt("c7"), c.starsAfter);
   EXPECT_EQ(p.GetInt("g8"), 8) << "the next level opens in every case";
   EXPECT_FLOAT_EQ(p.GetFloat("t7"), float(c.seconds));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Bands, TimerRatingTest,
-    ::testing::Values(RatingCase{"55_0s_three", 55.0, -1, 3, false}, RatingCase{"55_1s_two", 55.1, -1, 2, false},
-                      RatingCase{"75_0s_two", 75.0, -1, 2, false}, RatingCase{"120_0s_one", 120.0, -1, 1, false},
+    ::testing::Values(RatingCase{"55_0s_three", 55.0, -1, 3, false},
+                      RatingCase{"55_1s_two", 55.1, -1, 2, false},
+                      RatingCase{"75_0s_two", 75.0, -1, 2, false},
+                      RatingCase{"120_0s_one", 120.0, -1, 1, false},
                       RatingCase{"120_1s_no_stars", 120.1, -1, -1, false},
                       RatingCase{"120_1s_keeps_earlier_two", 120.1, 2, 2, false},
                       RatingCase{"slower_play_lowers_earlier_two", 75.5, 2, 1, false},
@@ -179,7 +185,8 @@ TEST(TimerTest, TheResultShowsTheCoinTotalOnEveryDevice) {
     ASSERT_TRUE(lesson.ok);
     lesson.Timer().ShowResult();
     lesson.game->Frame();
-    EXPECT_EQ(lesson.game->Object("ResultPanel/YouWin/Coins/Titr")->Get<Text>()->text, "42") << language;
+    EXPECT_EQ(lesson.game->Object("ResultPanel/YouWin/Coins/Titr")->Get<Text>()->text, "42")
+        << language;
   }
 }
 
@@ -218,7 +225,8 @@ TEST(TimerTest, TheNextButtonOpensTheNextLessonWithTheStarsKept) {
   lesson.PlayAndStop(30);
   lesson.Timer().ShowResult();
   lesson.game->RunFor(4);
-  lesson.game->Tap(lesson.game->ScreenOf(lesson.game->Object("ResultPanel/YouWin/Next")->WorldPosition()));
+  lesson.game->Tap(
+      lesson.game->ScreenOf(lesson.game->Object("ResultPanel/YouWin/Next")->WorldPosition()));
   ASSERT_TRUE(lesson.game->RunUntilScene("next", 5));
   EXPECT_EQ(lesson.prefs().GetInt("c7"), 3);
   EXPECT_EQ(lesson.prefs().GetInt("g8"), 8);
@@ -244,8 +252,8 @@ TEST(TimerTest, RunningTimeGoesToTheVerboseLogOnly) {
 TEST(TimerTest, TheCommandLinePrintsTheRunningTimeOnlyWhenVerbose) {
   TempContent data;  // a folder of its own for the stored settings
   for (bool verbose : {false, true}) {
-    auto run = test_support::RunGame("--headless --seconds 0.5 --scene 1 --data " + data.Dir().string() +
-                                     (verbose ? " --verbose" : ""));
+    auto run = test_support::RunGame("--headless --seconds 0.5 --scene 1 --data " +
+                                     data.Dir().string() + (verbose ? " --verbose" : ""));
     ASSERT_EQ(run.code, 0) << run.out;
     size_t lines = 0;
     for (size_t at = run.out.find(" verbose timer "); at != std::string::npos;
@@ -273,8 +281,8 @@ TEST(LevelStarsTest, BandEdges) {
     float seconds;
     int stars;
   };
-  for (Case c : {Case{0, 3}, Case{55, 3}, Case{55.001f, 2}, Case{75, 2}, Case{75.001f, 1}, Case{120, 1},
-                 Case{120.001f, 0}, Case{1e9f, 0}})
+  for (Case c : {Case{0, 3}, Case{55, 3}, Case{55.001f, 2}, Case{75, 2}, Case{75.001f, 1},
+                 Case{120, 1}, Case{120.001f, 0}, Case{1e9f, 0}})
     EXPECT_EQ(LevelStars(c.seconds), c.stars) << c.seconds;
 }
 

@@ -45,7 +45,8 @@ class CountdownStartTest : public ::testing::TestWithParam<CountdownCase> {};
 
 TEST_P(CountdownStartTest, ShowsTheStoredSecondsRating) {
   const CountdownCase& c = GetParam();
-  ScoringScene s(StarsAnd({{"type", "Countdown"}}), [&](GameFixture& g) { g.prefs->SetInt("Highscore", c.stored); });
+  ScoringScene s(StarsAnd({{"type", "Countdown"}}),
+                 [&](GameFixture& g) { g.prefs->SetInt("Highscore", c.stored); });
   ASSERT_TRUE(s.ok);
   s.game->Frame();
   EXPECT_EQ(Shown(s), c.shown);
@@ -53,8 +54,10 @@ TEST_P(CountdownStartTest, ShowsTheStoredSecondsRating) {
 
 INSTANTIATE_TEST_SUITE_P(
     Seconds, CountdownStartTest,
-    ::testing::Values(CountdownCase{"21s_one", 21, "OneStar"}, CountdownCase{"20s_two", 20, "OneStar TwoStar"},
-                      CountdownCase{"19s_two", 19, "OneStar TwoStar"}, CountdownCase{"13s_two", 13, "OneStar TwoStar"},
+    ::testing::Values(CountdownCase{"21s_one", 21, "OneStar"},
+                      CountdownCase{"20s_two", 20, "OneStar TwoStar"},
+                      CountdownCase{"19s_two", 19, "OneStar TwoStar"},
+                      CountdownCase{"13s_two", 13, "OneStar TwoStar"},
                       CountdownCase{"12s_two", 12, "OneStar TwoStar"},
                       CountdownCase{"11s_three", 11, "OneStar TwoStar ThreeStar"},
                       CountdownCase{"0s_three", 0, "OneStar TwoStar ThreeStar"}),
@@ -85,7 +88,8 @@ TEST(CountdownTest, CountsWholeSecondsAndStoresThemAtTheStop) {
 }
 
 TEST(CountdownTest, StarsAreOnlyEverShown) {
-  ScoringScene s(StarsAnd({{"type", "Countdown"}}), [](GameFixture& g) { g.prefs->SetInt("Highscore", 5); });
+  ScoringScene s(StarsAnd({{"type", "Countdown"}}),
+                 [](GameFixture& g) { g.prefs->SetInt("Highscore", 5); });
   ASSERT_TRUE(s.ok);
   s.game->Frame();
   s.prefs().SetInt("Highscore", 30);
@@ -95,7 +99,8 @@ TEST(CountdownTest, StarsAreOnlyEverShown) {
 
 // The shared key: each timer reads the other's value as its own type's default.
 TEST(CountdownTest, ACountStoredByTheStarLosingCounterReadsAsZero) {
-  ScoringScene s(StarsAnd({{"type", "Countdown"}}), [](GameFixture& g) { g.prefs->SetFloat("Highscore", 2.0f); });
+  ScoringScene s(StarsAnd({{"type", "Countdown"}}),
+                 [](GameFixture& g) { g.prefs->SetFloat("Highscore", 2.0f); });
   ASSERT_TRUE(s.ok);
   s.game->Frame();
   EXPECT_EQ(Shown(s), "OneStar TwoStar ThreeStar");
@@ -119,28 +124,32 @@ TEST_P(ScoreStopTest, ShowsTheStarsLeft) {
   s.game->RunFor(c.stopAt);
   s.game->Object("Clock")->Get<score>()->StopTimer();
   EXPECT_EQ(Shown(s), c.shown);
-  if (c.stored < 0) EXPECT_FALSE(s.prefs().HasKey("Highscore"));
-  else EXPECT_FLOAT_EQ(s.prefs().GetFloat("Highscore"), c.stored);
+  if (c.stored < 0)
+    EXPECT_FALSE(s.prefs().HasKey("Highscore"));
+  else
+    EXPECT_FLOAT_EQ(s.prefs().GetFloat("Highscore"), c.stored);
   s.game->RunFor(20);
   EXPECT_EQ(Shown(s), c.shown) << "nothing is taken after the stop";
 }
 
-INSTANTIATE_TEST_SUITE_P(Seconds, ScoreStopTest,
-                         ::testing::Values(ScoreCase{"9s_three", 9, "OneStar TwoStar ThreeStar", -1},
-                                           ScoreCase{"15s_two", 15, "OneStar TwoStar", 1},
-                                           ScoreCase{"25s_one", 25, "OneStar", 2},
-                                           ScoreCase{"35s_none", 35, "none", 3}),
-                         test_support::NameByWhat());
+INSTANTIATE_TEST_SUITE_P(
+    Seconds, ScoreStopTest,
+    ::testing::Values(ScoreCase{"9s_three", 9, "OneStar TwoStar ThreeStar", -1},
+                      ScoreCase{"15s_two", 15, "OneStar TwoStar", 1},
+                      ScoreCase{"25s_one", 25, "OneStar", 2}, ScoreCase{"35s_none", 35, "none", 3}),
+    test_support::NameByWhat());
 
 TEST(ScoreTest, AStoredCountIsShownAtStart) {
-  ScoringScene s(StarsAnd({{"type", "score"}}, true), [](GameFixture& g) { g.prefs->SetFloat("Highscore", 2.0f); });
+  ScoringScene s(StarsAnd({{"type", "score"}}, true),
+                 [](GameFixture& g) { g.prefs->SetFloat("Highscore", 2.0f); });
   ASSERT_TRUE(s.ok);
   s.game->Frame();
   EXPECT_EQ(Shown(s), "OneStar");
 }
 
 TEST(ScoreTest, ACountStoredByTheWholeSecondCounterReadsAsZero) {
-  ScoringScene s(StarsAnd({{"type", "score"}}), [](GameFixture& g) { g.prefs->SetInt("Highscore", 3); });
+  ScoringScene s(StarsAnd({{"type", "score"}}),
+                 [](GameFixture& g) { g.prefs->SetInt("Highscore", 3); });
   ASSERT_TRUE(s.ok);
   s.game->Frame();
   EXPECT_EQ(Shown(s), "OneStar TwoStar ThreeStar") << "any value but 1, 2 or 3 shows all three";
@@ -166,13 +175,13 @@ TEST_P(CountdownScriptStartTest, RatesTheStoredSecondsLeft) {
   EXPECT_EQ(Shown(s), c.shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Health, CountdownScriptStartTest,
-                         ::testing::Values(HealthCase{"12_0_three", 12.0f, "OneStar TwoStar ThreeStar"},
-                                           HealthCase{"7_0_two", 7.0f, "OneStar TwoStar"},
-                                           HealthCase{"6_9_one", 6.9f, "OneStar"},
-                                           HealthCase{"0_one", 0.0f, "OneStar"},
-                                           HealthCase{"missing_one", -1, "OneStar"}),
-                         test_support::NameByWhat());
+INSTANTIATE_TEST_SUITE_P(
+    Health, CountdownScriptStartTest,
+    ::testing::Values(HealthCase{"12_0_three", 12.0f, "OneStar TwoStar ThreeStar"},
+                      HealthCase{"7_0_two", 7.0f, "OneStar TwoStar"},
+                      HealthCase{"6_9_one", 6.9f, "OneStar"}, HealthCase{"0_one", 0.0f, "OneStar"},
+                      HealthCase{"missing_one", -1, "OneStar"}),
+    test_support::NameByWhat());
 
 TEST(CountdownScriptTest, TheStopRatesThePlayJustMadeOneSecondLater) {
   // The previous play left 3 s: one star at start; this play stops with 15 s left.
@@ -246,7 +255,9 @@ class CountingStore : public PreferenceStore {
 
 TEST(CountdownScriptTest, SyncsTheStoreWhenItPausesRunsOutOrEndsNotEveryFrame) {
   test_support::TempContent content;
-  content.WriteScene("t", nlohmann::json{{"objects", StarsAnd({{"type", "CountdownScript"}, {"mainTimer", 3}})}}.dump());
+  content.WriteScene(
+      "t", nlohmann::json{{"objects", StarsAnd({{"type", "CountdownScript"}, {"mainTimer", 3}})}}
+               .dump());
   content.WriteScene("other", R"({"objects": []})");
   auto store = std::make_unique<CountingStore>();
   CountingStore* counting = store.get();

@@ -2,16 +2,15 @@
 #include "server/backend.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "server/admin.h"
-
-#include <sqlite3.h>
 
 namespace alefba::server {
 namespace {
@@ -39,9 +38,14 @@ class BackendTest : public ::testing::Test {
     return rc;
   }
   Answer Get(const std::string& path, Query q = {}) { return backend_->Handle(path, q); }
-  json Scores(const std::string& mobile, const std::string& name, int64_t coins, const std::string& app = "7") {
-    Answer a = Get("/api/scores", {{"mobile", mobile}, {"name", name}, {"age", "5"}, {"city", "تهران"},
-                                   {"score", std::to_string(coins)}, {"application_id", app}});
+  json Scores(const std::string& mobile, const std::string& name, int64_t coins,
+              const std::string& app = "7") {
+    Answer a = Get("/api/scores", {{"mobile", mobile},
+                                   {"name", name},
+                                   {"age", "5"},
+                                   {"city", "تهران"},
+                                   {"score", std::to_string(coins)},
+                                   {"application_id", app}});
     EXPECT_EQ(a.status, 200) << a.body;
     return json::parse(a.body);
   }
@@ -54,10 +58,15 @@ class BackendTest : public ::testing::Test {
 };
 
 TEST_F(BackendTest, StartupConfigurationCarriesTheAdminsEntriesAndRecordsTheStart) {
-  ASSERT_EQ(Admin({"app", "set", "7", "app_status=4", "link_telegram=https://t.me/x", "gift_text=هدیه"}), 0);
+  ASSERT_EQ(
+      Admin({"app", "set", "7", "app_status=4", "link_telegram=https://t.me/x", "gift_text=هدیه"}),
+      0);
   ASSERT_EQ(Admin({"app", "set", "7", "show_gift=1"}), 0);  // merges into the entry
-  Answer a = Get("/service/account/init", {{"client_id", "SNabc"}, {"application_id", "7"}, {"device", "Linux x86_64"},
-                                           {"currect_app_version", "1.0"}, {"market_id", "2"}});
+  Answer a = Get("/service/account/init", {{"client_id", "SNabc"},
+                                           {"application_id", "7"},
+                                           {"device", "Linux x86_64"},
+                                           {"currect_app_version", "1.0"},
+                                           {"market_id", "2"}});
   ASSERT_EQ(a.status, 200);
   json j = json::parse(a.body);
   EXPECT_EQ(j["interData"][0]["status"], "200");
@@ -108,10 +117,16 @@ TEST_F(BackendTest, AChildWithoutAPhoneNumberGetsNoRowAndChangesNothing) {
 
 TEST_F(BackendTest, SiblingsOnOnePhoneRankApartAndTheFirstChildTakesOverThePhonesRow) {
   const std::string phone = "09121234567";
-  auto child = [&](const std::string& install, const std::string& n, const std::string& name, int64_t coins) {
-    Answer a = Get("/api/scores", {{"mobile", phone}, {"name", name}, {"age", "5"}, {"city", "تهران"},
-                                   {"score", std::to_string(coins)}, {"application_id", "7"},
-                                   {"client_id", install}, {"child", n}});
+  auto child = [&](const std::string& install, const std::string& n, const std::string& name,
+                   int64_t coins) {
+    Answer a = Get("/api/scores", {{"mobile", phone},
+                                   {"name", name},
+                                   {"age", "5"},
+                                   {"city", "تهران"},
+                                   {"score", std::to_string(coins)},
+                                   {"application_id", "7"},
+                                   {"client_id", install},
+                                   {"child", n}});
     EXPECT_EQ(a.status, 200) << a.body;
     return json::parse(a.body)["user"][0]["score"].get<std::string>();
   };
@@ -137,7 +152,9 @@ TEST_F(BackendTest, SiblingsOnOnePhoneRankApartAndTheFirstChildTakesOverThePhone
   EXPECT_EQ(ranking->Rank("7", phone), 0);
 
   for (const char* bad : {"0", "x", "100", "1e2", "-1"}) {
-    Answer a = Get("/api/scores", {{"mobile", phone}, {"application_id", "7"}, {"client_id", "SNa"}, {"child", bad}});
+    Answer a =
+        Get("/api/scores",
+            {{"mobile", phone}, {"application_id", "7"}, {"client_id", "SNa"}, {"child", bad}});
     EXPECT_EQ(a.status, 400) << bad;
   }
 }
@@ -155,8 +172,10 @@ TEST_F(BackendTest, MalformedQueriesAreRefusedWithoutTouchingTheData) {
       {"huge score", {{"application_id", "7"}, {"score", "1e99"}}},
       {"score too long", {{"application_id", "7"}, {"score", "12345678901"}}},
       {"not a mobile number", {{"application_id", "7"}, {"mobile", "12345"}}},
-      {"name over 256 bytes", {{"application_id", "7"}, {"mobile", "09120000001"}, {"name", longName}}},
-      {"control characters", {{"application_id", "7"}, {"mobile", "09120000001"}, {"name", "a\nb"}}},
+      {"name over 256 bytes",
+       {{"application_id", "7"}, {"mobile", "09120000001"}, {"name", longName}}},
+      {"control characters",
+       {{"application_id", "7"}, {"mobile", "09120000001"}, {"name", "a\nb"}}},
       {"invalid UTF-8", {{"application_id", "7"}, {"mobile", "09120000001"}, {"city", "\xff\xfe"}}},
   };
   for (const Case& c : cases) EXPECT_EQ(Get("/api/scores", c.q).status, 400) << c.name;
@@ -168,13 +187,14 @@ TEST_F(BackendTest, MalformedQueriesAreRefusedWithoutTouchingTheData) {
 
 TEST_F(BackendTest, TextEndpointsAnswerWhatTheAdminSetAndNothingBefore) {
   const std::pair<const char*, const char*> endpoints[] = {
-      {"/service/forceUpdate.php", "version"}, {"/service/linkforce.php", "update_link"},
+      {"/service/forceUpdate.php", "version"},   {"/service/linkforce.php", "update_link"},
       {"/service/forcetext.php", "update_text"}, {"/service/Gift.php", "gift"},
-      {"/service/GiftLink.php", "gift_link"},  {"/service/GiftText.php", "gift_text"},
+      {"/service/GiftLink.php", "gift_link"},    {"/service/GiftText.php", "gift_text"},
       {"/zarvesh/cliptime.php", "clip_time"}};
   for (auto& [path, name] : endpoints) {
     EXPECT_EQ(Get(path).status, 404) << path;
-    std::string value = std::string(name) == "version" || std::string(name) == "gift" || std::string(name) == "clip_time"
+    std::string value = std::string(name) == "version" || std::string(name) == "gift" ||
+                                std::string(name) == "clip_time"
                             ? "2.5"
                             : "متن " + std::string(name);
     ASSERT_EQ(Admin({"set", name, value}), 0) << adminOut_;
@@ -191,11 +211,16 @@ TEST_F(BackendTest, AdminRefusesValuesThatDoNotFit) {
   struct Case {
     std::vector<std::string> words;
   };
-  const Case cases[] = {{{"set", "version", "two"}},         {{"set", "version", "nan"}},
-                        {{"set", "clip_time", "1e999"}},     {{"set", "board_show_box", "yes"}},
-                        {{"set", "no_such_value", "1"}},      {{"app", "set", "7", "colour=red"}},
-                        {{"app", "set", "7", "app_status"}},  {{"text", "a/b", "x"}},
-                        {{"reports", "everything"}},          {{"seed", "7", "-1"}},
+  const Case cases[] = {{{"set", "version", "two"}},
+                        {{"set", "version", "nan"}},
+                        {{"set", "clip_time", "1e999"}},
+                        {{"set", "board_show_box", "yes"}},
+                        {{"set", "no_such_value", "1"}},
+                        {{"app", "set", "7", "colour=red"}},
+                        {{"app", "set", "7", "app_status"}},
+                        {{"text", "a/b", "x"}},
+                        {{"reports", "everything"}},
+                        {{"seed", "7", "-1"}},
                         {{}}};
   for (const Case& c : cases) EXPECT_EQ(Admin(c.words), 2) << (c.words.empty() ? "" : c.words[0]);
   EXPECT_TRUE(store_->Values().empty());
@@ -203,10 +228,11 @@ TEST_F(BackendTest, AdminRefusesValuesThatDoNotFit) {
 }
 
 TEST_F(BackendTest, ReportsAreStoredAndListedNewestFirst) {
-  EXPECT_EQ(Get("/service/addPhone.php", {{"clientid", "SN1"}, {"mobile", "09120000001"}, {"device", "d"},
-                                          {"where", "install"}})
-                .body,
-            "ok");
+  EXPECT_EQ(
+      Get("/service/addPhone.php",
+          {{"clientid", "SN1"}, {"mobile", "09120000001"}, {"device", "d"}, {"where", "install"}})
+          .body,
+      "ok");
   Get("/service/addresult.php", {{"clientid", "SN1"}, {"result", "40"}, {"phone", ""}});
   Get("/service/addresult.php", {{"clientid", "SN1"}, {"result", "55"}, {"phone", ""}});
   ASSERT_EQ(Admin({"reports", "results"}), 0);
@@ -258,15 +284,18 @@ TEST_F(BackendTest, RankingIsRebuiltFromTheDatabaseAtStart) {
 }
 
 TEST(SqliteStore, AFileFromBeforeThePhoneColumnOpensWithItsRows) {
-  auto file = std::filesystem::temp_directory_path() / ("alefba-old-" + std::to_string(::getpid()) + ".db");
+  auto file =
+      std::filesystem::temp_directory_path() / ("alefba-old-" + std::to_string(::getpid()) + ".db");
   std::filesystem::remove(file);
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "CREATE TABLE children (app TEXT NOT NULL, mobile TEXT NOT NULL, name TEXT NOT NULL, age TEXT "
-                         "NOT NULL, city TEXT NOT NULL, coins INTEGER NOT NULL, PRIMARY KEY (app, mobile));"
-                         "INSERT INTO children VALUES ('7', '09121234567', 'a', '5', 'b', 33);",
-                         nullptr, nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(
+                db,
+                "CREATE TABLE children (app TEXT NOT NULL, mobile TEXT NOT NULL, name TEXT NOT "
+                "NULL, age TEXT "
+                "NOT NULL, city TEXT NOT NULL, coins INTEGER NOT NULL, PRIMARY KEY (app, mobile));"
+                "INSERT INTO children VALUES ('7', '09121234567', 'a', '5', 'b', 33);",
+                nullptr, nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(db);
   {
@@ -289,9 +318,11 @@ TEST(PersianDate, KnownDays) {
     int y, m, d;
     const char* jalali;
   };
-  const Case cases[] = {{2024, 3, 20, "1403-01-01"}, {2026, 12, 23, "1405-10-02"}, {2023, 10, 7, "1402-07-15"},
-                        {2025, 3, 20, "1403-12-30"}, {2025, 3, 21, "1404-01-01"}, {2000, 1, 1, "1378-10-11"}};
-  for (const Case& c : cases) EXPECT_EQ(Backend::PersianDate(c.y, c.m, c.d), c.jalali) << c.y << "-" << c.m << "-" << c.d;
+  const Case cases[] = {{2024, 3, 20, "1403-01-01"}, {2026, 12, 23, "1405-10-02"},
+                        {2023, 10, 7, "1402-07-15"}, {2025, 3, 20, "1403-12-30"},
+                        {2025, 3, 21, "1404-01-01"}, {2000, 1, 1, "1378-10-11"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(Backend::PersianDate(c.y, c.m, c.d), c.jalali) << c.y << "-" << c.m << "-" << c.d;
 }
 
 }  // namespace

@@ -1,21 +1,20 @@
 // The PostgreSQL store and the Redis ranking against throw-away servers on 127.0.0.1, started
 // here from Debian's binaries. Without the binaries the tests skip, unless ALEFBA_CI is set.
 #include <gtest/gtest.h>
-
-#include "tests/support/free_port.h"
-#include <nlohmann/json.hpp>
-
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <csignal>
-#include <thread>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <thread>
+
 #include "server/backend.h"
+#include "tests/support/free_port.h"
 
 namespace alefba::server {
 namespace {
@@ -44,16 +43,22 @@ class ThrowAwayPostgres {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     if (geteuid() == 0 && !Run("chown postgres " + dir_)) return;
-    if (!Run(AsOwner() + bin_ + "/initdb -A trust -U postgres -D " + dir_ + "/data >/dev/null 2>&1")) return;
-    started_ = Run(AsOwner() + bin_ + "/pg_ctl -w -D " + dir_ + "/data -l " + dir_ + "/log -o \"-p " +
-                   std::to_string(port_) + " -k " + dir_ + " -c listen_addresses=127.0.0.1 -c fsync=off\" start >/dev/null");
+    if (!Run(AsOwner() + bin_ + "/initdb -A trust -U postgres -D " + dir_ +
+             "/data >/dev/null 2>&1"))
+      return;
+    started_ = Run(AsOwner() + bin_ + "/pg_ctl -w -D " + dir_ + "/data -l " + dir_ +
+                   "/log -o \"-p " + std::to_string(port_) + " -k " + dir_ +
+                   " -c listen_addresses=127.0.0.1 -c fsync=off\" start >/dev/null");
   }
   ~ThrowAwayPostgres() {
-    if (started_) Run(AsOwner() + bin_ + "/pg_ctl -w -D " + dir_ + "/data -m immediate stop >/dev/null 2>&1");
+    if (started_)
+      Run(AsOwner() + bin_ + "/pg_ctl -w -D " + dir_ + "/data -m immediate stop >/dev/null 2>&1");
     if (!dir_.empty()) fs::remove_all(dir_);
   }
   bool Started() const { return started_; }
-  std::string Url() const { return "postgresql://postgres@127.0.0.1:" + std::to_string(port_) + "/postgres"; }
+  std::string Url() const {
+    return "postgresql://postgres@127.0.0.1:" + std::to_string(port_) + "/postgres";
+  }
 
  private:
   std::string bin_, dir_;
@@ -70,8 +75,9 @@ class ThrowAwayRedis {
     if (pid_ == 0) {
       std::string port = std::to_string(port_);
       freopen("/dev/null", "w", stdout);
-      execlp("redis-server", "redis-server", "--port", port.c_str(), "--bind", "127.0.0.1", "--save", "",
-             "--appendonly", "no", "--loglevel", "warning", static_cast<char*>(nullptr));
+      execlp("redis-server", "redis-server", "--port", port.c_str(), "--bind", "127.0.0.1",
+             "--save", "", "--appendonly", "no", "--loglevel", "warning",
+             static_cast<char*>(nullptr));
       _exit(127);
     }
     for (int i = 0; i < 100 && !started_; ++i) {
@@ -98,8 +104,12 @@ class ThrowAwayRedis {
 void PlayLeaderboard(Store& store, Ranking& ranking) {
   Backend backend(store, ranking, std::chrono::milliseconds(0));
   auto scores = [&](const std::string& mobile, const std::string& name, int coins) {
-    Answer a = backend.Handle("/api/scores", {{"mobile", mobile}, {"name", name}, {"age", "6"}, {"city", "شیراز"},
-                                              {"score", std::to_string(coins)}, {"application_id", "7"}});
+    Answer a = backend.Handle("/api/scores", {{"mobile", mobile},
+                                              {"name", name},
+                                              {"age", "6"},
+                                              {"city", "شیراز"},
+                                              {"score", std::to_string(coins)},
+                                              {"application_id", "7"}});
     EXPECT_EQ(a.status, 200) << a.body;
     return nlohmann::json::parse(a.body);
   };
@@ -110,11 +120,17 @@ void PlayLeaderboard(Store& store, Ranking& ranking) {
   EXPECT_EQ(j["data"][0]["name"], "الف");
   EXPECT_EQ(scores("09120000002", "ب", 0)["user"][0]["score"], "5500");
   EXPECT_EQ(scores("09120000002", "ب", 7000)["interData"][0]["mySelf"], "1");
-  // A sibling on the same phone: the first child takes over the phone's row, the second has its own.
+  // A sibling on the same phone: the first child takes over the phone's row, the second has its
+  // own.
   auto child = [&](const std::string& n, int coins) {
-    Answer a = backend.Handle("/api/scores", {{"mobile", "09120000002"}, {"name", "ب" + n}, {"age", "6"},
-                                              {"city", "شیراز"}, {"score", std::to_string(coins)},
-                                              {"application_id", "7"}, {"client_id", "SNx"}, {"child", n}});
+    Answer a = backend.Handle("/api/scores", {{"mobile", "09120000002"},
+                                              {"name", "ب" + n},
+                                              {"age", "6"},
+                                              {"city", "شیراز"},
+                                              {"score", std::to_string(coins)},
+                                              {"application_id", "7"},
+                                              {"client_id", "SNx"},
+                                              {"child", n}});
     EXPECT_EQ(a.status, 200) << a.body;
     return nlohmann::json::parse(a.body);
   };
@@ -127,11 +143,13 @@ void PlayLeaderboard(Store& store, Ranking& ranking) {
   store.SetValue("version", "2.1");
   EXPECT_EQ(backend.Handle("/service/forceUpdate.php", {}).body, "2.1");
   store.PutAppEntry("7", R"({"id":"7","app_status":"4"})");
-  auto init = nlohmann::json::parse(backend.Handle("/service/account/init", {{"client_id", "SN1"}}).body);
+  auto init =
+      nlohmann::json::parse(backend.Handle("/service/account/init", {{"client_id", "SN1"}}).body);
   EXPECT_EQ(init["applicationsData"][0]["app_status"], "4");
   store.PutPicture("p", "image/png", std::string("\x89PNG\0\x01", 6));
   EXPECT_EQ(store.Picture("p")->second, std::string("\x89PNG\0\x01", 6));
-  backend.Handle("/service/addresult.php", {{"clientid", "SN1"}, {"result", "9"}, {"phone", "x'); DROP TABLE results; --"}});
+  backend.Handle("/service/addresult.php",
+                 {{"clientid", "SN1"}, {"result", "9"}, {"phone", "x'); DROP TABLE results; --"}});
   auto rows = store.Reports(ReportKind::Result, 5);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].values[2], "x'); DROP TABLE results; --");
@@ -139,7 +157,8 @@ void PlayLeaderboard(Store& store, Ranking& ranking) {
 
 TEST(Databases, PostgresStoreServesTheLeaderboard) {
   ThrowAwayPostgres pg;
-  if (!pg.Started()) return SkipOrFail("PostgreSQL (Debian's postgresql package) could not be started");
+  if (!pg.Started())
+    return SkipOrFail("PostgreSQL (Debian's postgresql package) could not be started");
   auto store = OpenStore(pg.Url());
   auto ranking = MakeMemoryRanking();
   PlayLeaderboard(*store, *ranking);
@@ -147,7 +166,8 @@ TEST(Databases, PostgresStoreServesTheLeaderboard) {
 
 TEST(Databases, RedisRankingServesTheLeaderboard) {
   ThrowAwayRedis redis;
-  if (!redis.Started()) return SkipOrFail("redis-server (Debian's redis-server package) could not be started");
+  if (!redis.Started())
+    return SkipOrFail("redis-server (Debian's redis-server package) could not be started");
   fs::path db = fs::temp_directory_path() / ("alefba-redis-" + std::to_string(getpid()) + ".db");
   fs::remove(db);
   {

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <thread>
-#include <unistd.h>
 
 namespace alefba::server {
 namespace {
@@ -15,7 +15,8 @@ namespace {
 class HttpServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db_ = std::filesystem::temp_directory_path() / ("alefba-http-" + std::to_string(::getpid()) + ".db");
+    db_ = std::filesystem::temp_directory_path() /
+          ("alefba-http-" + std::to_string(::getpid()) + ".db");
     std::filesystem::remove(db_);
     store_ = OpenSqliteStore(db_.string());
     ranking_ = MakeMemoryRanking();
@@ -47,8 +48,9 @@ TEST_F(HttpServerTest, ValuesArriveExactlyAsTypedInTheirOwnKeys) {
   httplib::Client client("127.0.0.1", server_->Port());
   // What the game sends: every value percent-encoded, so & = ? and Persian letters stay inside it.
   std::string name = "علی & رضا=?";
-  auto res = client.Get("/api/scores?mobile=09120000001&name=%D8%B9%D9%84%DB%8C%20%26%20%D8%B1%D8%B6%D8%A7%3D%3F"
-                        "&age=&city=x&score=12&application_id=7");
+  auto res = client.Get(
+      "/api/scores?mobile=09120000001&name=%D8%B9%D9%84%DB%8C%20%26%20%D8%B1%D8%B6%D8%A7%3D%3F"
+      "&age=&city=x&score=12&application_id=7");
   ASSERT_TRUE(res);
   ASSERT_EQ(res->status, 200);
   auto j = nlohmann::json::parse(res->body);
@@ -75,7 +77,8 @@ TEST_F(HttpServerTest, ManyRequestsOnOneKeptAliveConnection) {
   httplib::Client client("127.0.0.1", server_->Port());
   client.set_keep_alive(true);
   for (int i = 0; i < 50; ++i) {
-    auto res = client.Get("/api/scores?mobile=09120000001&score=" + std::to_string(i) + "&application_id=7");
+    auto res = client.Get("/api/scores?mobile=09120000001&score=" + std::to_string(i) +
+                          "&application_id=7");
     ASSERT_TRUE(res) << i;
     EXPECT_EQ(res->status, 200);
   }

@@ -1,7 +1,8 @@
 // The back key: double-press exits on menus, going back on inner screens, the quit control.
+#include "shell/back_key.h"
+
 #include <gtest/gtest.h>
 
-#include "shell/back_key.h"
 #include "tests/support/game_fixture.h"
 
 namespace alefba {
@@ -19,7 +20,8 @@ class BackKeyScreen {
  public:
   explicit BackKeyScreen(const std::string& component, const std::string& name = "screen") {
     content.WriteScene(name, R"({"objects": [{"name": "Prompt", "active": false},
-      {"name": "Keys", "components": [)" + component + "]}]}");
+      {"name": "Keys", "components": [)" +
+                                 component + "]}]}");
     for (const char* other : {"main2", "home", "menu", "screen", "other screen"})
       if (name != other) content.WriteScene(other, R"({"objects": []})");
     game = std::make_unique<GameFixture>(content.Dir());
@@ -70,8 +72,9 @@ TEST(DoublePressExit, ASecondPressQuitsOnlyWithinThreeSeconds) {
     bool quits;
   };
   const double frame = 1.0 / 60;
-  for (Case c : {Case{kClickAgain, frame, true}, Case{kClickAgain, 2.9, true}, Case{kClickAgain, 3.1, false},
-                 Case{kBackForMain, frame, true}, Case{kBackForMain, 2.9, true}, Case{kBackForMain, 3.1, false}}) {
+  for (Case c : {Case{kClickAgain, frame, true}, Case{kClickAgain, 2.9, true},
+                 Case{kClickAgain, 3.1, false}, Case{kBackForMain, frame, true},
+                 Case{kBackForMain, 2.9, true}, Case{kBackForMain, 3.1, false}}) {
     SCOPED_TRACE(std::string(c.component) + " gap " + std::to_string(c.gap));
     BackKeyScreen screen(c.component);
     ASSERT_TRUE(screen.ok);
@@ -166,8 +169,10 @@ TEST(BackKeyScenes, AMissingSettingFailsTheLoadNamingIt) {
     const char* component;
     const char* mentions;
   };
-  for (Case c : {Case{R"({"type": "ClickAgainForExit"})", "quitobject"}, Case{R"({"type": "backformain"})", "quitobject"},
-                 Case{R"({"type": "BackAndroid"})", "MySceneName"}, Case{R"({"type": "bk"})", "sceneName"}}) {
+  for (Case c : {Case{R"({"type": "ClickAgainForExit"})", "quitobject"},
+                 Case{R"({"type": "backformain"})", "quitobject"},
+                 Case{R"({"type": "BackAndroid"})", "MySceneName"},
+                 Case{R"({"type": "bk"})", "sceneName"}}) {
     SCOPED_TRACE(c.component);
     BackKeyScreen screen(c.component);
     EXPECT_FALSE(screen.ok);

@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "engine/anim/animator.h"
+#include "engine/anim/skeleton.h"
 #include "engine/media/audio_source.h"
 #include "engine/physics/physics.h"
-#include "engine/anim/skeleton.h"
 #include "engine/text/text.h"
 #include "shell/sytem_time.h"
 #include "shell/touchmain.h"
@@ -51,8 +51,8 @@ struct Launch {
 class Greeting : public ::testing::Test {
  protected:
   void Open(const Launch& launch, bool ismain = true, const std::string& mascot = "") {
-    content.WriteScene("menu",
-                       Substitute(kMenu, {{"$ismain", ismain ? "true" : "false"}, {"$mascot", mascot}}));
+    content.WriteScene(
+        "menu", Substitute(kMenu, {{"$ismain", ismain ? "true" : "false"}, {"$mascot", mascot}}));
     game = std::make_unique<GameFixture>(content.Dir());
     game->device.hour = launch.hour;
     if (launch.phoneee) game->prefs->SetInt("phoneee", *launch.phoneee);
@@ -290,9 +290,9 @@ struct MascotSetup {
 
 std::string Mascot(const MascotSetup& m) {
   return Substitute(kMascot, {{"$isMain", m.isMain ? "true" : "false"},
-                        {"$timerr", std::to_string(m.timerr)},
-                        {"$timerNight", std::to_string(m.timerNight)},
-                        {"$fade", m.fade ? "true" : "false"}});
+                              {"$timerr", std::to_string(m.timerr)},
+                              {"$timerNight", std::to_string(m.timerNight)},
+                              {"$fade", m.fade ? "true" : "false"}});
 }
 
 class Character : public Greeting {

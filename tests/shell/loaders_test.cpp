@@ -18,7 +18,9 @@ using test_support::GameFixture;
 using test_support::TempContent;
 
 TEST(LoadBar, ReadsProgressOverPointNineClamped) {
-  struct Case { float progress, bar; };
+  struct Case {
+    float progress, bar;
+  };
   for (Case c : {Case{0, 0}, Case{0.45f, 0.5f}, Case{0.9f, 1}, Case{1, 1}, Case{-0.1f, 0}})
     EXPECT_FLOAT_EQ(LoadBarValue(c.progress), c.bar) << c.progress;
 }
@@ -151,7 +153,7 @@ TEST(LevelLoaderTest, LoadLevelWritesTheIntroFlagOnlyWhenMarked) {
     content.WriteScene("a", std::string(R"({"objects": [
       {"name": "Screen", "active": false, "children": [{"name": "Bar", "components": [{"type": "Slider"}]}]},
       {"name": "L", "components": [{"type": "LevelLoader", "loadingScreen": "Screen", "slider": "Screen/Bar", "isintro": )") +
-                                 (isintro ? "true" : "false") + "}]}]}");
+                                (isintro ? "true" : "false") + "}]}]}");
     content.WriteScene("b", R"({"objects": []})");
     GameFixture game(content.Dir());
     ASSERT_TRUE(game.Start("a"));
@@ -166,7 +168,9 @@ TEST(LevelLoaderTest, LoadLevelWritesTheIntroFlagOnlyWhenMarked) {
 TEST(LevelLoaderTest, ALoaderWithoutItsBarIsAnErrorOfItsScene) {
   TempContent content;
   content.WriteScene("ok", R"({"objects": []})");
-  content.WriteScene("bad", R"({"objects": [{"name": "L", "components": [{"type": "LevelLoader", "sceneIndex": "ok"}]}]})");
+  content.WriteScene(
+      "bad",
+      R"({"objects": [{"name": "L", "components": [{"type": "LevelLoader", "sceneIndex": "ok"}]}]})");
   GameFixture game(content.Dir());
   ASSERT_TRUE(game.Start("ok"));
   EXPECT_FALSE(game.Start("bad"));
@@ -177,7 +181,8 @@ TEST(LevelLoaderTest, ALoaderWithoutItsBarIsAnErrorOfItsScene) {
 
 TEST(SceneLoaderTest, SpaceShowsThePulsingWaitTextAndLoadsThreeSecondsLater) {
   TempContent content;
-  content.WriteScene("a", R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+  content.WriteScene(
+      "a", R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
       {"name": "Wait", "rect": {"size": [600, 80]}, "components": [{"type": "Text", "color": "#336699"}]}]},
     {"name": "S", "components": [{"type": "SceneLoader", "scene": "b", "loadingText": "Canvas/Wait"}]}]})");
   content.WriteScene("b", R"({"objects": []})");
@@ -199,16 +204,24 @@ TEST(SceneLoaderTest, SpaceShowsThePulsingWaitTextAndLoadsThreeSecondsLater) {
 }
 
 TEST(PingPongTest, RisesForOneSecondAndFallsForTheNext) {
-  struct Case { double t; float v; };
-  for (Case c : {Case{0, 0}, Case{0.25, 0.25f}, Case{1, 1}, Case{1.5, 0.5f}, Case{2, 0}, Case{2.75, 0.75f}})
+  struct Case {
+    double t;
+    float v;
+  };
+  for (Case c :
+       {Case{0, 0}, Case{0.25, 0.25f}, Case{1, 1}, Case{1.5, 0.5f}, Case{2, 0}, Case{2.75, 0.75f}})
     EXPECT_NEAR(PingPong(c.t, 1), c.v, 1e-6) << c.t;
 }
 
 TEST(PlainLoaders, LoadingWaitsOneAndAHalfSecondsAndGolayoutGoesAtOnce) {
-  struct Case { const char* kind; double wait; };
+  struct Case {
+    const char* kind;
+    double wait;
+  };
   for (Case c : {Case{"loading", 1.5}, Case{"loadscene", 1.5}, Case{"golayout", 0}}) {
     TempContent content;
-    content.WriteScene("a", std::string(R"({"objects": [{"name": "L", "components": [{"type": ")") + c.kind + R"("}]}]})");
+    content.WriteScene("a", std::string(R"({"objects": [{"name": "L", "components": [{"type": ")") +
+                                c.kind + R"("}]}]})");
     content.WriteScene("b", R"({"objects": []})");
     GameFixture game(content.Dir());
     ASSERT_TRUE(game.Start("a"));
@@ -216,7 +229,8 @@ TEST(PlainLoaders, LoadingWaitsOneAndAHalfSecondsAndGolayoutGoesAtOnce) {
     double at = game.engine->Time();
     game.Object("L")->Components()[0]->Call("go2LevelAsync", std::string("b"));
     ASSERT_TRUE(game.RunUntilScene("b", 5)) << c.kind;
-    EXPECT_NEAR(game.FirstEvent("scene", "b")->time - at, c.wait + 1.0 / 60, 1.0 / 60 + 1e-6) << c.kind;
+    EXPECT_NEAR(game.FirstEvent("scene", "b")->time - at, c.wait + 1.0 / 60, 1.0 / 60 + 1e-6)
+        << c.kind;
   }
 }
 

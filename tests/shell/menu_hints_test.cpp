@@ -4,8 +4,8 @@
 #include <map>
 
 #include "engine/anim/animator.h"
-#include "engine/media/audio_source.h"
 #include "engine/anim/skeleton.h"
+#include "engine/media/audio_source.h"
 #include "shell/go_anim_layout_main.h"
 #include "shell/guide_control.h"
 #include "shell/level_gate.h"
@@ -43,8 +43,8 @@ class Hints : public ::testing::Test {
   void SetUp() override { game = std::make_unique<GameFixture>(content.Dir()); }
   // Opens a hint (in the same launch as the earlier ones, so stored keys carry over).
   void Open(const std::string& flags, bool handActive = false) {
-    content.WriteScene("hint",
-                       Substitute(kHint, {{"$hand", handActive ? "true" : "false"}, {"$flags", flags}}));
+    content.WriteScene(
+        "hint", Substitute(kHint, {{"$hand", handActive ? "true" : "false"}, {"$flags", flags}}));
     ASSERT_TRUE(game->Start("hint")) << game->EventsOf("error").back().text;
     opened = game->engine->Time();
     game->Frame();
@@ -196,10 +196,13 @@ const char* kTargets = R"({"objects": [
     "targets": ["L1", "L2", "L3"], "handOffset": [0.5, -1]}]}]})";
 
 std::string Lesson(int n, double x, bool alwaysOpen) {
-  return Substitute(R"({"name": "L$n", "position": [$x, 2], "components": [{"type": "Collider", "size": [1, 1]}],
+  return Substitute(
+      R"({"name": "L$n", "position": [$x, 2], "components": [{"type": "Collider", "size": [1, 1]}],
     "children": [{"name": "Body", "components": [{"type": "Sprite"},
       {"type": "LevelGate", "Lock": "L$n", "LockName": "gate$n", "LockNumber": $gateNumber}]}]},)",
-                    {{"$gateNumber", alwaysOpen ? "1" : "2"}, {"$n", std::to_string(n)}, {"$x", std::to_string(x)}});
+      {{"$gateNumber", alwaysOpen ? "1" : "2"},
+       {"$n", std::to_string(n)},
+       {"$x", std::to_string(x)}});
 }
 
 TEST(HintTargets, TheHandPointsAtTheFirstOpenLessonAndNeverAtALockedOne) {
@@ -212,8 +215,9 @@ TEST(HintTargets, TheHandPointsAtTheFirstOpenLessonAndNeverAtALockedOne) {
   for (Case c : {Case{"first open", true, true, "L1"}, Case{"first locked", false, true, "L2"},
                  Case{"two locked", false, false, "L3"}}) {
     SCOPED_TRACE(c.what);
-    content.WriteScene("menu", Substitute(kTargets, {{"$lessons", Lesson(1, -3, false) + Lesson(2, 0, false) +
-                                                                         Lesson(3, 3, true)}}));
+    content.WriteScene(
+        "menu", Substitute(kTargets, {{"$lessons", Lesson(1, -3, false) + Lesson(2, 0, false) +
+                                                       Lesson(3, 3, true)}}));
     GameFixture game(content.Dir());
     game.prefs->SetInt("gate1", c.open1 ? 2 : 0);
     game.prefs->SetInt("gate2", c.open2 ? 2 : 0);
@@ -226,8 +230,9 @@ TEST(HintTargets, TheHandPointsAtTheFirstOpenLessonAndNeverAtALockedOne) {
     EXPECT_NEAR(hand->WorldPosition().y, expected.y, 1e-4);
   }
   // Every lesson locked: no hand at all.
-  content.WriteScene("menu", Substitute(kTargets, {{"$lessons", Lesson(1, -3, false) + Lesson(2, 0, false) +
-                                                                       Lesson(3, 3, false)}}));
+  content.WriteScene("menu",
+                     Substitute(kTargets, {{"$lessons", Lesson(1, -3, false) + Lesson(2, 0, false) +
+                                                            Lesson(3, 3, false)}}));
   GameFixture game(content.Dir());
   ASSERT_TRUE(game.Start("menu"));
   game.RunFor(3);
@@ -262,9 +267,10 @@ class LayoutButton : public ::testing::Test {
     game = std::make_unique<GameFixture>(content.Dir());
   }
   void Open(const ButtonSetup& b = {}) {
-    content.WriteScene("menu", Substitute(kLayout, {{"$scene", std::to_string(b.scene)},
-                                              {"$ismain", b.ismain ? "true" : "false"},
-                                              {"$firstbutton", b.firstbutton ? "true" : "false"}}));
+    content.WriteScene("menu",
+                       Substitute(kLayout, {{"$scene", std::to_string(b.scene)},
+                                            {"$ismain", b.ismain ? "true" : "false"},
+                                            {"$firstbutton", b.firstbutton ? "true" : "false"}}));
     ASSERT_TRUE(game->Start("menu")) << game->EventsOf("error").back().text;
     game->Frame();
   }

@@ -17,7 +17,8 @@ namespace {
 using test_support::GameFixture;
 
 bool Released(int lesson) {
-  return std::filesystem::exists(GameFixture::GameContentDir() / "scenes" / (std::to_string(lesson) + ".json"));
+  return std::filesystem::exists(GameFixture::GameContentDir() / "scenes" /
+                                 (std::to_string(lesson) + ".json"));
 }
 
 int FirstLesson(bool released) {

@@ -6,11 +6,11 @@
 #include <functional>
 
 #include "engine/anim/animator.h"
-#include "engine/render/camera.h"
-#include "engine/physics/physics.h"
-#include "engine/core/scene.h"
 #include "engine/anim/skeleton.h"
+#include "engine/core/scene.h"
 #include "engine/core/smooth_damp.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
 #include "engine/render/sprite.h"
 #include "shell/background_loop.h"
 #include "shell/rotate.h"
@@ -67,7 +67,8 @@ TEST(SmoothDampTest, AStepFromRestFollowsTheSpring) {
     float got = SmoothDamp(c.from, c.to, velocity, c.smoothTime, c.dt);
     float x = 2 / c.smoothTime * c.dt;
     float decay = 1 / (1 + x + 0.48f * x * x + 0.235f * x * x * x);
-    EXPECT_NEAR(got, c.from + (c.to - c.from) * (1 - (1 + x) * decay), 1e-5f) << c.from << " to " << c.to;
+    EXPECT_NEAR(got, c.from + (c.to - c.from) * (1 - (1 + x) * decay), 1e-5f)
+        << c.from << " to " << c.to;
     EXPECT_GT(velocity * (c.to - c.from), 0) << "the speed points at the target";
   }
 }
@@ -91,7 +92,8 @@ TEST(SmoothDampTest, NoTimeNoMoveAndTheSpeedLimitHolds) {
   EXPECT_FLOAT_EQ(velocity, 3);
   // At most 1 unit/s over 0.3 s: a target 100 away pulls like one 0.3 away.
   float limited = 0, near = 0;
-  EXPECT_NEAR(SmoothDamp(0, 100, limited, 0.3f, 1.f / 60, 1), SmoothDamp(0, 0.3f, near, 0.3f, 1.f / 60), 1e-6f);
+  EXPECT_NEAR(SmoothDamp(0, 100, limited, 0.3f, 1.f / 60, 1),
+              SmoothDamp(0, 0.3f, near, 0.3f, 1.f / 60), 1e-6f);
   EXPECT_NEAR(limited, near, 1e-6f);
 }
 
@@ -99,13 +101,15 @@ TEST(SmoothDampTest, NoTimeNoMoveAndTheSpeedLimitHolds) {
 
 // A camera whose screen's right edge is at world x 9 (900x500 pixels, half-height 5) and one
 // layer "Hills" at y -2, z 1.
-std::string LoopScene(const std::string& sprite, const std::string& scale, float choke, float speed) {
+std::string LoopScene(const std::string& sprite, const std::string& scale, float choke,
+                      float speed) {
   return R"({"objects": [
     {"name": "Camera", "components": [{"type": "Camera", "orthographicSize": 5},
-      {"type": "backgroundLoop", "levels": ["Hills"], "choke": )" + std::to_string(choke) +
-         R"(, "scrollSpeed": )" + std::to_string(speed) + R"(}]},
-    {"name": "Hills", "position": [0, -2], "z": 1, "scale": )" + scale +
-         R"(, "components": [{"type": "Sprite", "color": "#6a994e", "size": )" + sprite + "}]}]}";
+      {"type": "backgroundLoop", "levels": ["Hills"], "choke": )" +
+         std::to_string(choke) + R"(, "scrollSpeed": )" + std::to_string(speed) + R"(}]},
+    {"name": "Hills", "position": [0, -2], "z": 1, "scale": )" +
+         scale + R"(, "components": [{"type": "Sprite", "color": "#6a994e", "size": )" + sprite +
+         "}]}]}";
 }
 
 struct Tile {
@@ -139,12 +143,28 @@ TEST(BackgroundLoopTest, BuildsARowOfTilesThenLinesItUpAroundTheCamera) {
   const std::vector<Case> cases = {
       // 4 wide, no choke: ceil(18 / 4) = 5, so 6 tiles at 0, 4, ... 20. The first frame
       // already brings the last tile round to the left of the first (-9 < 0 - 2).
-      {"[4, 2]", "1", 0, 4,
-       {{"Hills5", -4}, {"Hills0", 0}, {"Hills1", 4}, {"Hills2", 8}, {"Hills3", 12}, {"Hills4", 16}},
-       {{"Hills4", -8}, {"Hills5", -4}, {"Hills0", 0}, {"Hills1", 4}, {"Hills2", 8}, {"Hills3", 12}}},
+      {"[4, 2]",
+       "1",
+       0,
+       4,
+       {{"Hills5", -4},
+        {"Hills0", 0},
+        {"Hills1", 4},
+        {"Hills2", 8},
+        {"Hills3", 12},
+        {"Hills4", 16}},
+       {{"Hills4", -8},
+        {"Hills5", -4},
+        {"Hills0", 0},
+        {"Hills1", 4},
+        {"Hills2", 8},
+        {"Hills3", 12}}},
       // 3 wide at scale 2 with 1 trimmed: W = 5, ceil(18 / 5) = 4, tiles at 0, 5, ... 20;
       // recycled tiles step by 2 × (6 / 2 − 1) = 4.
-      {"[3, 1]", "2", 1, 6,
+      {"[3, 1]",
+       "2",
+       1,
+       6,
        {{"Hills4", -4}, {"Hills0", 0}, {"Hills1", 5}, {"Hills2", 10}, {"Hills3", 15}},
        {{"Hills3", -8}, {"Hills4", -4}, {"Hills0", 0}, {"Hills1", 5}, {"Hills2", 10}}},
   };
@@ -179,13 +199,28 @@ TEST(BackgroundLoopTest, TheTileLeftBehindJumpsAheadOneTileAFrame) {
   // The right edge (5.5 + 9) passes the last tile's edge (12 + 2).
   camera->transform.position.x = 5.5f;
   scene.game->Frame();
-  ExpectTiles(hills, {{"Hills5", -4}, {"Hills0", 0}, {"Hills1", 4}, {"Hills2", 8}, {"Hills3", 12}, {"Hills4", 16}});
+  ExpectTiles(hills, {{"Hills5", -4},
+                      {"Hills0", 0},
+                      {"Hills1", 4},
+                      {"Hills2", 8},
+                      {"Hills3", 12},
+                      {"Hills4", 16}});
   scene.game->Frame();
-  ExpectTiles(hills, {{"Hills5", -4}, {"Hills0", 0}, {"Hills1", 4}, {"Hills2", 8}, {"Hills3", 12}, {"Hills4", 16}});
+  ExpectTiles(hills, {{"Hills5", -4},
+                      {"Hills0", 0},
+                      {"Hills1", 4},
+                      {"Hills2", 8},
+                      {"Hills3", 12},
+                      {"Hills4", 16}});
   // A long jump still moves only one tile in a frame.
   camera->transform.position.x = 40;
   scene.game->Frame();
-  ExpectTiles(hills, {{"Hills0", 0}, {"Hills1", 4}, {"Hills2", 8}, {"Hills3", 12}, {"Hills4", 16}, {"Hills5", 20}});
+  ExpectTiles(hills, {{"Hills0", 0},
+                      {"Hills1", 4},
+                      {"Hills2", 8},
+                      {"Hills3", 12},
+                      {"Hills4", 16},
+                      {"Hills5", 20}});
   scene.game->Frame();
   EXPECT_EQ(Tiles(hills).back().name, "Hills0");
   EXPECT_NEAR(Tiles(hills).back().x, 24, 1e-4f);
@@ -209,11 +244,16 @@ TEST(BackgroundLoopTest, SceneMistakesAreNamed) {
     std::string json;
     const char* mentions;
   };
-  for (const Case& c : {
-           Case{R"({"objects": [{"name": "Cam", "components": [{"type": "backgroundLoop", "levels": []}]}]})", "Camera"},
-           Case{R"({"objects": [{"name": "Cam", "components": [{"type": "Camera"}, {"type": "backgroundLoop", "levels": ["Sky"]}]},
-                 {"name": "Sky"}]})", "Sprite"},
-       }) {
+  for (
+      const Case& c : {
+          Case{
+              R"({"objects": [{"name": "Cam", "components": [{"type": "backgroundLoop", "levels": []}]}]})",
+              "Camera"},
+          Case{
+              R"({"objects": [{"name": "Cam", "components": [{"type": "Camera"}, {"type": "backgroundLoop", "levels": ["Sky"]}]},
+                 {"name": "Sky"}]})",
+              "Sprite"},
+      }) {
     std::string error = LoadError(c.json);
     EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
   }
@@ -236,31 +276,38 @@ TEST(RotateTest, TheKnobFollowsThePointerKeepingItsOffset) {
     Vec2 press, drag;  // pointer, relative to the knob's centre
     float base, end;
   };
-  for (Case c : {Case{{0, 0}, 0, {1, 0}, {0, 1}, 0, 90}, Case{{0, 0}, 0, {1, 0}, {0, -1}, 0, -90},
-                 Case{{0, 0}, 0, {0, 1}, {-1, 0}, 90, 90}, Case{{2, 1}, 30, {1, 0}, {-1, 0}, -30, 210},
-                 Case{{-3, -2}, -45, {1, 1}, {1, 1}, 90, -45}}) {
-    SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y) + " from " + std::to_string(c.startAngle));
-    OneScene scene(R"({"objects": [{"name": "Camera", "components": [{"type": "Camera", "orthographicSize": 5}]},
-      {"name": "Knob", "position": [)" + std::to_string(c.at.x) + ", " + std::to_string(c.at.y) +
-                   "], \"rotation\": " + std::to_string(c.startAngle) +
-                   R"(, "components": [{"type": "Collider", "size": [4, 4]}, {"type": "rotate"}]}]})");
+  for (Case c :
+       {Case{{0, 0}, 0, {1, 0}, {0, 1}, 0, 90}, Case{{0, 0}, 0, {1, 0}, {0, -1}, 0, -90},
+        Case{{0, 0}, 0, {0, 1}, {-1, 0}, 90, 90}, Case{{2, 1}, 30, {1, 0}, {-1, 0}, -30, 210},
+        Case{{-3, -2}, -45, {1, 1}, {1, 1}, 90, -45}}) {
+    SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y) + " from " +
+                 std::to_string(c.startAngle));
+    OneScene scene(
+        R"({"objects": [{"name": "Camera", "components": [{"type": "Camera", "orthographicSize": 5}]},
+      {"name": "Knob", "position": [)" +
+        std::to_string(c.at.x) + ", " + std::to_string(c.at.y) +
+        "], \"rotation\": " + std::to_string(c.startAngle) +
+        R"(, "components": [{"type": "Collider", "size": [4, 4]}, {"type": "rotate"}]}]})");
     ASSERT_TRUE(scene.ok) << scene.FirstError();
     Input& input = scene.game->engine->GetInput();
     GameObject* knob = scene.Object("Knob");
     input.PointerDown(Screen(c.at + c.press));
     scene.game->Frame();
     EXPECT_NEAR(Angle360(knob->Get<rotate>()->baseAngle - c.base + 180) - 180, 0, 0.01f);
-    EXPECT_NEAR(Angle360(knob->transform.rotation - c.startAngle + 180) - 180, 0, 0.01f) << "a press alone turns nothing";
+    EXPECT_NEAR(Angle360(knob->transform.rotation - c.startAngle + 180) - 180, 0, 0.01f)
+        << "a press alone turns nothing";
     input.PointerMove(Screen(c.at + c.drag));
     scene.game->Frame();
-    EXPECT_NEAR(Angle360(knob->transform.rotation - c.end + 180) - 180, 0, 0.01f) << knob->transform.rotation;
+    EXPECT_NEAR(Angle360(knob->transform.rotation - c.end + 180) - 180, 0, 0.01f)
+        << knob->transform.rotation;
     input.PointerUp(Screen(c.at + c.drag));
     scene.game->Frame();
   }
 }
 
 TEST(RotateTest, AKnobWithoutAColliderIsASceneMistake) {
-  std::string error = LoadError(R"({"objects": [{"name": "Knob", "components": [{"type": "rotate"}]}]})");
+  std::string error =
+      LoadError(R"({"objects": [{"name": "Knob", "components": [{"type": "rotate"}]}]})");
   EXPECT_NE(error.find("Collider"), std::string::npos) << error;
 }
 
@@ -279,9 +326,10 @@ TEST(DifferentAspectRatioTest, NarrowScreensGetEqualBarsAboveAndBelow) {
                         Case{1440, 720, "[0.1, 0, 0.8, 1]", {144, 0, 1152, 720}},
                         Case{1024, 768, "[0, 0, 0.5, 1]", {0, 96, 512, 576}}}) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " " + c.viewport);
-    OneScene scene(R"({"objects": [{"name": "Camera", "components": [{"type": "Camera", "viewport": )" + c.viewport +
-                       R"(}, {"type": "DifferentAspectRatio"}]}]})",
-                   c.w, c.h);
+    OneScene scene(
+        R"({"objects": [{"name": "Camera", "components": [{"type": "Camera", "viewport": )" +
+            c.viewport + R"(}, {"type": "DifferentAspectRatio"}]}]})",
+        c.w, c.h);
     ASSERT_TRUE(scene.ok) << scene.FirstError();
     PixelRect v = scene.Object("Camera")->Get<Camera>()->ScreenArea();
     EXPECT_NEAR(v.x, c.expect.x, 1e-3f);
@@ -289,7 +337,8 @@ TEST(DifferentAspectRatioTest, NarrowScreensGetEqualBarsAboveAndBelow) {
     EXPECT_NEAR(v.w, c.expect.w, 1e-3f);
     EXPECT_NEAR(v.h, c.expect.h, 1e-3f);
   }
-  std::string error = LoadError(R"({"objects": [{"name": "C", "components": [{"type": "DifferentAspectRatio"}]}]})");
+  std::string error = LoadError(
+      R"({"objects": [{"name": "C", "components": [{"type": "DifferentAspectRatio"}]}]})");
   EXPECT_NE(error.find("Camera"), std::string::npos) << error;
 }
 
@@ -299,10 +348,14 @@ class Survivors : public ::testing::Test {
  protected:
   void SetUp() override {
     // "Anchor" survives in both, to lead the test to the process-wide root.
-    content.WriteScene("a", R"({"objects": [{"name": "Music", "position": [1, 0], "components": [{"type": "General"}]},
+    content.WriteScene(
+        "a",
+        R"({"objects": [{"name": "Music", "position": [1, 0], "components": [{"type": "General"}]},
       {"name": "Keeper", "components": [{"type": "DontDestroy"}], "children": [{"name": "Part"}]},
       {"name": "Anchor", "components": [{"type": "DontDestroy"}]}, {"name": "Stuff"}]})");
-    content.WriteScene("b", R"({"objects": [{"name": "Music", "position": [2, 0], "components": [{"type": "General"}]},
+    content.WriteScene(
+        "b",
+        R"({"objects": [{"name": "Music", "position": [2, 0], "components": [{"type": "General"}]},
       {"name": "Anchor", "components": [{"type": "DontDestroy"}]}]})");
   }
   void Open(GameFixture& game, const std::string& scene) {
@@ -367,13 +420,16 @@ TEST_F(Survivors, AnEndedEngineLeavesNoInstanceBehind) {
 // ---------------------------------------------------------------- Openurl
 
 TEST(OpenurlTest, OpensItsAddressOnlyWhenAsked) {
-  OneScene scene(R"({"objects": [{"name": "Link", "components": [{"type": "Openurl", "myUrl": "https://store.test/app?id=ir.alefba&x=1"}]}]})");
+  OneScene scene(
+      R"({"objects": [{"name": "Link", "components": [{"type": "Openurl", "myUrl": "https://store.test/app?id=ir.alefba&x=1"}]}]})");
   ASSERT_TRUE(scene.ok) << scene.FirstError();
   scene.game->RunFor(0.5);
   EXPECT_TRUE(scene.game->os.opened.empty());
   ASSERT_TRUE(scene.Object("Link")->Components()[0]->Call("OpenURL"));
-  EXPECT_EQ(scene.game->os.opened, std::vector<std::string>{"https://store.test/app?id=ir.alefba&x=1"});
-  std::string error = LoadError(R"({"objects": [{"name": "Link", "components": [{"type": "Openurl"}]}]})");
+  EXPECT_EQ(scene.game->os.opened,
+            std::vector<std::string>{"https://store.test/app?id=ir.alefba&x=1"});
+  std::string error =
+      LoadError(R"({"objects": [{"name": "Link", "components": [{"type": "Openurl"}]}]})");
   EXPECT_NE(error.find("myUrl"), std::string::npos) << error;
 }
 
@@ -405,8 +461,8 @@ TEST(LevelGateTest, OpenExactlyWhileTheStoredValueIsItsNumberAndAlwaysForOne) {
     int stored;  // -1: the key is missing
     bool open;
   };
-  for (Case c : {Case{3, 4, false}, Case{3, 3, true}, Case{3, 2, false}, Case{3, -1, false}, Case{1, -1, true},
-                 Case{1, 7, true}, Case{0, -1, true}}) {
+  for (Case c : {Case{3, 4, false}, Case{3, 3, true}, Case{3, 2, false}, Case{3, -1, false},
+                 Case{1, -1, true}, Case{1, 7, true}, Case{0, -1, true}}) {
     SCOPED_TRACE("gate " + std::to_string(c.number) + " stored " + std::to_string(c.stored));
     OneScene scene(GateScene(c.number), 1280, 720, [&](GameFixture& game) {
       if (c.stored >= 0) game.prefs->SetInt("lock3", c.stored);
@@ -433,10 +489,20 @@ TEST(LevelGateTest, SceneMistakesAreNamed) {
     const char* json;
     const char* mentions;
   };
-  for (Case c : {Case{R"({"objects": [{"name": "G", "components": [{"type": "Sprite"}, {"type": "LevelGate", "LockName": "k", "LockNumber": 2}]}]})", "Lock"},
-                 Case{R"({"objects": [{"name": "B"}, {"name": "G", "components": [{"type": "Sprite"}, {"type": "LevelGate", "Lock": "B", "LockName": "k"}]}]})", "Collider"},
-                 Case{R"({"objects": [{"name": "B", "components": [{"type": "Collider"}]}, {"name": "G", "components": [{"type": "LevelGate", "Lock": "B", "LockName": "k"}]}]})", "Sprite"},
-                 Case{R"({"objects": [{"name": "B", "components": [{"type": "Collider"}]}, {"name": "G", "components": [{"type": "Sprite"}, {"type": "LevelGate", "Lock": "B", "LockNumber": 2}]}]})", "LockName"}}) {
+  for (
+      Case c :
+      {Case{
+           R"({"objects": [{"name": "G", "components": [{"type": "Sprite"}, {"type": "LevelGate", "LockName": "k", "LockNumber": 2}]}]})",
+           "Lock"},
+       Case{
+           R"({"objects": [{"name": "B"}, {"name": "G", "components": [{"type": "Sprite"}, {"type": "LevelGate", "Lock": "B", "LockName": "k"}]}]})",
+           "Collider"},
+       Case{
+           R"({"objects": [{"name": "B", "components": [{"type": "Collider"}]}, {"name": "G", "components": [{"type": "LevelGate", "Lock": "B", "LockName": "k"}]}]})",
+           "Sprite"},
+       Case{
+           R"({"objects": [{"name": "B", "components": [{"type": "Collider"}]}, {"name": "G", "components": [{"type": "Sprite"}, {"type": "LevelGate", "Lock": "B", "LockNumber": 2}]}]})",
+           "LockName"}}) {
     std::string error = LoadError(c.json);
     EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
   }
@@ -462,7 +528,8 @@ TEST(LevelGateTest, AShutGateAnswersATapWithItsReactionsAndShowsItsLockedLook) {
   GameFixture& game = *scene.game;
   Vec2 middle = game.ScreenOf({0, 0});
   EXPECT_TRUE(scene.Object("Button/Body/Padlock")->ActiveSelf());
-  EXPECT_EQ(scene.Object("Button/Body")->Get<Sprite>()->color, (Color{1, 0xee / 255.f, 0xdd / 255.f, 1}))
+  EXPECT_EQ(scene.Object("Button/Body")->Get<Sprite>()->color,
+            (Color{1, 0xee / 255.f, 0xdd / 255.f, 1}))
       << "the shut colour of the scene";
   game.Tap(middle);
   game.Frame();
@@ -495,18 +562,23 @@ std::string RowScene(size_t listed, bool withAnimators = true) {
   for (size_t i = 0; i < 27; ++i) {
     std::string name = "A" + std::to_string(i);
     objects += R"({"name": ")" + name + R"(", "components": [)" +
-               (withAnimators || i != 7 ? R"({"type": "Animator", "enabled": false, "states": [{"name": "run"}]})" : "") +
+               (withAnimators || i != 7
+                    ? R"({"type": "Animator", "enabled": false, "states": [{"name": "run"}]})"
+                    : "") +
                "]},";
     if (i < listed) list += std::string(list.empty() ? "" : ", ") + "\"" + name + "\"";
   }
-  return R"({"objects": [)" + objects + R"({"name": "Row", "components": [{"type": "animatorcontroller", "objects": [)" +
-         list + "]}]}]}";
+  return R"({"objects": [)" + objects +
+         R"({"name": "Row", "components": [{"type": "animatorcontroller", "objects": [)" + list +
+         "]}]}]}";
 }
 
 TEST(AnimatorControllerTest, StartsEvenOnesAtOnceAndOddOnesASecondLater) {
   OneScene scene(RowScene(27));
   ASSERT_TRUE(scene.ok) << scene.FirstError();
-  auto enabled = [&](int i) { return scene.Object("A" + std::to_string(i))->Get<Animator>()->enabled(); };
+  auto enabled = [&](int i) {
+    return scene.Object("A" + std::to_string(i))->Get<Animator>()->enabled();
+  };
   for (int i = 0; i < 26; ++i) EXPECT_EQ(enabled(i), i % 2 == 0) << i;
   scene.game->RunFor(0.9);
   for (int i = 1; i < 26; i += 2) EXPECT_FALSE(enabled(i)) << i;
@@ -524,13 +596,15 @@ TEST(AnimatorControllerTest, AShortListOrAMissingAnimatorIsASceneMistake) {
 
 // ---------------------------------------------------------------- fastchange
 
-std::string SkipScene(const std::string& changeStates, const std::string& skeletonAnims, bool withGameManager = true) {
+std::string SkipScene(const std::string& changeStates, const std::string& skeletonAnims,
+                      bool withGameManager = true) {
   // The control comes first in the file, before the objects whose states it needs.
   return std::string(R"({"objects": [
     {"name": "Skip", "components": [{"type": "fastchange", "changescene": "ChangeScene", "letterAnim": "Letter",
       "skeleUnit": "Unit", "obj2": "Obj2", "kalame2": "Kalame2")") +
          (withGameManager ? R"(, "GameManager": "Game")" : "") + R"(}]},
-    {"name": "ChangeScene", "components": [{"type": "Animator", "states": )" + changeStates + R"(}]},
+    {"name": "ChangeScene", "components": [{"type": "Animator", "states": )" +
+         changeStates + R"(}]},
     {"name": "Letter", "components": [{"type": "Animator", "states": [{"name": "play"}, {"name": "idle"}]}]},
     {"name": "Unit", "components": [{"type": "Skeleton", "animation": "play", "loop": true, "animations": )" +
          skeletonAnims + R"(}]},
@@ -566,8 +640,9 @@ TEST(FastChangeTest, SceneMistakesAreNamed) {
     std::string json;
     const char* mentions;
   };
-  for (const Case& c : {Case{SkipScene(R"([{"name": "j1"}])", kSkeletonAnims), "\"j1tok2\""},
-                        Case{SkipScene(kChangeStates, R"([{"name": "play", "length": 1}])"), "\"idle\""}}) {
+  for (const Case& c :
+       {Case{SkipScene(R"([{"name": "j1"}])", kSkeletonAnims), "\"j1tok2\""},
+        Case{SkipScene(kChangeStates, R"([{"name": "play", "length": 1}])"), "\"idle\""}}) {
     OneScene scene(c.json);
     ASSERT_TRUE(scene.ok) << scene.FirstError();
     EXPECT_NE(scene.FirstError().find(c.mentions), std::string::npos) << scene.FirstError();

@@ -4,15 +4,15 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/media/audio_source.h"
 #include "engine/core/behaviour.h"
+#include "engine/media/audio_source.h"
 #include "engine/ui/ui_controls.h"
-#include "platform/web_client.h"
 #include "platform/preference_store.h"
+#include "platform/web_client.h"
 #include "shell/intro_to_main.h"
 #include "tests/support/game_fixture.h"
-#include "tests/support/param_name.h"
 #include "tests/support/local_http_server.h"
+#include "tests/support/param_name.h"
 
 namespace alefba {
 namespace {
@@ -69,7 +69,8 @@ TEST(StartupRoad, TheLoadingBarFollowsTheLoadAndReadsOneWhenLoaded) {
   Slider* bar = game.Object("Canvas/loading/Bar")->Get<Slider>();
   GameObject* screen = game.Object("Canvas/loading");
   std::vector<float> shown;
-  auto* watcher = game.engine->ActiveScene()->Root().AddChild(std::make_unique<GameObject>("watcher"));
+  auto* watcher =
+      game.engine->ActiveScene()->Root().AddChild(std::make_unique<GameObject>("watcher"));
   watcher->Add<BeforeDraw>()->look = [&] {
     if (screen->ActiveSelf()) shown.push_back(bar->value);
   };
@@ -215,7 +216,10 @@ TEST(IntroTimeline, OfflineTheVideoNeverShowsAndTheLoaderComesAtNineAndAHalf) {
 }
 
 TEST(IntroTimeline, TheTimedJumpsLoadMainAfterTheirWaits) {
-  struct Jump { const char* op; double wait; };
+  struct Jump {
+    const char* op;
+    double wait;
+  };
   for (Jump j : {Jump{"LoadScene", 1.8}, Jump{"LoadScene2", 5.0}, Jump{"LoadScene3", 9.8}}) {
     TempContent content;
     content.WriteScene("bare", kBareIntro);

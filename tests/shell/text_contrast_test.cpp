@@ -33,8 +33,10 @@ bool IsShadow(const Text& t) {
   if (!parent) return false;
   bool after = false;
   for (auto& sibling : parent->Children()) {
-    if (sibling.get() == t.gameObject()) after = true;
-    else if (const Text* other = sibling->Get<Text>(); after && other && sibling->ActiveSelf() && other->text == t.text)
+    if (sibling.get() == t.gameObject())
+      after = true;
+    else if (const Text* other = sibling->Get<Text>();
+             after && other && sibling->ActiveSelf() && other->text == t.text)
       return true;
   }
   return false;
@@ -43,7 +45,8 @@ bool IsShadow(const Text& t) {
 void CollectTexts(GameObject& o, std::vector<Text*>& out) {
   for (auto& c : o.Components())
     // See-through texts are shadows and glows, judged with the text they lie under.
-    if (auto* t = dynamic_cast<Text*>(c.get()); t && t->enabled() && !t->text.empty() && t->color.a >= 0.5f && !IsShadow(*t))
+    if (auto* t = dynamic_cast<Text*>(c.get());
+        t && t->enabled() && !t->text.empty() && t->color.a >= 0.5f && !IsShadow(*t))
       out.push_back(t);
   for (auto& child : o.Children())
     if (child->ActiveSelf()) CollectTexts(*child, out);
@@ -53,8 +56,8 @@ struct Screen {
   const char* what;
   const char* scene;
   int hour;
-  double seconds;                    // game time before the frame is judged
-  std::vector<const char*> show;     // objects then shown, as a controller would
+  double seconds;                 // game time before the frame is judged
+  std::vector<const char*> show;  // objects then shown, as a controller would
   std::vector<const char*> hide = {};
   // Half of 1280 x 720 keeps the many drawings quick; texts are still several pixels high.
   int width = 640, height = 360;
@@ -118,8 +121,8 @@ TEST_P(TextContrast, EveryTextStandsOutFromWhatIsBehindIt) {
     bool large = text->bold && pixelsHigh >= 48;
     double needed = large ? 3.0 : 4.5;
     if (ratio < needed)
-      failures << "\n  " << text->gameObject()->Path() << " \"" << text->text << "\": " << std::round(ratio * 10) / 10
-               << ":1, needs " << needed << ":1";
+      failures << "\n  " << text->gameObject()->Path() << " \"" << text->text
+               << "\": " << std::round(ratio * 10) / 10 << ":1, needs " << needed << ":1";
   }
   EXPECT_GT(judged, 0);
   EXPECT_TRUE(failures.str().empty()) << s.what << ":" << failures.str();
@@ -127,23 +130,24 @@ TEST_P(TextContrast, EveryTextStandsOutFromWhatIsBehindIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     ShippedScreens, TextContrast,
-    ::testing::Values(Screen{"startup", "startup", 10, 1.0, {}},
-                      Screen{"loading_by_day", "startup", 10, 0.5, {"Canvas/loading"}},
-                      Screen{"loading_by_night", "startup", 22, 0.5, {"Canvas/loading"}},
-                      Screen{"intro", "intro", 10, 6.5, {}},
-                      Screen{"intro_going_on", "intro", 10, 0.5, {"Canvas/Hobab", "Canvas/Hobab/Screen"}},
-                      Screen{"main_title", "main", 10, 0.02, {}, {"Canvas/VideoPanel"}},
-                      Screen{"main_mascot_panel", "main", 10, 0.5, {"Canvas/VideoPanel"}},
-                      Screen{"update_box", "main", 10, 0.5, {"Canvas/UpdateBox"}, {"Canvas/VideoPanel"}},
-                      Screen{"gift_box", "main", 10, 0.5, {"Canvas/gift_Btn/GiftBox"}},
-                      Screen{"menu_by_day", "menu", 10, 3.0, {"StoreButtons/Bazaar", "GreetingBox"}},
-                      Screen{"menu_by_night", "menu", 22, 3.0, {"StoreButtons/Myket", "GreetingBox"}},
-                      Screen{"menu_store_google", "menu", 10, 3.0, {"StoreButtons/GooglePlay"}},
-                      Screen{"exit_prompt_by_day", "menu", 10, 1.0, {"Canvas/ExitPrompt"}},
-                      Screen{"exit_prompt_by_night", "menu", 22, 1.0, {"Canvas/ExitPrompt"}},
-                      Screen{"second_menu_by_night", "main2", 22, 3.0, {}},
-                      Screen{"alphabet_menu", "AlphabetMenu", 10, 1.0, {}},
-                      Screen{"alphabet_writing_done", "AlphabetWriting", 10, 1.0, {"WellDone"}}),
+    ::testing::Values(
+        Screen{"startup", "startup", 10, 1.0, {}},
+        Screen{"loading_by_day", "startup", 10, 0.5, {"Canvas/loading"}},
+        Screen{"loading_by_night", "startup", 22, 0.5, {"Canvas/loading"}},
+        Screen{"intro", "intro", 10, 6.5, {}},
+        Screen{"intro_going_on", "intro", 10, 0.5, {"Canvas/Hobab", "Canvas/Hobab/Screen"}},
+        Screen{"main_title", "main", 10, 0.02, {}, {"Canvas/VideoPanel"}},
+        Screen{"main_mascot_panel", "main", 10, 0.5, {"Canvas/VideoPanel"}},
+        Screen{"update_box", "main", 10, 0.5, {"Canvas/UpdateBox"}, {"Canvas/VideoPanel"}},
+        Screen{"gift_box", "main", 10, 0.5, {"Canvas/gift_Btn/GiftBox"}},
+        Screen{"menu_by_day", "menu", 10, 3.0, {"StoreButtons/Bazaar", "GreetingBox"}},
+        Screen{"menu_by_night", "menu", 22, 3.0, {"StoreButtons/Myket", "GreetingBox"}},
+        Screen{"menu_store_google", "menu", 10, 3.0, {"StoreButtons/GooglePlay"}},
+        Screen{"exit_prompt_by_day", "menu", 10, 1.0, {"Canvas/ExitPrompt"}},
+        Screen{"exit_prompt_by_night", "menu", 22, 1.0, {"Canvas/ExitPrompt"}},
+        Screen{"second_menu_by_night", "main2", 22, 3.0, {}},
+        Screen{"alphabet_menu", "AlphabetMenu", 10, 1.0, {}},
+        Screen{"alphabet_writing_done", "AlphabetWriting", 10, 1.0, {"WellDone"}}),
     test_support::NameByWhat{});
 
 }  // namespace

@@ -48,17 +48,20 @@ TEST_P(VideoTimeline, FollowsTheTable) {
   GameObject* bubbles = game.Object("Bubbles");
   double bubblesAt = -1;
   bool playing = false, musicHidden = false;
-  game.RunUntil([&] {
-    if (game.engine->ActiveSceneName() == "intro") {
-      playing = playing || player->enabled();
-      musicHidden = musicHidden || !game.Object("Music")->ActiveSelf();
-    }
-    if (bubblesAt < 0 && game.engine->ActiveSceneName() == "intro" && bubbles->ActiveSelf())
-      bubblesAt = game.engine->Time() - shown;
-    return game.engine->ActiveSceneName() == "main";
-  }, 20);
+  game.RunUntil(
+      [&] {
+        if (game.engine->ActiveSceneName() == "intro") {
+          playing = playing || player->enabled();
+          musicHidden = musicHidden || !game.Object("Music")->ActiveSelf();
+        }
+        if (bubblesAt < 0 && game.engine->ActiveSceneName() == "intro" && bubbles->ActiveSelf())
+          bubblesAt = game.engine->Time() - shown;
+        return game.engine->ActiveSceneName() == "main";
+      },
+      20);
   bool enabled = false;
-  for (const auto& e : game.EventsOf("log")) enabled = enabled || e.text.rfind("clip time is  ", 0) == 0;
+  for (const auto& e : game.EventsOf("log"))
+    enabled = enabled || e.text.rfind("clip time is  ", 0) == 0;
   EXPECT_EQ(enabled, c.plays);
   EXPECT_EQ(playing, c.plays && c.clipTime >= 1.8) << "the clip runs until the bubbles come";
   EXPECT_EQ(musicHidden, c.plays);
@@ -74,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         TimelineCase{"ListedOnline", "Android OS 11 / API-30", true, 12.5f, true, 10.7, 12.5},
         TimelineCase{"ListedOnlineShortClip", "Android OS 9 / API-28", true, 1.0f, true, 0, 1.0},
         TimelineCase{"UnlistedOnline", "Android OS 12 / API-31", true, 12.5f, false, 4, 5.8},
-        TimelineCase{"UnlistedOfflineShortClip", "Android OS 5 / API-22", false, 3.0f, false, 1.2, 3.0},
+        TimelineCase{"UnlistedOfflineShortClip", "Android OS 5 / API-22", false, 3.0f, false, 1.2,
+                     3.0},
         TimelineCase{"ListedButOffline", "Android OS 11 / API-30", false, 12.5f, false, 4, 5.8},
         TimelineCase{"NoClipTime", "Android OS 11 / API-30", true, 0.0f, true, 0, 1.0 / 60},
         TimelineCase{"WindowsOnline", "Windows 10 (10.0.19045)", true, 12.5f, true, 10.7, 12.5}),

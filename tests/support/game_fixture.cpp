@@ -1,17 +1,15 @@
 #include "tests/support/game_fixture.h"
 
 #include <gtest/gtest.h>
-
-#include "app/game_setup.h"
-
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <thread>
 
-#include "engine/render/camera.h"
+#include "app/game_setup.h"
 #include "engine/core/scene.h"
+#include "engine/render/camera.h"
 
 namespace alefba::test_support {
 
@@ -33,9 +31,7 @@ void TempContent::WriteScene(const std::string& name, const std::string& json) {
   std::ofstream(dir_ / "scenes" / (name + ".json")) << json;
 }
 
-std::filesystem::path GameFixture::GameContentDir() {
-  return ALEFBA_CONTENT_DIR;
-}
+std::filesystem::path GameFixture::GameContentDir() { return ALEFBA_CONTENT_DIR; }
 
 GameFixture::GameFixture(std::filesystem::path contentDir, std::unique_ptr<PreferenceStore> store,
                          WebClient* web, PushMessaging* push)
@@ -136,7 +132,8 @@ double GameFixture::SceneTime(const std::string& name) const {
   return e ? e->time : -1;
 }
 
-std::string Substitute(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
+std::string Substitute(std::string text,
+                       const std::vector<std::pair<std::string, std::string>>& values) {
   for (auto& [key, value] : values)
     for (size_t at = 0; (at = text.find(key, at)) != std::string::npos; at += value.size())
       text.replace(at, key.size(), value);

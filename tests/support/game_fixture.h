@@ -79,6 +79,7 @@ class GameFixture {
 };
 
 // `text` with every occurrence of each key replaced by its value (scenes written as templates).
-std::string Substitute(std::string text, const std::vector<std::pair<std::string, std::string>>& values);
+std::string Substitute(std::string text,
+                       const std::vector<std::pair<std::string, std::string>>& values);
 
 }  // namespace alefba::test_support

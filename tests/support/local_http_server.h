@@ -36,7 +36,8 @@ class LocalHttpServer {
              std::chrono::milliseconds delay = std::chrono::milliseconds(0));
   // Answers GETs of `path` a few bytes at a time: `chunk` bytes of the whole reply (head and
   // body), then a wait of `every`, until all is sent (a slow or throttled link).
-  void Trickle(const std::string& path, int status, std::string body, size_t chunk, std::chrono::milliseconds every);
+  void Trickle(const std::string& path, int status, std::string body, size_t chunk,
+               std::chrono::milliseconds every);
   // Answers `path` with a redirect to `location` (absolute, or a path on this server).
   void Redirect(const std::string& path, const std::string& location, int status = 302);
 

@@ -34,8 +34,8 @@ class ThrowAwayBroker {
     std::string binary = MosquittoBinary();
     if (binary.empty()) return;
     port_ = port ? port : FreePort();
-    dir_ = std::filesystem::temp_directory_path() / ("alefba-mqtt-" + std::to_string(getpid()) + "-" +
-                                                     std::to_string(port_));
+    dir_ = std::filesystem::temp_directory_path() /
+           ("alefba-mqtt-" + std::to_string(getpid()) + "-" + std::to_string(port_));
     std::filesystem::create_directories(dir_);
     std::ofstream(dir_ / "mosquitto.conf") << "listener " << port_ << " 127.0.0.1\n"
                                            << "allow_anonymous " << (anonymous ? "true" : "false")
@@ -97,9 +97,11 @@ inline bool PublishMqtt(int port, const std::string& topic, const std::string& p
     done->acked = true;
     done->cv.notify_all();
   });
-  bool ok = mosquitto_connect(m, "127.0.0.1", port, 10) == MOSQ_ERR_SUCCESS && mosquitto_loop_start(m) == MOSQ_ERR_SUCCESS;
+  bool ok = mosquitto_connect(m, "127.0.0.1", port, 10) == MOSQ_ERR_SUCCESS &&
+            mosquitto_loop_start(m) == MOSQ_ERR_SUCCESS;
   if (ok) {
-    ok = mosquitto_publish(m, nullptr, topic.c_str(), int(payload.size()), payload.data(), 1, false) == MOSQ_ERR_SUCCESS;
+    ok = mosquitto_publish(m, nullptr, topic.c_str(), int(payload.size()), payload.data(), 1,
+                           false) == MOSQ_ERR_SUCCESS;
     std::unique_lock lock(done.mutex);
     ok = ok && done.cv.wait_for(lock, std::chrono::seconds(10), [&] { return done.acked; });
   }

@@ -10,7 +10,8 @@ struct NameByWhat {
   template <class Info>
   std::string operator()(const Info& info) const {
     std::string n;
-    for (char c : std::string(info.param.what)) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    for (char c : std::string(info.param.what))
+      n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     return n;
   }
 };

@@ -13,15 +13,16 @@
 namespace alefba::test_support {
 
 ReferenceServer::ReferenceServer() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "alefba-reference-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "alefba-reference-XXXXXX").string();
   dir_ = mkdtemp(pattern.data());
   db_ = dir_ / "server.db";
   port_ = FreePort();
   std::string listen = "127.0.0.1:" + std::to_string(port_), db = db_.string();
   pid_ = fork();
   if (pid_ == 0) {
-    execl(ALEFBA_SERVER_BINARY, "alefba-server", "--listen", listen.c_str(), "--db", db.c_str(), "--no-access-log",
-          static_cast<char*>(nullptr));
+    execl(ALEFBA_SERVER_BINARY, "alefba-server", "--listen", listen.c_str(), "--db", db.c_str(),
+          "--no-access-log", static_cast<char*>(nullptr));
     _exit(127);
   }
   httplib::Client c("127.0.0.1", port_);

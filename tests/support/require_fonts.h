@@ -16,10 +16,10 @@ inline bool FontsRequired() {
 
 }  // namespace alefba::test_support
 
-#define ALEFBA_SKIP_WITHOUT_FONTS(why)                                               \
-  do {                                                                               \
-    if (::alefba::test_support::FontsRequired())                                     \
-      GTEST_FAIL() << why << " (a font is missing and ALEFBA_REQUIRE_FONTS=1)";       \
-    else                                                                             \
-      GTEST_SKIP() << why;                                                           \
+#define ALEFBA_SKIP_WITHOUT_FONTS(why)                                          \
+  do {                                                                          \
+    if (::alefba::test_support::FontsRequired())                                \
+      GTEST_FAIL() << why << " (a font is missing and ALEFBA_REQUIRE_FONTS=1)"; \
+    else                                                                        \
+      GTEST_SKIP() << why;                                                      \
   } while (0)

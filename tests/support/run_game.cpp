@@ -29,7 +29,8 @@ double EventTime(const std::string& out, const std::string& what) {
   std::string line;
   while (std::getline(in, line)) {
     size_t sp = line.find(' ');
-    if (sp != std::string::npos && line.substr(sp + 1) == what) return std::stod(line.substr(0, sp));
+    if (sp != std::string::npos && line.substr(sp + 1) == what)
+      return std::stod(line.substr(0, sp));
   }
   return -1;
 }

@@ -2,8 +2,8 @@
 // lesson, and moves of a pointer that was never pressed on the drawing pages.
 #include <gtest/gtest.h>
 
-#include "activities/draw_line.h"
 #include "activities/drag/button_drop_controller.h"
+#include "activities/draw_line.h"
 #include "engine/core/scene.h"
 #include "engine/ui/scroll_view.h"
 #include "tests/activities/tracing_support.h"
@@ -88,7 +88,8 @@ TEST_F(MovesBeforeAPress, LeaveTheTrailPagesAsTheyWere) {
   Lift({2, 2});
   MoveTo({3, 1});
   int made = 0;
-  for (auto& c : engine->ActiveScene()->Root().Children()) made += c->name == "Line" || c->name == "Trail";
+  for (auto& c : engine->ActiveScene()->Root().Children())
+    made += c->name == "Line" || c->name == "Trail";
   EXPECT_EQ(made, 0);
   EXPECT_TRUE(errors.empty()) << errors.front();
 }
@@ -110,7 +111,10 @@ TEST(DragMenu, TheFirstPlaceReachedDropsInTheLessonsAndTheFirstOpensItsScene) {
   EXPECT_EQ(game.prefs->GetString("guidemain"), "done");
   game.RunFor(4);
   for (int n : {1, 2, 3})
-    EXPECT_TRUE(game.Object("Page/Content/Part1/Lesson" + std::to_string(n))->Get<buttonDropController>()->Settled()) << n;
+    EXPECT_TRUE(game.Object("Page/Content/Part1/Lesson" + std::to_string(n))
+                    ->Get<buttonDropController>()
+                    ->Settled())
+        << n;
   // Lesson 2 is shut until lesson 1 is finished: a press wobbles it and opens nothing.
   p.Down(game.Object("Page/Content/Part1/Lesson2")->WorldPosition());
   p.Up(game.Object("Page/Content/Part1/Lesson2")->WorldPosition());

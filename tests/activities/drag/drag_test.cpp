@@ -31,7 +31,8 @@ class StepCounter : public Behaviour {
 };
 ALEFBA_COMPONENT(StepCounter, "StepCounter")
 
-const char* kAnimations = R"([{"name": "idle", "length": 1, "tracks": []}, {"name": "play", "length": 1, "tracks": []},
+const char* kAnimations =
+    R"([{"name": "idle", "length": 1, "tracks": []}, {"name": "play", "length": 1, "tracks": []},
   {"name": "play2", "length": 1, "tracks": []}, {"name": "happy", "length": 1, "tracks": []},
   {"name": "sad", "length": 1, "tracks": []}, {"name": "normal", "length": 1, "tracks": []},
   {"name": "idle-left", "length": 1, "tracks": []}, {"name": "idle-right", "length": 1, "tracks": []}])";
@@ -43,7 +44,8 @@ std::string SkeletonJson(const std::string& animation = "idle") {
 
 // A word page: the camera shows 16 x 9, the page's GameManager, the character and the burst.
 std::string WordPage(const std::string& objects, int hearts = 5) {
-  return Substitute(R"({"objects": [
+  return Substitute(
+      R"({"objects": [
     {"name": "Cam", "tag": "MainCamera", "components": [{"type": "Camera", "orthographicSize": 4.5}]},
     {"name": "Steps", "components": [{"type": "StepCounter"}]},
     {"name": "GM", "components": [{"type": "GameManager", "move3": true, "heart": HEARTS, "PuzzleCount": 9}]},
@@ -53,34 +55,43 @@ std::string WordPage(const std::string& objects, int hearts = 5) {
     {"name": "Places", "children": [
       {"name": "Apple", "position": [3, 0], "components": [{"type": "Collider", "size": [1, 1], "isTrigger": true}]}]},
     OBJECTS]})",
-                    {{"HEARTS", std::to_string(hearts)}, {"SKEL", SkeletonJson()}, {"OBJECTS", objects}});
+      {{"HEARTS", std::to_string(hearts)}, {"SKEL", SkeletonJson()}, {"OBJECTS", objects}});
 }
 
 std::string DragPiece(const std::string& name, Vec2 at, const std::string& pieceName = "Apple") {
-  return Substitute(R"({"name": "NAME", "children": [{"name": "PIECE", "position": [X, Y], "components": [
+  return Substitute(
+      R"({"name": "NAME", "children": [{"name": "PIECE", "position": [X, Y], "components": [
       {"type": "Collider", "size": [1, 1], "isTrigger": true}, {"type": "AudioSource", "clip": "sounds/click.wav"}, SKEL,
       {"type": "DragMain", "gm": "GM", "kamrang": "Kamrang", "skeletonAnimation": "NAME/PIECE", "pop": "Pop",
        "mivo": "Mivo"}]}]})",
-                    {{"NAME", name}, {"PIECE", pieceName}, {"X", std::to_string(at.x)}, {"Y", std::to_string(at.y)},
-                     {"SKEL", SkeletonJson()}});
+      {{"NAME", name},
+       {"PIECE", pieceName},
+       {"X", std::to_string(at.x)},
+       {"Y", std::to_string(at.y)},
+       {"SKEL", SkeletonJson()}});
 }
 
 std::string FallingPiece(const std::string& name, Vec2 at) {
-  return Substitute(R"({"name": "NAME", "children": [{"name": "Apple", "position": [X, Y], "components": [
+  return Substitute(
+      R"({"name": "NAME", "children": [{"name": "Apple", "position": [X, Y], "components": [
       {"type": "Collider", "size": [1, 1], "isTrigger": true}, {"type": "Body", "bodyType": "kinematic"},
       {"type": "DrageQollab", "GM": "GM", "mivo": "Mivo", "pop": "Pop", "lastbox": "LastBox", "newbox": "NewBox",
        "bubble": "Bubble", "snd": "Snd"}]}]},
     {"name": "LastBox"}, {"name": "NewBox", "active": false},
     {"name": "Bubble", "components": [{"type": "AudioSource", "clip": "sounds/wheel.wav", "loop": true}]},
     {"name": "Snd", "components": [{"type": "AudioSource", "clip": "sounds/cheer.wav"}]})",
-                    {{"NAME", name}, {"X", std::to_string(at.x)}, {"Y", std::to_string(at.y)}});
+      {{"NAME", name}, {"X", std::to_string(at.x)}, {"Y", std::to_string(at.y)}});
 }
 
-const char* kGround = R"({"name": "zamin", "position": [0, -4], "components": [{"type": "Collider", "size": [16, 1]}]})";
+const char* kGround =
+    R"({"name": "zamin", "position": [0, -4], "components": [{"type": "Collider", "size": [16, 1]}]})";
 
 class Drag : public test_support::PointerTest {
  protected:
-  Drag() { std::filesystem::create_symlink(std::filesystem::path(ALEFBA_CONTENT_DIR) / "sounds", dir_ / "sounds"); }
+  Drag() {
+    std::filesystem::create_symlink(std::filesystem::path(ALEFBA_CONTENT_DIR) / "sounds",
+                                    dir_ / "sounds");
+  }
   GameObject* Obj(const std::string& path) { return engine->ActiveScene()->Root().FindPath(path); }
   GameManager& Gm() { return *Obj("GM")->Get<GameManager>(); }
   int Steps() { return Obj("Steps")->Get<StepCounter>()->steps; }
@@ -100,7 +111,8 @@ class Drag : public test_support::PointerTest {
 // Each release costs a heart and the right one gives its own back: three wrong releases cost
 // three hearts in all.
 TEST_F(Drag, ThreeWrongReleasesAndARightOneCostThreeHeartsAndCountOnce) {
-  ASSERT_TRUE(Load(WordPage(DragPiece("Pieces", {-3, 0})))) << (errors.empty() ? "" : errors.front());
+  ASSERT_TRUE(Load(WordPage(DragPiece("Pieces", {-3, 0}))))
+      << (errors.empty() ? "" : errors.front());
   Frame();
   Vec2 at{-3, 0};
   for (Vec2 wrong : {Vec2{-1, 2}, Vec2{0, -2}, Vec2{-5, 1}}) {
@@ -216,12 +228,16 @@ struct SecondPieceCase {
   const char* what;
   bool falling;
 };
-class SecondPieceOnAFilledPlace : public Drag, public ::testing::WithParamInterface<SecondPieceCase> {};
+class SecondPieceOnAFilledPlace : public Drag,
+                                  public ::testing::WithParamInterface<SecondPieceCase> {};
 TEST_P(SecondPieceOnAFilledPlace, IsNotTaken) {
   bool falling = GetParam().falling;
-  auto piece = [&](const std::string& n, Vec2 at) { return falling ? FallingPiece(n, at) : DragPiece(n, at); };
+  auto piece = [&](const std::string& n, Vec2 at) {
+    return falling ? FallingPiece(n, at) : DragPiece(n, at);
+  };
   std::string second = piece("Second", {-3, -2});
-  if (falling) second = second.substr(0, second.find(R"(, {"name": "LastBox")"));  // one set of scenery
+  if (falling)
+    second = second.substr(0, second.find(R"(, {"name": "LastBox")"));  // one set of scenery
   ASSERT_TRUE(Load(WordPage(piece("First", {-3, 2}) + ", " + second)))
       << (errors.empty() ? "" : errors.front());
   Frame();
@@ -240,7 +256,8 @@ TEST_P(SecondPieceOnAFilledPlace, IsNotTaken) {
   EXPECT_TRUE(Near(Obj("First/Apple")->WorldPosition(), {3, 0}));
 }
 INSTANTIATE_TEST_SUITE_P(Cases, SecondPieceOnAFilledPlace,
-                         ::testing::Values(SecondPieceCase{"dragged", false}, SecondPieceCase{"falling", true}),
+                         ::testing::Values(SecondPieceCase{"dragged", false},
+                                           SecondPieceCase{"falling", true}),
                          NameByWhat());
 
 // The drag menu: a character that turns, a scrolling page, a target and its buttons.
@@ -304,7 +321,8 @@ TEST_F(Drag, CharacterStaysWithinTheScreensHeight) {
 }
 
 TEST_F(Drag, ADragOnTheEmptyPageScrollsItAndOneOnAButtonDoesNot) {
-  ASSERT_TRUE(Load(MenuPage(R"(, {"name": "Button", "position": [2, 3], "components": [{"type": "Collider"}]})")));
+  ASSERT_TRUE(Load(MenuPage(
+      R"(, {"name": "Button", "position": [2, 3], "components": [{"type": "Collider"}]})")));
   Frame();
   DragTo({2, -3}, {-2, -3});
   EXPECT_NEAR(Obj("Page/Content")->transform.position.x, -4, 1e-3);
@@ -316,7 +334,7 @@ TEST_F(Drag, ADragOnTheEmptyPageScrollsItAndOneOnAButtonDoesNot) {
 
 struct TargetCase {
   const char* what;
-  bool stored;     // "guidemain" is "done" before the drop
+  bool stored;  // "guidemain" is "done" before the drop
   bool firstPage;
   bool handStays;
   bool doneAfter;  // "guidemain" is "done" after it
@@ -331,16 +349,18 @@ TEST_P(TargetReached, ShowsTheButtonsAndMarksTheHintOnce) {
   Frame();
   DragTo({0, 2}, {4, 2});
   RunFor(0.2);
-  for (const char* b : {"B1", "B2", "B3", "Next"}) EXPECT_TRUE(Obj(std::string("Page/Content/") + b)->ActiveSelf()) << b;
+  for (const char* b : {"B1", "B2", "B3", "Next"})
+    EXPECT_TRUE(Obj(std::string("Page/Content/") + b)->ActiveSelf()) << b;
   EXPECT_EQ(Obj("Page/Content/Hand")->ActiveSelf(), c.handStays);
   EXPECT_EQ(prefs_->HasKey("guidemain"), c.doneAfter);
   if (c.doneAfter) EXPECT_EQ(prefs_->GetString("guidemain"), "done");
 }
-INSTANTIATE_TEST_SUITE_P(Cases, TargetReached,
-                         ::testing::Values(TargetCase{"first_page_hint_already_done", true, true, true, true},
-                                           TargetCase{"first_page_first_time", false, true, false, true},
-                                           TargetCase{"later_page", false, false, true, false}),
-                         NameByWhat());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TargetReached,
+    ::testing::Values(TargetCase{"first_page_hint_already_done", true, true, true, true},
+                      TargetCase{"first_page_first_time", false, true, false, true},
+                      TargetCase{"later_page", false, false, true, false}),
+    NameByWhat());
 
 TEST_F(Drag, TargetIgnoresAPieceOfAnotherName) {
   ASSERT_TRUE(Load(MenuPage()));
@@ -397,7 +417,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DropInButton,
                          ::testing::Values(DropCase{"mod1", R"("mod1": true)", 1.8, ""},
                                            DropCase{"mod2", R"("mod2": true)", 2.8, ""},
                                            DropCase{"mod3", R"("mod3": true)", 3.8, ""},
-                                           DropCase{"mod3_behind_an_open_gate", R"("mod3": true)", 3.8, kOpenGate}),
+                                           DropCase{"mod3_behind_an_open_gate", R"("mod3": true)",
+                                                    3.8, kOpenGate}),
                          NameByWhat());
 
 TEST_F(Drag, DropInButtonPlaysItsSoundAndDropsInAgainWhenItsPageReopens) {

@@ -1,9 +1,10 @@
 // The word lesson's page manager: when each part is decided, the heart scores it stores, the
 // coins a won part pays (once per visit, before the result panel reads them in part 4), the
 // loss display, the hand-over to the next page and the level timer calls of the last part.
+#include "activities/words/game_manager.h"
+
 #include <gtest/gtest.h>
 
-#include "activities/words/game_manager.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/skeleton.h"
 #include "engine/text/text.h"
@@ -157,32 +158,38 @@ TEST_P(HeartScoreTest, StoredWhenThePartIsDecided) {
   } else {
     Solve(lesson, c.part);
   }
-  if (c.score < 0) EXPECT_FALSE(lesson.game->prefs->HasKey("heartsScore" + std::to_string(c.part)));
-  else EXPECT_EQ(lesson.game->prefs->GetInt("heartsScore" + std::to_string(c.part)), c.score);
+  if (c.score < 0)
+    EXPECT_FALSE(lesson.game->prefs->HasKey("heartsScore" + std::to_string(c.part)));
+  else
+    EXPECT_EQ(lesson.game->prefs->GetInt("heartsScore" + std::to_string(c.part)), c.score);
   EXPECT_EQ(LossShown(lesson, c.part), c.loss);
   for (int other = 1; other <= 4; ++other)
-    if (other != c.part) EXPECT_FALSE(lesson.game->prefs->HasKey("heartsScore" + std::to_string(other)));
-  std::string shown = lesson.Obj("Part" + std::to_string(c.part) + "/GameManager")->Get<Text>()->text;
+    if (other != c.part)
+      EXPECT_FALSE(lesson.game->prefs->HasKey("heartsScore" + std::to_string(other)));
+  std::string shown =
+      lesson.Obj("Part" + std::to_string(c.part) + "/GameManager")->Get<Text>()->text;
   EXPECT_EQ(shown, std::to_string(std::max(c.hearts, 0))) << "the heart text never shows below 0";
   EXPECT_EQ(gm.MyText, shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Parts, HeartScoreTest,
-    ::testing::Values(ScoreCase{"part1_three_500", 1, 3, 500, false}, ScoreCase{"part1_two_300", 1, 2, 300, false},
-                      ScoreCase{"part1_one_100", 1, 1, 100, false}, ScoreCase{"part1_zero_loss", 1, 0, 0, true},
-                      ScoreCase{"part1_below_zero_reads_zero", 1, -2, 0, true},
-                      ScoreCase{"part1_four_writes_nothing", 1, 4, -1, false},
-                      ScoreCase{"part2_three_writes_nothing", 2, 3, -1, false},
-                      ScoreCase{"part2_two_300", 2, 2, 300, false}, ScoreCase{"part2_one_100", 2, 1, 100, false},
-                      ScoreCase{"part2_zero_loss", 2, 0, 0, true},
-                      ScoreCase{"part2_below_zero_reads_zero", 2, -1, 0, true},
-                      ScoreCase{"part3_three_500", 3, 3, 500, false}, ScoreCase{"part3_zero_loss", 3, 0, 0, true},
-                      ScoreCase{"part3_below_zero_reads_zero", 3, -3, 0, true},
-                      ScoreCase{"part4_three_writes_nothing", 4, 3, -1, false},
-                      ScoreCase{"part4_two_300", 4, 2, 300, false}, ScoreCase{"part4_one_100", 4, 1, 100, false},
-                      ScoreCase{"part4_zero_loss", 4, 0, 0, true},
-                      ScoreCase{"part4_below_zero_reads_zero", 4, -1, 0, true}),
+    ::testing::Values(
+        ScoreCase{"part1_three_500", 1, 3, 500, false},
+        ScoreCase{"part1_two_300", 1, 2, 300, false}, ScoreCase{"part1_one_100", 1, 1, 100, false},
+        ScoreCase{"part1_zero_loss", 1, 0, 0, true},
+        ScoreCase{"part1_below_zero_reads_zero", 1, -2, 0, true},
+        ScoreCase{"part1_four_writes_nothing", 1, 4, -1, false},
+        ScoreCase{"part2_three_writes_nothing", 2, 3, -1, false},
+        ScoreCase{"part2_two_300", 2, 2, 300, false}, ScoreCase{"part2_one_100", 2, 1, 100, false},
+        ScoreCase{"part2_zero_loss", 2, 0, 0, true},
+        ScoreCase{"part2_below_zero_reads_zero", 2, -1, 0, true},
+        ScoreCase{"part3_three_500", 3, 3, 500, false}, ScoreCase{"part3_zero_loss", 3, 0, 0, true},
+        ScoreCase{"part3_below_zero_reads_zero", 3, -3, 0, true},
+        ScoreCase{"part4_three_writes_nothing", 4, 3, -1, false},
+        ScoreCase{"part4_two_300", 4, 2, 300, false}, ScoreCase{"part4_one_100", 4, 1, 100, false},
+        ScoreCase{"part4_zero_loss", 4, 0, 0, true},
+        ScoreCase{"part4_below_zero_reads_zero", 4, -1, 0, true}),
     test_support::NameByWhat());
 
 TEST(WordPageTest, TheHeartTextFollowsEveryChange) {
@@ -277,7 +284,8 @@ TEST(WordPageTest, PartFourStopsTheTimerAndShowsTheResultInTheSameStepThenAgainF
   lesson.game->RunFor(1.0);
   ASSERT_TRUE(t.counter);
   lesson.Page(4).CurPuzzleCount = 3;
-  ASSERT_TRUE(lesson.FramesUntil([&] { return !t.counter || lesson.Active("ResultPanel/YouWin"); }, 0.5));
+  ASSERT_TRUE(
+      lesson.FramesUntil([&] { return !t.counter || lesson.Active("ResultPanel/YouWin"); }, 0.5));
   EXPECT_FALSE(t.counter) << "StopTimer ran";
   EXPECT_TRUE(lesson.Active("ResultPanel/YouWin")) << "ShowResult ran in the same step";
   EXPECT_TRUE(lesson.Active("Part4/MaaniJomle"));
@@ -298,7 +306,8 @@ TEST(WordPageTest, PartFourStopsTheTimerAndShowsTheResultInTheSameStepThenAgainF
   lesson.game->RunFor(3.9);
   EXPECT_EQ(titr->Get<SpriteText>()->MyText, "") << "not yet";
   lesson.game->RunFor(0.15);
-  EXPECT_EQ(titr->Get<SpriteText>()->MyText, std::to_string(coins)) << "ShowResult again, 3.5 s + 0.5 s later";
+  EXPECT_EQ(titr->Get<SpriteText>()->MyText, std::to_string(coins))
+      << "ShowResult again, 3.5 s + 0.5 s later";
   EXPECT_EQ(lesson.Coins(), coins) << "wins pays nothing more";
   EXPECT_FALSE(lesson.Active("Part4/ReplayButton"));
   EXPECT_FALSE(lesson.Active("Part4/BackTopart"));
@@ -342,7 +351,9 @@ TEST_P(GameManagerFieldTest, ASceneMistakeFailsTheLoad) {
   EXPECT_FALSE(lesson.ok);
   bool named = false;
   for (auto& e : lesson.game->EventsOf("error"))
-    if (e.text.find(c.mention) != std::string::npos && e.text.find("GameManager") != std::string::npos) named = true;
+    if (e.text.find(c.mention) != std::string::npos &&
+        e.text.find("GameManager") != std::string::npos)
+      named = true;
   EXPECT_TRUE(named) << "the error names the behaviour and \"" << c.mention << "\"";
 }
 
@@ -353,8 +364,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"no_pieces", nlohmann::json::object(), 0, 3, "PuzzleCount"},
                       FieldCase{"ten_hearts", nlohmann::json::object(), 3, 10, "heart"},
                       FieldCase{"hearts_below_zero", nlohmann::json::object(), 3, -1, "heart"},
-                      FieldCase{"last_part_without_timer", {{"move1", false}, {"move4", true}, {"Timer", nullptr}}, 3,
-                                3, "Timer"}),
+                      FieldCase{"last_part_without_timer",
+                                {{"move1", false}, {"move4", true}, {"Timer", nullptr}},
+                                3,
+                                3,
+                                "Timer"}),
     test_support::NameByWhat());
 
 TEST(WordPageTest, PartTwoNeedsNoPieceCount) {

@@ -42,7 +42,9 @@ json Letter(const std::string& name, float x, bool real) {
   return {{"name", name},
           {"position", {x, -2}},
           {"components",
-           {{{"type", "Skeleton"}, {"animation", "idle"}, {"animations", {{{"name", "idle"}, {"length", 1}, {"tracks", json::array()}}}}},
+           {{{"type", "Skeleton"},
+             {"animation", "idle"},
+             {"animations", {{{"name", "idle"}, {"length", 1}, {"tracks", json::array()}}}}},
             {{"type", "Collider"}, {"size", {2, 2}}},
             {{"type", "TouchAnimatedGame"},
              {"realLetter", real},
@@ -59,7 +61,8 @@ json Letter(const std::string& name, float x, bool real) {
 WordSceneSpec ChoicePage() {
   WordSceneSpec spec;
   spec.firstPage = 2;
-  spec.pages[1].children = {Picture("Right", -4, true), Picture("WrongA", 0, false), Picture("WrongB", 4, false)};
+  spec.pages[1].children = {Picture("Right", -4, true), Picture("WrongA", 0, false),
+                            Picture("WrongB", 4, false)};
   return spec;
 }
 
@@ -68,9 +71,12 @@ WordSceneSpec LetterPage(int puzzles = 2) {
   spec.firstPage = 3;
   spec.pages[2].puzzles = puzzles;
   spec.pages[2].children = {
-      Letter("Real", -4, true), Letter("Fake", 0, false),
+      Letter("Real", -4, true),
+      Letter("Fake", 0, false),
       {{"name", "Pop"},
-       {"components", {{{"type", "Skeleton"}, {"animations", {{{"name", "idle"}, {"length", 1}, {"tracks", json::array()}}}}}}}},
+       {"components",
+        {{{"type", "Skeleton"},
+          {"animations", {{{"name", "idle"}, {"length", 1}, {"tracks", json::array()}}}}}}}},
       {{"name", "Correct"}, {"active", false}}};
   return spec;
 }
@@ -110,12 +116,13 @@ TEST_P(ChoiceTest, TapsChangeHeartsAndColours) {
 
 INSTANTIATE_TEST_SUITE_P(
     Taps, ChoiceTest,
-    ::testing::Values(ChoiceCase{"three_wrong_cost_three", "WWV", 0, 3, 0, false, kWhite, kGreen},
-                      ChoiceCase{"wrong_at_zero_hearts_stays_at_zero", "WWVW", 0, 4, 0, false, kWhite, kGreen},
-                      ChoiceCase{"right_once", "R", 3, 0, 1, true, kGreen, kWhite},
-                      ChoiceCase{"right_twice_counts_once", "RR", 3, 0, 1, true, kGreen, kWhite},
-                      ChoiceCase{"wrong_after_right_does_nothing", "RW", 3, 0, 1, true, kGreen, kWhite},
-                      ChoiceCase{"wrong_then_right", "WR", 2, 1, 1, true, kGreen, kGreen}),
+    ::testing::Values(
+        ChoiceCase{"three_wrong_cost_three", "WWV", 0, 3, 0, false, kWhite, kGreen},
+        ChoiceCase{"wrong_at_zero_hearts_stays_at_zero", "WWVW", 0, 4, 0, false, kWhite, kGreen},
+        ChoiceCase{"right_once", "R", 3, 0, 1, true, kGreen, kWhite},
+        ChoiceCase{"right_twice_counts_once", "RR", 3, 0, 1, true, kGreen, kWhite},
+        ChoiceCase{"wrong_after_right_does_nothing", "RW", 3, 0, 1, true, kGreen, kWhite},
+        ChoiceCase{"wrong_then_right", "WR", 2, 1, 1, true, kGreen, kGreen}),
     test_support::NameByWhat());
 
 TEST(ChoiceTest, TheRightPictureEndsThePartOnceWithItsDelayedCalls) {
@@ -141,7 +148,8 @@ TEST(ChoiceTest, TheRightPictureEndsThePartOnceWithItsDelayedCalls) {
   EXPECT_FALSE(lesson.Active("Part2"));
   EXPECT_EQ(lesson.Obj("Mascot")->Get<Skeleton>()->CurrentAnimation(), "normal");
   lesson.game->RunFor(3);
-  EXPECT_EQ(lesson.Obj("Mascot")->Get<Skeleton>()->CurrentAnimation(), "normal") << "no second wins";
+  EXPECT_EQ(lesson.Obj("Mascot")->Get<Skeleton>()->CurrentAnimation(), "normal")
+      << "no second wins";
   EXPECT_EQ(lesson.Coins(), paid);
   EXPECT_EQ(lesson.Plays("Sounds/Voice"), 1);
 }
@@ -227,7 +235,8 @@ TEST_P(LetterDoubleTapTest, CountsOnceBeforeItsColliderGoesOff) {
   ASSERT_TRUE(lesson.ok);
   lesson.TapAt(World(c.x));
   lesson.game->RunFor(0.2);
-  ASSERT_TRUE(lesson.Obj(std::string("Part3/") + (c.x < -1 ? "Real" : "Fake"))->Get<Collider>()->enabled());
+  ASSERT_TRUE(
+      lesson.Obj(std::string("Part3/") + (c.x < -1 ? "Real" : "Fake"))->Get<Collider>()->enabled());
   lesson.TapAt(World(c.x));
   lesson.game->RunFor(0.5);
   EXPECT_EQ(lesson.Page(3).CurPuzzleCount, c.count);
@@ -236,7 +245,8 @@ TEST_P(LetterDoubleTapTest, CountsOnceBeforeItsColliderGoesOff) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Letters, LetterDoubleTapTest,
-                         ::testing::Values(DoubleTapCase{"real_letter", -4, 1, 3}, DoubleTapCase{"wrong_letter", 0, 0, 2}),
+                         ::testing::Values(DoubleTapCase{"real_letter", -4, 1, 3},
+                                           DoubleTapCase{"wrong_letter", 0, 0, 2}),
                          test_support::NameByWhat());
 
 TEST(LetterTest, TheRealLetterWinsAOnePiecePage) {

@@ -8,12 +8,17 @@ namespace alefba::test_support {
 namespace {
 using nlohmann::json;
 
-json Plain(const std::string& name, bool active = true) { return {{"name", name}, {"active", active}}; }
+json Plain(const std::string& name, bool active = true) {
+  return {{"name", name}, {"active", active}};
+}
 
-json Clip(const std::string& name) { return {{"name", name}, {"length", 1}, {"tracks", json::array()}}; }
+json Clip(const std::string& name) {
+  return {{"name", name}, {"length", 1}, {"tracks", json::array()}};
+}
 
 json Sound(const std::string& name) {
-  return {{"name", name}, {"components", {{{"type", "AudioSource"}, {"clip", "sounds/click.wav"}}}}};
+  return {{"name", name},
+          {"components", {{{"type", "AudioSource"}, {"clip", "sounds/click.wav"}}}}};
 }
 
 json Page(int n, const WordPage& page, bool active) {
@@ -49,17 +54,31 @@ json Page(int n, const WordPage& page, bool active) {
     holder["children"] = {{{"name", "Hearts"}, {"position", {0.5, 0.5}}, {"components", {text}}}};
   else
     holder["components"].push_back(text);
-  json children = json::array(
-      {holder,
-       Plain("Word"), Plain("Kalame", false), Plain("Maani", false), Plain("Jomle", false), Plain("MaaniJomle", false),
-       Plain("Floating"), Plain("Kamrang"), Plain("BackSnd", false), Plain("LoseSound", false),
-       Plain("ReplayButton", false), Plain("BackTopart", false), Plain("FadeHeart"), Plain("FadeHeartCounter"),
-       Plain("Cheer", false),
-       {{"name", "Replay"},
-        {"components",
-         {{{"type", "Animator"}, {"states", {{{"name", "still"}}}}, {"parameters", {{{"name", "anim"}, {"type", "bool"}}}}}}}}});
+  json children = json::array({holder,
+                               Plain("Word"),
+                               Plain("Kalame", false),
+                               Plain("Maani", false),
+                               Plain("Jomle", false),
+                               Plain("MaaniJomle", false),
+                               Plain("Floating"),
+                               Plain("Kamrang"),
+                               Plain("BackSnd", false),
+                               Plain("LoseSound", false),
+                               Plain("ReplayButton", false),
+                               Plain("BackTopart", false),
+                               Plain("FadeHeart"),
+                               Plain("FadeHeartCounter"),
+                               Plain("Cheer", false),
+                               {{"name", "Replay"},
+                                {"components",
+                                 {{{"type", "Animator"},
+                                   {"states", {{{"name", "still"}}}},
+                                   {"parameters", {{{"name", "anim"}, {"type", "bool"}}}}}}}}});
   for (auto& c : page.children) children.push_back(c);
-  return {{"name", "Part" + std::to_string(n)}, {"active", active}, {"position", {1, 2}}, {"children", children}};
+  return {{"name", "Part" + std::to_string(n)},
+          {"active", active},
+          {"position", {1, 2}},
+          {"children", children}};
 }
 }  // namespace
 
@@ -68,18 +87,24 @@ std::string WordScene(const WordSceneSpec& spec) {
   json& objects = scene["objects"];
   json anims = json::array();
   for (const char* a : {"idle", "normal", "win", "sad", "happy"}) anims.push_back(Clip(a));
-  objects.push_back({{"name", "Mascot"},
-                     {"components", {{{"type", "Skeleton"}, {"animation", "normal"}, {"animations", anims}}}}});
+  objects.push_back(
+      {{"name", "Mascot"},
+       {"components", {{{"type", "Skeleton"}, {"animation", "normal"}, {"animations", anims}}}}});
   json params = json::array();
-  for (const char* a : {"anim1", "anim2", "anim3"}) params.push_back({{"name", a}, {"type", "bool"}});
-  objects.push_back({{"name", "ChangeAnim"},
-                     {"components", {{{"type", "Animator"}, {"states", {{{"name", "still"}}}}, {"parameters", params}}}}});
-  objects.push_back({{"name", "Sounds"}, {"children", {Sound("Win"), Sound("Lose"), Sound("Voice")}}});
+  for (const char* a : {"anim1", "anim2", "anim3"})
+    params.push_back({{"name", a}, {"type", "bool"}});
+  objects.push_back(
+      {{"name", "ChangeAnim"},
+       {"components",
+        {{{"type", "Animator"}, {"states", {{{"name", "still"}}}}, {"parameters", params}}}}});
+  objects.push_back(
+      {{"name", "Sounds"}, {"children", {Sound("Win"), Sound("Lose"), Sound("Voice")}}});
   for (int n = 1; n <= 4; ++n) objects.push_back(Page(n, spec.pages[n - 1], n == spec.firstPage));
   return scene.dump();
 }
 
-WordLesson::WordLesson(const WordSceneSpec& spec, const std::function<void(PreferenceStore&)>& before) {
+WordLesson::WordLesson(const WordSceneSpec& spec,
+                       const std::function<void(PreferenceStore&)>& before) {
   content.WriteScene("t", WordScene(spec));
   game = std::make_unique<GameFixture>(content.Dir());
   if (before) before(*game->prefs);

@@ -17,8 +17,8 @@ namespace alefba::test_support {
 struct WordPage {
   int puzzles = 3;
   int hearts = 3;
-  nlohmann::json manager = nlohmann::json::object();   // more GameManager fields
-  nlohmann::json children = nlohmann::json::array();   // more objects on the page
+  nlohmann::json manager = nlohmann::json::object();  // more GameManager fields
+  nlohmann::json children = nlohmann::json::array();  // more objects on the page
   bool textOnChild = false;  // the heart Text on a child "Hearts" of the GameManager object instead
 };
 
@@ -36,13 +36,16 @@ std::string WordScene(const WordSceneSpec& spec);
 
 // A lesson scene started on a fresh fixture, with its stored settings prepared by `before`.
 struct WordLesson {
-  explicit WordLesson(const WordSceneSpec& spec = {}, const std::function<void(PreferenceStore&)>& before = {});
+  explicit WordLesson(const WordSceneSpec& spec = {},
+                      const std::function<void(PreferenceStore&)>& before = {});
   GameManager& Page(int n) const;
   GameObject* Obj(const std::string& path) const { return game->Object(path); }
   bool Active(const std::string& path) const;
   int Coins() const;
   // Runs single frames until `done` holds; false after `limit` seconds.
-  bool FramesUntil(const std::function<bool()>& done, double limit = 5) { return game->RunUntil(done, limit); }
+  bool FramesUntil(const std::function<bool()>& done, double limit = 5) {
+    return game->RunUntil(done, limit);
+  }
   void TapAt(Vec2 world) { game->Tap(game->ScreenOf(world)); }
   int Plays(const std::string& path) const;
 

@@ -59,7 +59,8 @@ TEST_P(EveryLetter, IsWrittenByFollowingItsPoints) {
   GameObject* letter = handler->CurrentLetter();
   ASSERT_TRUE(letter && letter->ActiveInHierarchy());
   std::map<int, Vec2> points;
-  for (auto& p : letter->FindPath("Points")->Children()) points[p->Get<TracingPoint>()->index] = p->WorldPosition();
+  for (auto& p : letter->FindPath("Points")->Children())
+    points[p->Get<TracingPoint>()->index] = p->WorldPosition();
   std::vector<TracingPart*> parts = handler->CurrentParts();
   ASSERT_FALSE(parts.empty());
   for (size_t s = 0; s < parts.size(); ++s) {
@@ -93,7 +94,8 @@ TEST_F(Alphabet, TheMenuListsTheLettersInTeachingOrderAndOpensThePageAtOne) {
   }
   GameObject* be = game.Object("Letters/be-1");
   game.Tap(game.ScreenOf(be->WorldPosition()));
-  ASSERT_TRUE(game.RunUntil([&] { return game.engine->ActiveSceneName() == "AlphabetWriting"; }, 3));
+  ASSERT_TRUE(
+      game.RunUntil([&] { return game.engine->ActiveSceneName() == "AlphabetWriting"; }, 3));
   game.Frame();
   EXPECT_EQ(WritingHandler::currentLetterIndex, 1);
   EXPECT_TRUE(game.Object("Letters/be")->ActiveSelf());
@@ -103,7 +105,9 @@ TEST_F(Alphabet, TheMenuListsTheLettersInTeachingOrderAndOpensThePageAtOne) {
 TEST_F(Alphabet, TheWritingPageControlsStepThroughTheLettersAndGoBack) {
   ASSERT_TRUE(game.Start("AlphabetWriting"));
   game.Frame();
-  auto press = [&](const char* control) { game.Tap(game.ScreenOf(game.Object(control)->WorldPosition())); };
+  auto press = [&](const char* control) {
+    game.Tap(game.ScreenOf(game.Object(control)->WorldPosition()));
+  };
   press("Next");
   EXPECT_TRUE(game.Object("Letters/be")->ActiveSelf());
   press("Previous");
@@ -128,7 +132,8 @@ TEST_F(Alphabet, AWrittenLetterIsRatedWithStarsThatGoWithTheCheer) {
     fresh.RunFor(c.waitFirst + 0.1);
     GameObject* letter = fresh.Object("Letters")->Get<WritingHandler>()->CurrentLetter();
     std::map<int, Vec2> points;
-    for (auto& p : letter->FindPath("Points")->Children()) points[p->Get<TracingPoint>()->index] = p->WorldPosition();
+    for (auto& p : letter->FindPath("Points")->Children())
+      points[p->Get<TracingPoint>()->index] = p->WorldPosition();
     Vec2 top = points.begin()->second, bottom = points.rbegin()->second;
     fresh.engine->GetInput().PointerDown(fresh.ScreenOf(top));
     fresh.Frame();

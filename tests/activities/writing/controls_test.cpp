@@ -18,27 +18,32 @@ namespace {
 using test_support::NameByWhat;
 
 std::string Button(const std::string& name, Vec2 at, const std::string& message) {
-  return R"({"name": ")" + name + R"(", "position": [)" + std::to_string(at.x) + ", " + std::to_string(at.y) +
+  return R"({"name": ")" + name + R"(", "position": [)" + std::to_string(at.x) + ", " +
+         std::to_string(at.y) +
          R"(], "components": [{"type": "Sprite", "size": [1, 1], "color": "#ffffff"},
            {"type": "Collider", "shape": "circle", "radius": 0.5, "isTrigger": true},
-           {"type": "WritingButton", "message": ")" + message + R"("}]})";
+           {"type": "WritingButton", "message": ")" +
+         message + R"("}]})";
 }
 
 std::string OneStrokeLetter(const std::string& name, bool active) {
-  return R"({"name": ")" + name + R"(", "active": )" + (active ? "true" : "false") + R"(, "children": [
+  return R"({"name": ")" + name + R"(", "active": )" + (active ? "true" : "false") +
+         R"(, "children": [
       {"name": "Stroke1", "components": [{"type": "TracingPart", "order": [1]}]},
       {"name": "Point1", "tag": "TracingPoint", "components": [
         {"type": "Collider", "shape": "circle", "radius": 0.3, "isTrigger": true},
         {"type": "TracingPoint", "index": 1, "single_touch": true}]}]})";
 }
 
-const char* kPlainScene = R"({"objects": [{"name": "Cam", "tag": "MainCamera", "components": [{"type": "Camera"}]}]})";
+const char* kPlainScene =
+    R"({"objects": [{"name": "Cam", "tag": "MainCamera", "components": [{"type": "Camera"}]}]})";
 
 class Controls : public test_support::PointerTest {
  protected:
   void SetUp() override {
     WritingHandler::currentLetterIndex = 0;
-    for (const char* scene : {"AlphabetWriting", "AlphabetMenu"}) std::ofstream(dir_ / "scenes" / (std::string(scene) + ".json")) << kPlainScene;
+    for (const char* scene : {"AlphabetWriting", "AlphabetMenu"})
+      std::ofstream(dir_ / "scenes" / (std::string(scene) + ".json")) << kPlainScene;
     std::string scene = R"({"objects": [
       {"name": "Cam", "tag": "MainCamera", "components": [{"type": "Camera", "orthographicSize": 5}]},
       {"name": "Events", "components": [{"type": "Events"}]},
@@ -46,10 +51,13 @@ class Controls : public test_support::PointerTest {
                                            "escapeEventName": "LoadAlphabetMenu"}]},
       {"name": "Letters", "components": [{"type": "WritingHandler", "letters": ["Letters/A", "Letters/B"],
          "strokeLineTemplate": "Line", "circlePointTemplate": "Dot"}],
-       "children": [)" + OneStrokeLetter("A", true) + ", " + OneStrokeLetter("B", false) + R"(]},
-      )" + Button("Next", {-5, 3}, "LoadTheNextLetter") + ", " + Button("Previous", {5, 3}, "LoadThePreviousLetter") +
-                        ", " + Button("Empty", {5, -3}, "") + ", " + Button("Odd", {-5, -3}, "Dance") + ", " +
-                        Button("be-1", {0, 3}, "LoadLetter") + ", " + Button("be", {0, -3}, "LoadLetter") + R"(],
+       "children": [)" + OneStrokeLetter("A", true) +
+                        ", " + OneStrokeLetter("B", false) + R"(]},
+      )" + Button("Next", {-5, 3}, "LoadTheNextLetter") +
+                        ", " + Button("Previous", {5, 3}, "LoadThePreviousLetter") + ", " +
+                        Button("Empty", {5, -3}, "") + ", " + Button("Odd", {-5, -3}, "Dance") +
+                        ", " + Button("be-1", {0, 3}, "LoadLetter") + ", " +
+                        Button("be", {0, -3}, "LoadLetter") + R"(],
       "templates": {"Line": {"name": "Line", "tag": "LineRenderer", "components": [{"type": "LineRenderer"}]},
                     "Dot": {"name": "Dot", "tag": "CirclePoint", "components": [{"type": "Sprite"}]}}})";
     ASSERT_TRUE(Load(scene)) << (errors.empty() ? "" : errors.front());
@@ -65,7 +73,8 @@ class Controls : public test_support::PointerTest {
 };
 
 TEST_F(Controls, EveryControlTagsItself) {
-  for (const char* name : {"Next", "Previous", "Empty", "Odd", "be-1", "be"}) EXPECT_EQ(Obj(name)->tag, "UIButton") << name;
+  for (const char* name : {"Next", "Previous", "Empty", "Odd", "be-1", "be"})
+    EXPECT_EQ(Obj(name)->tag, "UIButton") << name;
 }
 
 TEST_F(Controls, AReleaseOverTheButtonSendsItsMessage) {
@@ -117,11 +126,13 @@ TEST_P(BadMessages, LogAndChangeNothing) {
   EXPECT_EQ(engine->ActiveSceneName(), "t");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadMessages,
-                         ::testing::Values(BadMessage{"empty", {5, -3}, "empty message on <i>Empty</i>click"},
-                                           BadMessage{"unknown", {-5, -3}, "no operation \"Dance\""},
-                                           BadMessage{"letter_button_without_number", {0, -3}, "not named <word>-<number>"}),
-                         NameByWhat());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadMessages,
+    ::testing::Values(BadMessage{"empty", {5, -3}, "empty message on <i>Empty</i>click"},
+                      BadMessage{"unknown", {-5, -3}, "no operation \"Dance\""},
+                      BadMessage{
+                          "letter_button_without_number", {0, -3}, "not named <word>-<number>"}),
+    NameByWhat());
 
 TEST_F(Controls, ALetterButtonOpensTheWritingPageAtItsLetter) {
   Click({0, 3});
@@ -156,13 +167,14 @@ TEST_P(LetterButtonNames, GiveTheirNumber) {
   EXPECT_EQ(n ? *n : -1, GetParam().number);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LetterButtonNames,
-                         ::testing::Values(NameCase{"first", "alef-0", 0}, NameCase{"later", "he_jimi-22", 22},
-                                           NameCase{"dash_in_the_word", "he-jimi-3", 3}, NameCase{"no_dash", "be", -1},
-                                           NameCase{"no_number", "be-", -1}, NameCase{"no_word", "-3", -1},
-                                           NameCase{"not_a_number", "be-x1", -1}, NameCase{"negative", "be--1", -1},
-                                           NameCase{"too_long", "be-123456789012", -1}),
-                         NameByWhat());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LetterButtonNames,
+    ::testing::Values(NameCase{"first", "alef-0", 0}, NameCase{"later", "he_jimi-22", 22},
+                      NameCase{"dash_in_the_word", "he-jimi-3", 3}, NameCase{"no_dash", "be", -1},
+                      NameCase{"no_number", "be-", -1}, NameCase{"no_word", "-3", -1},
+                      NameCase{"not_a_number", "be-x1", -1}, NameCase{"negative", "be--1", -1},
+                      NameCase{"too_long", "be-123456789012", -1}),
+    NameByWhat());
 
 }  // namespace
 }  // namespace alefba

@@ -99,7 +99,8 @@ TEST_P(SameLook, AsTheCurveThroughEveryPoint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SameLook,
-                         ::testing::Values(LookCase{"short_arc", 20, 120}, LookCase{"half_circle", 80, 180},
+                         ::testing::Values(LookCase{"short_arc", 20, 120},
+                                           LookCase{"half_circle", 80, 180},
                                            LookCase{"long_loop", 200, 330}),
                          NameByWhat());
 

@@ -29,15 +29,17 @@ constexpr Vec2 kOnLetter{0, 0.8f};      // on the letter between the points
 constexpr Vec2 kOnBackground{0, 3.5f};  // outside the letter, inside the writing area
 
 std::string Point(int index, Vec2 at, bool single = false) {
-  return R"({"name": "Point)" + std::to_string(index) + R"(", "tag": "TracingPoint", "position": [)" +
-         std::to_string(at.x) + ", " + std::to_string(at.y) + R"(], "z": -1, "components": [
+  return R"({"name": "Point)" + std::to_string(index) +
+         R"(", "tag": "TracingPoint", "position": [)" + std::to_string(at.x) + ", " +
+         std::to_string(at.y) + R"(], "z": -1, "components": [
            {"type": "Collider", "shape": "circle", "radius": 0.3, "isTrigger": true},
-           {"type": "TracingPoint", "index": )" + std::to_string(index) + R"(, "single_touch": )" +
-         (single ? "true" : "false") + "}]}";
+           {"type": "TracingPoint", "index": )" +
+         std::to_string(index) + R"(, "single_touch": )" + (single ? "true" : "false") + "}]}";
 }
 
 std::string Letter(const std::string& name, bool active, int dotPriority, int topPriority) {
-  return R"({"name": ")" + name + R"(", "active": )" + (active ? "true" : "false") + R"(, "children": [
+  return R"({"name": ")" + name + R"(", "active": )" + (active ? "true" : "false") +
+         R"(, "children": [
       {"name": "Body", "tag": "Letter", "z": 1, "components": [
         {"type": "Collider", "shape": "box", "size": [6, 4], "isTrigger": true}]},
       {"name": "Stroke1", "components": [{"type": "TracingPart", "order": [1, 2, 3], "priority": 1}]},
@@ -46,8 +48,8 @@ std::string Letter(const std::string& name, bool active, int dotPriority, int to
       {"name": "Stroke3", "components": [{"type": "TracingPart", "order": [5, 6], "priority": )" +
          std::to_string(topPriority) + R"(}]},
       {"name": "Points", "children": [)" +
-         Point(1, kP1) + ", " + Point(2, kP2) + ", " + Point(3, kP3) + ", " + Point(4, kDot, true) + ", " +
-         Point(5, kP5) + ", " + Point(6, kP6) + "]}]}";
+         Point(1, kP1) + ", " + Point(2, kP2) + ", " + Point(3, kP3) + ", " + Point(4, kDot, true) +
+         ", " + Point(5, kP5) + ", " + Point(6, kP6) + "]}]}";
 }
 
 struct PageOptions {
@@ -76,12 +78,15 @@ std::string PageScene(const PageOptions& o) {
         {"name": "Positive", "components": [{"type": "AudioSource", "clip": "sounds/click.wav"}]},
         {"name": "Wrong", "components": [{"type": "AudioSource", "clip": "sounds/click.wav"}]},
         {"name": "Cheer", "components": [{"type": "AudioSource", "clip": "sounds/click.wav"}]}]},
-      {"name": "Letters", "components": [{"type": "WritingHandler", "letters": [)" + paths + R"(],)" +
-         (o.withGM ? R"("GM": "GameManager",)" : "") + R"(
-        "lastpart": )" + (o.hidesPage ? "\"Page\"" : "null") + R"(, "hand": "Page/Hand", "strokeLineTemplate": "Line", "circlePointTemplate": "Dot",
+      {"name": "Letters", "components": [{"type": "WritingHandler", "letters": [)" +
+         paths + R"(],)" + (o.withGM ? R"("GM": "GameManager",)" : "") + R"(
+        "lastpart": )" +
+         (o.hidesPage ? "\"Page\"" : "null") +
+         R"(, "hand": "Page/Hand", "strokeLineTemplate": "Line", "circlePointTemplate": "Dot",
         "positiveSound": "Page/Sounds/Positive", "wrongSound": "Page/Sounds/Wrong", "cheeringSound": "Page/Sounds/Cheer")" +
          o.extraHandler + R"(}],
-       "children": [)" + letters + R"(]}]}],
+       "children": [)" +
+         letters + R"(]}]}],
     "templates": {
       "Line": {"name": "Line", "tag": "LineRenderer", "components": [
         {"type": "LineRenderer", "worldSpace": true, "width": 0.2},
@@ -105,9 +110,13 @@ class Writing : public test_support::PointerTest {
   GameObject* Obj(const std::string& path) { return engine->ActiveScene()->Root().FindPath(path); }
   WritingHandler& Handler() { return *Obj("Page/Letters")->Get<WritingHandler>(); }
   int Hearts() { return Obj("GameManager")->Get<GameManager>()->heart; }
-  int Plays(const std::string& sound) { return Obj("Page/Sounds/" + sound)->Get<AudioSource>()->PlayCount(); }
+  int Plays(const std::string& sound) {
+    return Obj("Page/Sounds/" + sound)->Get<AudioSource>()->PlayCount();
+  }
   bool Written(int stroke, const std::string& letter = "L0") {
-    return Obj("Page/Letters/" + letter + "/Stroke" + std::to_string(stroke))->Get<TracingPart>()->succeded;
+    return Obj("Page/Letters/" + letter + "/Stroke" + std::to_string(stroke))
+        ->Get<TracingPart>()
+        ->succeded;
   }
   // The lines still on the page (a destroyed one goes at the end of its frame).
   std::vector<GameObject*> Lines() {
@@ -172,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Off point 2 onto the letter and back: the repeat is recorded once, 1 2 3 matches.
         StrokeCase{"a_point_passed_twice_counts_once", {kP1, kP2, {0.6f, 0}, kP2, kP3}, true, 0},
         // Round point 2 over the letter: 1 3.
-        StrokeCase{"a_skipped_point", {kP1, {-1, 0}, {-0.5f, 0.8f}, {0.5f, 0.8f}, {1, 0}, kP3}, false, 1},
+        StrokeCase{
+            "a_skipped_point", {kP1, {-1, 0}, {-0.5f, 0.8f}, {0.5f, 0.8f}, {1, 0}, kP3}, false, 1},
         StrokeCase{"backwards", {kP3, kP2, kP1}, false, 1},
         StrokeCase{"stopped_short", {kP1, kP2}, false, 1},
         StrokeCase{"past_the_end_and_back", {kP1, kP2, kP3, {2.6f, 0}, kP2}, false, 1},
@@ -289,7 +299,9 @@ TEST_F(Writing, TheFinishedLetterCheersKeepsItsLinesAndHidesThePageLater) {
 }
 
 TEST_F(Writing, AFinishedLetterCanCountAsASolvedPiece) {
-  Open({.extraHandler = R"(, "solvesPiece": true, "onLetterDone": [{"target": "GameManager", "call": "hide"}])"});
+  Open(
+      {.extraHandler =
+           R"(, "solvesPiece": true, "onLetterDone": [{"target": "GameManager", "call": "hide"}])"});
   WriteBody();
   Tap(kDot);
   Stroke({kP5, kP6});
@@ -333,7 +345,8 @@ TEST_F(Writing, ErasingRemovesTheLinesAndUnwritesTheStrokes) {
 TEST_F(Writing, TheHandFollowsTheFinger) {
   Open();
   Frame();
-  EXPECT_EQ(Obj("Page/Hand")->WorldPosition(), (Vec2{0, 0})) << "no pointer yet: the hand stays put";
+  EXPECT_EQ(Obj("Page/Hand")->WorldPosition(), (Vec2{0, 0}))
+      << "no pointer yet: the hand stays put";
   Press({1.5f, -1});
   Vec2 at = Obj("Page/Hand")->WorldPosition();
   EXPECT_NEAR(at.x, 1.5f, 0.02f);
@@ -381,8 +394,8 @@ TEST_F(Writing, TheLettersLinesShareTheColourTheFirstOneDrew) {
 
 struct IndexCase {
   const char* what;
-  int index;   // the shared index before the page starts
-  int shown;   // the letter shown
+  int index;  // the shared index before the page starts
+  int shown;  // the letter shown
 };
 class SharedLetterIndex : public Writing, public ::testing::WithParamInterface<IndexCase> {};
 
@@ -400,7 +413,8 @@ TEST_P(SharedLetterIndex, StartsOnAValidLetter) {
 INSTANTIATE_TEST_SUITE_P(Cases, SharedLetterIndex,
                          ::testing::Values(IndexCase{"first", 0, 0}, IndexCase{"middle", 1, 1},
                                            // Left by a page with a longer list.
-                                           IndexCase{"past_the_end", 7, 2}, IndexCase{"negative", -4, 0}),
+                                           IndexCase{"past_the_end", 7, 2},
+                                           IndexCase{"negative", -4, 0}),
                          NameByWhat());
 
 TEST_F(Writing, NextAndPreviousMoveThroughTheLettersAndNextWrapsToTheFirst) {

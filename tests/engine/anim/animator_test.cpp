@@ -1,8 +1,6 @@
 #include "engine/anim/animator.h"
 
 #include <gtest/gtest.h>
-
-#include "tests/support/empty_engine_test.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "platform/preference_store.h"
+#include "tests/support/empty_engine_test.h"
 
 namespace alefba {
 namespace {
@@ -19,7 +18,10 @@ namespace {
 class AnimProbe : public Component {
  public:
   static void Declare(Declarer<AnimProbe>& d) {
-    d.Op("SetAlpha", &AnimProbe::SetAlpha).Op("SetFill", &AnimProbe::SetFill).Op("Ping", &AnimProbe::Ping).Op("Mark", &AnimProbe::Mark);
+    d.Op("SetAlpha", &AnimProbe::SetAlpha)
+        .Op("SetFill", &AnimProbe::SetFill)
+        .Op("Ping", &AnimProbe::Ping)
+        .Op("Mark", &AnimProbe::Mark);
   }
   float alpha = 1, fill = 1;
   std::vector<int> pings;
@@ -59,7 +61,6 @@ class AnimatorTest : public test_support::EmptyEngineTest {
  protected:
   Animator& Door() { return *engine->Find("Door")->Get<Animator>(); }
   GameObject& Panel() { return *engine->Find("Panel"); }
-
 };
 
 // ---------------------------------------------------------------- the clip on its own
@@ -70,7 +71,8 @@ TEST_F(AnimatorTest, TrackSamplesLinearlyAndClampsOutsideItsKeys) {
   struct Case {
     float time, value;
   };
-  for (Case c : {Case{0, 10}, Case{0.5f, 10}, Case{0.75f, 15}, Case{1.0f, 50}, Case{1.5f, 25}, Case{2, 0}, Case{9, 0}})
+  for (Case c : {Case{0, 10}, Case{0.5f, 10}, Case{0.75f, 15}, Case{1.0f, 50}, Case{1.5f, 25},
+                 Case{2, 0}, Case{9, 0}})
     EXPECT_FLOAT_EQ(t.Sample(c.time), c.value) << c.time;
 }
 
@@ -130,7 +132,8 @@ TEST_F(AnimatorTest, ClipPosesEveryPropertyOfItsTargets) {
 }
 
 TEST_F(AnimatorTest, EventsFireOncePerPassInOrder) {
-  ASSERT_TRUE(Load(R"({"objects": [{"name": "Owner", "components": [{"type": "AnimatorTestProbe"}]}]})"));
+  ASSERT_TRUE(
+      Load(R"({"objects": [{"name": "Owner", "components": [{"type": "AnimatorTestProbe"}]}]})"));
   GameObject* owner = engine->Find("Owner");
   auto* probe = owner->Get<AnimProbe>();
   AnimationClip clip;
@@ -233,7 +236,7 @@ TEST_F(AnimatorTest, PlayJumpsToAStateFromItsStart) {
 TEST_F(AnimatorTest, UnknownNamesAtRunTimeAreReportedAndIgnored) {
   ASSERT_TRUE(Load(kDoorScene));
   Door().SetBool("lockd", true);
-  Door().SetTrigger("locked");  // a bool, not a trigger
+  Door().SetTrigger("locked");   // a bool, not a trigger
   Door().SetBool("open", true);  // a trigger, not a bool
   Door().ResetTrigger("nothing");
   EXPECT_FALSE(Door().GetBool("open"));
@@ -300,20 +303,28 @@ TEST_F(AnimatorTest, MistakesInTheFileFailTheLoadWithTheNearestName) {
     const char* animator;
     const char* expect;
   };
-  const char* states = R"("states": [{"name": "idle"}, {"name": "walk"}], "parameters": [{"name": "go", "type": "trigger"}])";
+  const char* states =
+      R"("states": [{"name": "idle"}, {"name": "walk"}], "parameters": [{"name": "go", "type": "trigger"}])";
   std::vector<Case> cases = {
       {R"("defaultState": "idel")", "did you mean \"idle\""},
-      {R"("transitions": [{"from": "idle", "to": "wlak", "conditions": [{"param": "go"}]}])", "did you mean \"walk\""},
-      {R"("transitions": [{"from": "anny", "to": "walk", "conditions": [{"param": "go"}]}])", "did you mean \"any\""},
-      {R"("transitions": [{"from": "idle", "to": "walk", "conditions": [{"param": "og"}]}])", "did you mean \"go\""},
-      {R"("transitions": [{"from": "idle", "to": "walk"}])", "needs \"conditions\" or an \"exitTime\""},
-      {R"("transitions": [{"from": "idle", "to": "walk", "conditions": [{"param": "go", "value": false}]}])", "is a trigger"},
-      {R"("transitions": [{"from": "idle", "to": "walk", "exitTim": 1}])", "did you mean \"exitTime\""},
+      {R"("transitions": [{"from": "idle", "to": "wlak", "conditions": [{"param": "go"}]}])",
+       "did you mean \"walk\""},
+      {R"("transitions": [{"from": "anny", "to": "walk", "conditions": [{"param": "go"}]}])",
+       "did you mean \"any\""},
+      {R"("transitions": [{"from": "idle", "to": "walk", "conditions": [{"param": "og"}]}])",
+       "did you mean \"go\""},
+      {R"("transitions": [{"from": "idle", "to": "walk"}])",
+       "needs \"conditions\" or an \"exitTime\""},
+      {R"("transitions": [{"from": "idle", "to": "walk", "conditions": [{"param": "go", "value": false}]}])",
+       "is a trigger"},
+      {R"("transitions": [{"from": "idle", "to": "walk", "exitTim": 1}])",
+       "did you mean \"exitTime\""},
   };
   for (auto& c : cases) {
     errors.clear();
-    std::string scene = std::string(R"({"objects": [{"name": "A", "components": [{"type": "Animator", )") + states +
-                        ", " + c.animator + "}]}]}";
+    std::string scene =
+        std::string(R"({"objects": [{"name": "A", "components": [{"type": "Animator", )") + states +
+        ", " + c.animator + "}]}]}";
     EXPECT_FALSE(Load(scene)) << c.animator;
     ASSERT_FALSE(errors.empty());
     EXPECT_NE(errors.back().find(c.expect), std::string::npos) << errors.back();
@@ -327,7 +338,8 @@ TEST_F(AnimatorTest, MistakesInAClipFailTheLoad) {
     const char* expect;
   };
   std::vector<Case> cases = {
-      {R"({"tracks": [{"target": "Pannel", "property": "x", "keys": [[0, 1]]}]})", "did you mean \"Panel\""},
+      {R"({"tracks": [{"target": "Pannel", "property": "x", "keys": [[0, 1]]}]})",
+       "did you mean \"Panel\""},
       {R"({"tracks": [{"property": "rotaton", "keys": [[0, 1]]}]})", "did you mean \"rotation\""},
       {R"({"tracks": [{"property": "x", "keys": [[1, 1], [0, 2]]}]})", "time order"},
       {R"({"tracks": [{"property": "x", "keys": []}]})", "at least one"},
@@ -339,9 +351,10 @@ TEST_F(AnimatorTest, MistakesInAClipFailTheLoad) {
   };
   for (auto& c : cases) {
     errors.clear();
-    std::string scene = std::string(R"({"objects": [{"name": "A", "components": [{"type": "AnimatorTestProbe"},
-        {"type": "Animator", "states": [{"name": "s", "clip": )") + c.clip +
-                        R"(}]}], "children": [{"name": "Panel"}]}]})";
+    std::string scene =
+        std::string(R"({"objects": [{"name": "A", "components": [{"type": "AnimatorTestProbe"},
+        {"type": "Animator", "states": [{"name": "s", "clip": )") +
+        c.clip + R"(}]}], "children": [{"name": "Panel"}]}]})";
     EXPECT_FALSE(Load(scene)) << c.clip;
     ASSERT_FALSE(errors.empty());
     EXPECT_NE(errors.back().find(c.expect), std::string::npos) << errors.back();
@@ -349,7 +362,8 @@ TEST_F(AnimatorTest, MistakesInAClipFailTheLoad) {
 }
 
 TEST_F(AnimatorTest, TemplatesResolveTracksFromTheirOwnRoot) {
-  ASSERT_TRUE(Load(R"({"templates": {"Star": {"name": "Star", "children": [{"name": "Glow", "components": [
+  ASSERT_TRUE(
+      Load(R"({"templates": {"Star": {"name": "Star", "children": [{"name": "Glow", "components": [
       {"type": "Animator", "states": [{"name": "spin", "clip": {"length": 1, "loop": true,
          "tracks": [{"target": "Core", "property": "rotation", "keys": [[0, 0], [1, 360]]}]}}]}],
       "children": [{"name": "Core"}]}]}},

@@ -1,8 +1,6 @@
 #include "engine/anim/skeleton.h"
 
 #include <gtest/gtest.h>
-
-#include "tests/support/empty_engine_test.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "platform/preference_store.h"
+#include "tests/support/empty_engine_test.h"
 
 namespace alefba {
 namespace {
@@ -37,7 +36,6 @@ class SkeletonTest : public test_support::EmptyEngineTest {
  protected:
   Skeleton& Mivo() { return *engine->Find("Mivo")->Get<Skeleton>(); }
   GameObject& Find(const char* path) { return *engine->ActiveScene()->ResolvePath(path); }
-
 };
 
 TEST_F(SkeletonTest, StartsWithItsInitialAnimationLooping) {
@@ -121,15 +119,19 @@ TEST_F(SkeletonTest, MistakesFailTheLoad) {
     const char* skeleton;
     const char* expect;
   };
-  for (Case c : {Case{R"("animation": "idel", "animations": [{"name": "idle"}])", "did you mean \"idle\""},
-                 Case{R"("animations": [{"name": "idle"}, {"name": "idle"}])", "two animations"},
-                 Case{R"("animations": [{"length": 1}])", "\"name\""},
-                 Case{R"("animations": [{"name": "idle", "tracks": [{"target": "Bdy", "property": "x", "keys": [[0, 1]]}]}])",
-                      "did you mean \"Body\""},
-                 Case{R"("animations": [{"name": "idle", "lenght": 1}])", "did you mean \"length\""}}) {
+  for (
+      Case c :
+      {Case{R"("animation": "idel", "animations": [{"name": "idle"}])", "did you mean \"idle\""},
+       Case{R"("animations": [{"name": "idle"}, {"name": "idle"}])", "two animations"},
+       Case{R"("animations": [{"length": 1}])", "\"name\""},
+       Case{
+           R"("animations": [{"name": "idle", "tracks": [{"target": "Bdy", "property": "x", "keys": [[0, 1]]}]}])",
+           "did you mean \"Body\""},
+       Case{R"("animations": [{"name": "idle", "lenght": 1}])", "did you mean \"length\""}}) {
     errors.clear();
-    EXPECT_FALSE(Load(std::string(R"({"objects": [{"name": "M", "components": [{"type": "Skeleton", )") + c.skeleton +
-                      R"(}], "children": [{"name": "Body"}]}]})"));
+    EXPECT_FALSE(
+        Load(std::string(R"({"objects": [{"name": "M", "components": [{"type": "Skeleton", )") +
+             c.skeleton + R"(}], "children": [{"name": "Body"}]}]})"));
     ASSERT_FALSE(errors.empty()) << c.skeleton;
     EXPECT_NE(errors.back().find(c.expect), std::string::npos) << errors.back();
   }

@@ -50,7 +50,8 @@ ALEFBA_COMPONENT(Probe, "Probe")
 
 Probe* AddProbe(GameFixture& game, const std::string& name, GameObject* parent = nullptr) {
   auto obj = std::make_unique<GameObject>(name);
-  GameObject* raw = (parent ? parent : &game.engine->ActiveScene()->Root())->AddChild(std::move(obj));
+  GameObject* raw =
+      (parent ? parent : &game.engine->ActiveScene()->Root())->AddChild(std::move(obj));
   return raw->Add<Probe>();
 }
 
@@ -79,7 +80,8 @@ TEST(FrameLoop, StartRunsBeforeTheFirstUpdateAndPhasesKeepTheirOrder) {
   EXPECT_LT(IndexOf(c, "Update@1"), IndexOf(c, "Routine@1"));
   EXPECT_LT(IndexOf(c, "Routine@1"), IndexOf(c, "LateUpdate@1"));
   EXPECT_LT(IndexOf(c, "LateUpdate@1"), IndexOf(c, "EndOfFrame@1"));
-  EXPECT_EQ(std::count(c.begin(), c.end(), "Start@0") + std::count(c.begin(), c.end(), "Start@1"), 1);
+  EXPECT_EQ(std::count(c.begin(), c.end(), "Start@0") + std::count(c.begin(), c.end(), "Start@1"),
+            1);
 }
 
 TEST(FrameLoop, PhysicsStepsEveryFiftiethOfASecond) {
@@ -159,7 +161,8 @@ TEST(Routines, WhatAWaitsLambdaCapturedIsReleasedExactlyOnce) {
       co_await Until([held] { return *held > 1; });
     };
     game.RunFor(0.1);
-    EXPECT_EQ(token.use_count(), 4);  // here, the probe's routine maker, the local, the waiting lambda
+    EXPECT_EQ(token.use_count(),
+              4);  // here, the probe's routine maker, the local, the waiting lambda
     *token = 1;
     game.RunFor(0.1);
     EXPECT_EQ(token.use_count(), 4);
@@ -249,7 +252,8 @@ class SceneFileErrors : public ::testing::TestWithParam<BadScene> {};
 
 TEST_P(SceneFileErrors, FailWithOneMessageNamingFileObjectAndNearestName) {
   TempContent content;
-  content.WriteScene("good", R"({"objects": [{"name": "Keeper", "components": [{"type": "Probe"}]}]})");
+  content.WriteScene("good",
+                     R"({"objects": [{"name": "Keeper", "components": [{"type": "Probe"}]}]})");
   content.WriteScene("bad", GetParam().json);
   GameFixture game(content.Dir());
   ASSERT_TRUE(game.Start("good"));
@@ -259,7 +263,8 @@ TEST_P(SceneFileErrors, FailWithOneMessageNamingFileObjectAndNearestName) {
   ASSERT_EQ(errors.size(), 1u) << GetParam().what;
   EXPECT_NE(errors[0].text.find("scenes/bad.json"), std::string::npos) << errors[0].text;
   for (const char* word : GetParam().mustName)
-    EXPECT_NE(errors[0].text.find(word), std::string::npos) << "missing \"" << word << "\" in: " << errors[0].text;
+    EXPECT_NE(errors[0].text.find(word), std::string::npos)
+        << "missing \"" << word << "\" in: " << errors[0].text;
   EXPECT_EQ(game.engine->ActiveSceneName(), "good");
   EXPECT_NE(game.engine->Find("Keeper"), nullptr);
 }
@@ -267,10 +272,13 @@ TEST_P(SceneFileErrors, FailWithOneMessageNamingFileObjectAndNearestName) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SceneFileErrors,
     ::testing::Values(
-        BadScene{"unknown behaviour", R"({"objects": [{"name": "Hero", "components": [{"type": "Prob"}]}]})",
+        BadScene{"unknown behaviour",
+                 R"({"objects": [{"name": "Hero", "components": [{"type": "Prob"}]}]})",
                  {"Hero", "\"Prob\"", "\"Probe\""}},
-        BadScene{"unknown field", R"({"objects": [{"name": "Hero", "components": [{"type": "Probe", "lable": "x"}]}]})",
-                 {"Hero", "lable", "\"label\""}},
+        BadScene{
+            "unknown field",
+            R"({"objects": [{"name": "Hero", "components": [{"type": "Probe", "lable": "x"}]}]})",
+            {"Hero", "lable", "\"label\""}},
         BadScene{"unknown operation in a reaction list",
                  R"({"objects": [{"name": "T", "components": [{"type": "Probe"}]},
                      {"name": "B", "rect": {"size": [10, 10]}, "components": [{"type": "Button",
@@ -280,19 +288,26 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"objects": [{"name": "Panel", "children": [{"name": "Star"}]},
                      {"name": "B", "components": [{"type": "Button", "onClick": [{"target": "Panel/Stra", "call": "show"}]}]}]})",
                  {"object \"B\"", "Panel/Stra", "\"Panel/Star\""}},
-        BadScene{"missing asset", R"({"objects": [{"name": "Pic", "components": [{"type": "Sprite", "image": "art/nope.svg"}]}]})",
-                 {"Pic", "art/nope.svg"}},
-        BadScene{"asset outside the content folder",
-                 R"({"objects": [{"name": "Pic", "components": [{"type": "Sprite", "image": "../../etc/passwd"}]}]})",
-                 {"Pic", "inside the content folder"}},
-        BadScene{"misspelt object key", R"({"objects": [{"name": "Hero", "positon": [1, 2]}]})",
+        BadScene{
+            "missing asset",
+            R"({"objects": [{"name": "Pic", "components": [{"type": "Sprite", "image": "art/nope.svg"}]}]})",
+            {"Pic", "art/nope.svg"}},
+        BadScene{
+            "asset outside the content folder",
+            R"({"objects": [{"name": "Pic", "components": [{"type": "Sprite", "image": "../../etc/passwd"}]}]})",
+            {"Pic", "inside the content folder"}},
+        BadScene{"misspelt object key",
+                 R"({"objects": [{"name": "Hero", "positon": [1, 2]}]})",
                  {"Hero", "positon", "\"position\""}},
-        BadScene{"wrong field type", R"({"objects": [{"name": "Hero", "components": [{"type": "Probe", "label": 3}]}]})",
-                 {"Hero", "Probe.label", "text"}},
+        BadScene{
+            "wrong field type",
+            R"({"objects": [{"name": "Hero", "components": [{"type": "Probe", "label": 3}]}]})",
+            {"Hero", "Probe.label", "text"}},
         BadScene{"not JSON", R"({"objects": [)", {"not valid JSON"}},
-        BadScene{"a number beyond a double", R"({"objects": [{"name": "Hero", "z": 1e400}]})",
+        BadScene{"a number beyond a double",
+                 R"({"objects": [{"name": "Hero", "z": 1e400}]})",
                  {"not valid JSON", "1e400"}}),
-                         test_support::NameByWhat{});
+    test_support::NameByWhat{});
 
 TEST(SceneLoading, AnUnknownSceneNameLeavesTheSceneAndCannotLeaveTheFolder) {
   TempContent content;
@@ -313,7 +328,8 @@ TEST(SceneLoading, AsyncProgressReachesPointNineThenSwitchesAtTheEndOfThatFrame)
   TempContent content;
   content.WriteScene("a", R"({"objects": [{"name": "A"}]})");
   std::string many = R"({"objects": [)";
-  for (int i = 0; i < 300; ++i) many += std::string(i ? "," : "") + R"({"name": "o)" + std::to_string(i) + R"("})";
+  for (int i = 0; i < 300; ++i)
+    many += std::string(i ? "," : "") + R"({"name": "o)" + std::to_string(i) + R"("})";
   content.WriteScene("b", many + "]}");
   GameFixture game(content.Dir());
   ASSERT_TRUE(game.Start("a"));
@@ -338,7 +354,8 @@ TEST(SceneLoading, AsyncProgressReachesPointNineThenSwitchesAtTheEndOfThatFrame)
 TEST(SceneLoading, ADoubleTapLoadsOnceAndTheSecondLoadIsDropped) {
   TempContent content;
   content.WriteScene("menu", R"({"objects": [{"name": "Menu"}]})");
-  content.WriteScene("lesson", R"({"objects": [{"name": "Lesson", "components": [{"type": "Probe"}]}]})");
+  content.WriteScene("lesson",
+                     R"({"objects": [{"name": "Lesson", "components": [{"type": "Probe"}]}]})");
   GameFixture game(content.Dir());
   ASSERT_TRUE(game.Start("menu"));
   // The second tap comes before the first load has finished.
@@ -355,7 +372,9 @@ TEST(SceneLoading, ADoubleTapLoadsOnceAndTheSecondLoadIsDropped) {
 
 TEST(SceneLoading, SceneChangeEndsRoutinesAndCallsButKeepsSurvivingObjects) {
   TempContent content;
-  content.WriteScene("a", R"({"objects": [{"name": "Stay", "dontDestroyOnLoad": true, "components": [{"type": "Probe"}]},
+  content.WriteScene(
+      "a",
+      R"({"objects": [{"name": "Stay", "dontDestroyOnLoad": true, "components": [{"type": "Probe"}]},
                                           {"name": "Go", "components": [{"type": "Probe"}]}]})");
   content.WriteScene("b", R"({"objects": [{"name": "B"}]})");
   GameFixture game(content.Dir());
@@ -375,7 +394,9 @@ TEST(SceneLoading, SceneChangeEndsRoutinesAndCallsButKeepsSurvivingObjects) {
 
 TEST(SceneLoading, TemplatesAreCopiedWithTheirComponents) {
   TempContent content;
-  content.WriteScene("a", R"({"templates": {"Star": {"name": "Star", "components": [{"type": "Probe", "label": "twinkle"}],
+  content.WriteScene(
+      "a",
+      R"({"templates": {"Star": {"name": "Star", "components": [{"type": "Probe", "label": "twinkle"}],
                                                     "children": [{"name": "Glow"}]}},
                               "objects": [{"name": "Sky"}]})");
   GameFixture game(content.Dir());

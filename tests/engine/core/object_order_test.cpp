@@ -24,8 +24,10 @@ TEST(SiblingOrder, MovesOneChildAndKeepsTheOthersInOrder) {
     for (const char* n : {"A", "B", "C", "D"}) parent.AddChild(std::make_unique<GameObject>(n));
     GameObject* child = parent.FindPath(std::string(1, c.child));
     ASSERT_NE(child, nullptr);
-    if (c.toFirst) child->SetAsFirstSibling();
-    else child->SetAsLastSibling();
+    if (c.toFirst)
+      child->SetAsFirstSibling();
+    else
+      child->SetAsLastSibling();
     EXPECT_EQ(Order(parent), c.expect) << c.child << (c.toFirst ? " first" : " last");
     EXPECT_EQ(child->Parent(), &parent);
   }

@@ -129,17 +129,31 @@ TEST_F(ReferencesTest, EveryWayOfCallingAUseOfAGoneReferenceLogsOneLine) {
     const char* expected;
   };
   std::vector<Way> ways = {
-      {"a named call", [&] { holder->Call("UseObject"); }, "of \"Holder\", UseObject: a reference to \"Panel\", which is gone"},
-      {"a component field", [&] { holder->Call("UseComponent"); }, "UseComponent: a reference to Collider of \"Box\", which is gone"},
-      {"a list entry", [&] { holder->Call("UseList"); }, "UseList: a reference to \"Panel\", which is gone"},
-      {"a delayed call", [&] { holder->Invoke("UseObject", 0); game->Frame(); }, "UseObject: a reference to \"Panel\""},
-      {"a per-frame call", [&] { holder->useEveryFrame = true; game->Frame(); holder->useEveryFrame = false; },
+      {"a named call", [&] { holder->Call("UseObject"); },
+       "of \"Holder\", UseObject: a reference to \"Panel\", which is gone"},
+      {"a component field", [&] { holder->Call("UseComponent"); },
+       "UseComponent: a reference to Collider of \"Box\", which is gone"},
+      {"a list entry", [&] { holder->Call("UseList"); },
+       "UseList: a reference to \"Panel\", which is gone"},
+      {"a delayed call",
+       [&] {
+         holder->Invoke("UseObject", 0);
+         game->Frame();
+       },
+       "UseObject: a reference to \"Panel\""},
+      {"a per-frame call",
+       [&] {
+         holder->useEveryFrame = true;
+         game->Frame();
+         holder->useEveryFrame = false;
+       },
        "of \"Holder\", Update: a reference to \"Panel\", which is gone"},
   };
   for (auto& w : ways) {
     game->events.clear();
     w.call();
-    EXPECT_TRUE(AnyErrorHas(w.expected)) << w.what << "; errors: " << ::testing::PrintToString(Errors());
+    EXPECT_TRUE(AnyErrorHas(w.expected))
+        << w.what << "; errors: " << ::testing::PrintToString(Errors());
   }
   EXPECT_EQ(holder->uses, 0);
 }

@@ -1,7 +1,8 @@
 // Audio sources keep time without a sound device, so tests and headless runs read them truly.
+#include "engine/media/audio_source.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/media/audio_source.h"
 #include "tests/support/game_fixture.h"
 
 namespace alefba {
@@ -36,7 +37,8 @@ TEST(AudioSourceTest, PlaysForTheClipsLengthLoopsAndStops) {
 
 TEST(AudioSourceTest, PlayingWithoutAClipIsAnErrorLine) {
   TempContent content;
-  content.WriteScene("s", R"({"objects": [{"name": "Mute", "components": [{"type": "AudioSource"}]}]})");
+  content.WriteScene("s",
+                     R"({"objects": [{"name": "Mute", "components": [{"type": "AudioSource"}]}]})");
   GameFixture game(content.Dir());
   ASSERT_TRUE(game.Start("s"));
   game.Object("Mute")->Get<AudioSource>()->Play();

@@ -1,5 +1,7 @@
 // Video clips made here with the ffmpeg command, played on the simulated clock and drawn into an
 // off-screen surface.
+#include "engine/media/video_player.h"
+
 #include <SDL.h>
 #include <SDL_audio.h>
 #include <gtest/gtest.h>
@@ -9,9 +11,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "engine/render/render.h"
 #include "engine/media/video_decoder.h"
-#include "engine/media/video_player.h"
+#include "engine/render/render.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/offscreen_screen.h"
 
@@ -47,8 +48,9 @@ class Clips {
     const std::string video = "-c:v mpeg4 -q:v 2 -pix_fmt yuv420p";
     std::string base = "ffmpeg -nostdin -v error -y -f lavfi -i '" + colours + "' ";
     std::string d = "'" + dir.string() + "/";
-    if (std::system((base + "-f lavfi -i sine=frequency=440:duration=3 " + video + " -c:a aac -shortest " + d +
-                     "colours.mp4'").c_str()) != 0 ||
+    if (std::system((base + "-f lavfi -i sine=frequency=440:duration=3 " + video +
+                     " -c:a aac -shortest " + d + "colours.mp4'")
+                        .c_str()) != 0 ||
         std::system((base + video + " " + d + "mute.mp4'").c_str()) != 0) {
       error = "ffmpeg could not make the test clips";
       return;
@@ -88,7 +90,8 @@ class VideoPlayerTest : public ::testing::Test {
   void Start(const std::string& fields, const std::string& objectExtra = "") {
     content.WriteScene("s", R"({"objects": [
       {"name": "Camera", "components": [{"type": "Camera", "orthographicSize": 4.5, "background": "#ffffff"}]},
-      {"name": "Video", )" + objectExtra + R"( "components": [{"type": "VideoPlayer", "size": [16, 9], )" +
+      {"name": "Video", )" + objectExtra +
+                                R"( "components": [{"type": "VideoPlayer", "size": [16, 9], )" +
                                 fields + "}]}]}");
     game = std::make_unique<GameFixture>(content.Dir());
     ASSERT_TRUE(game->Start("s"));
@@ -154,7 +157,8 @@ struct FrameCase {
 
 TEST_F(VideoPlayerTest, DrawsTheFrameOfItsTime) {
   Start(R"("clip": "video/colours.mp4", "playOnAwake": true)");
-  for (FrameCase c : {FrameCase{0.0, "red"}, {0.95, "red"}, {1.05, "green"}, {1.9, "green"}, {2.5, "blue"}}) {
+  for (FrameCase c :
+       {FrameCase{0.0, "red"}, {0.95, "red"}, {1.05, "green"}, {1.9, "green"}, {2.5, "blue"}}) {
     game->RunFor(c.seconds - game->engine->Time());
     Draw();
     EXPECT_EQ(Middle(), c.colour) << "at " << c.seconds << " s";
@@ -263,10 +267,12 @@ struct BadClip {
   const char* why;
 };
 
-class VideoPlayerBadClipTest : public VideoPlayerTest, public ::testing::WithParamInterface<BadClip> {};
+class VideoPlayerBadClipTest : public VideoPlayerTest,
+                               public ::testing::WithParamInterface<BadClip> {};
 
 TEST_P(VideoPlayerBadClipTest, SaysSoOnceAndShowsItsColour) {
-  Start(std::string(R"("playOnAwake": true, "color": "#ff00ff", "clip": ")") + GetParam().clip + "\"");
+  Start(std::string(R"("playOnAwake": true, "color": "#ff00ff", "clip": ")") + GetParam().clip +
+        "\"");
   game->RunFor(0.5);
   player->Play();
   player->Stop();
@@ -275,7 +281,8 @@ TEST_P(VideoPlayerBadClipTest, SaysSoOnceAndShowsItsColour) {
   Draw();
   auto errors = Errors();
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find(std::string("\"") + GetParam().clip + "\""), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find(std::string("\"") + GetParam().clip + "\""), std::string::npos)
+      << errors[0];
   EXPECT_NE(errors[0].find(GetParam().why), std::string::npos) << errors[0];
   EXPECT_FALSE(player->IsPlaying());
   EXPECT_EQ(Middle(), "magenta");
@@ -285,9 +292,12 @@ TEST_P(VideoPlayerBadClipTest, SaysSoOnceAndShowsItsColour) {
 INSTANTIATE_TEST_SUITE_P(Clips, VideoPlayerBadClipTest,
                          ::testing::Values(BadClip{"video/missing.mp4", "no such file"},
                                            BadClip{"video/junk.mp4", "cannot be played"},
-                                           BadClip{"../video/colours.mp4", "inside the content folder"}),
+                                           BadClip{"../video/colours.mp4",
+                                                   "inside the content folder"}),
                          [](const auto& info) {
-                           return std::string(info.index == 0 ? "Missing" : info.index == 1 ? "NotAVideo" : "OutsideContent");
+                           return std::string(info.index == 0   ? "Missing"
+                                              : info.index == 1 ? "NotAVideo"
+                                                                : "OutsideContent");
                          });
 
 TEST(VideoDecoderTest, DecodesTheSoundTrackToTheMixersFormat) {

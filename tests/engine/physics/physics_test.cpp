@@ -1,8 +1,6 @@
 #include "engine/physics/physics.h"
 
 #include <gtest/gtest.h>
-
-#include "tests/support/empty_engine_test.h"
 #include <unistd.h>
 
 #include <cmath>
@@ -13,6 +11,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "platform/preference_store.h"
+#include "tests/support/empty_engine_test.h"
 
 namespace alefba {
 namespace {
@@ -42,11 +41,11 @@ ALEFBA_COMPONENT(TriggerProbe, "PhysicsTestTriggerProbe")
 
 class PhysicsTest : public test_support::EmptyEngineTest {
  protected:
-
   PhysicsWorld& World() { return engine->Physics(); }
 
   // Builds an object off-scene (so its components are set up before they wake), then adds it.
-  GameObject* Make(const std::string& name, Vec2 pos, const std::function<void(GameObject&)>& setup = {},
+  GameObject* Make(const std::string& name, Vec2 pos,
+                   const std::function<void(GameObject&)>& setup = {},
                    GameObject* parent = nullptr) {
     auto o = std::make_unique<GameObject>(name);
     o->transform.position = pos;
@@ -70,7 +69,6 @@ class PhysicsTest : public test_support::EmptyEngineTest {
   void Steps(int n) {
     for (int i = 0; i < n; ++i) World().Step(Engine::kFixedStep);
   }
-
 };
 
 // ---------------------------------------------------------------- simulation
@@ -97,11 +95,16 @@ TEST_F(PhysicsTest, BodyUnderTransformedParentLandsInWorldSpace) {
     for (auto& child : engine->ActiveScene()->Root().Children()) child->Destroy();
     engine->Frame(nullptr);
     Ground();
-    GameObject* parent = Make("Parent", c.parentPos, [&](GameObject& o) { o.transform.scale = {c.parentScale, c.parentScale}; });
-    GameObject* box = Make("Crate", {0, 2}, [](GameObject& o) {
-      o.Add<Collider>();
-      o.Add<Body>()->fixedRotation = true;
-    }, parent);
+    GameObject* parent = Make("Parent", c.parentPos, [&](GameObject& o) {
+      o.transform.scale = {c.parentScale, c.parentScale};
+    });
+    GameObject* box = Make(
+        "Crate", {0, 2},
+        [](GameObject& o) {
+          o.Add<Collider>();
+          o.Add<Body>()->fixedRotation = true;
+        },
+        parent);
     Steps(300);
     EXPECT_NEAR(box->WorldPosition().y, c.expectedWorldY, 0.03f);
     EXPECT_NEAR(box->WorldPosition().x, c.parentPos.x, 1e-3f);
@@ -194,7 +197,8 @@ TEST_F(PhysicsTest, BodyAddedLaterTakesOverTheCollider) {
 }
 
 TEST_F(PhysicsTest, DrawnEdgeWithRepeatedPointsStillCatchesABox) {
-  GameObject* line = Make("Line", {0, 0}, [](GameObject& o) { o.Add<Collider>()->shape = Collider::Shape::Edge; });
+  GameObject* line =
+      Make("Line", {0, 0}, [](GameObject& o) { o.Add<Collider>()->shape = Collider::Shape::Edge; });
   auto* edge = line->Get<Collider>();
   // A drawn line starts with its first point twice, then grows.
   edge->SetPoints({{-3, 0}, {-3, 0}});
@@ -214,8 +218,9 @@ TEST_F(PhysicsTest, TriggerReportsEnterOnceStayEveryStepExitOnce) {
     bool hasBody;
     BodyType type;
   };
-  for (Case c : {Case{"no body", false, BodyType::Static}, Case{"kinematic", true, BodyType::Kinematic},
-                 Case{"static", true, BodyType::Static}, Case{"dynamic", true, BodyType::Dynamic}}) {
+  for (Case c :
+       {Case{"no body", false, BodyType::Static}, Case{"kinematic", true, BodyType::Kinematic},
+        Case{"static", true, BodyType::Static}, Case{"dynamic", true, BodyType::Dynamic}}) {
     SCOPED_TRACE(c.name);
     for (auto& child : engine->ActiveScene()->Root().Children()) child->Destroy();
     engine->Frame(nullptr);
@@ -351,7 +356,8 @@ TEST_F(PhysicsTest, NearestFirstByZThenLaterInScene) {
   near->transform.z = -1;
   GameObject* holder = Make("Holder", {0, 0});
   holder->transform.z = -2;  // z adds up through parents
-  GameObject* nested = Make("Nested", {5, 0}, [](GameObject& o) { o.Add<Collider>(); }, holder);
+  GameObject* nested = Make(
+      "Nested", {5, 0}, [](GameObject& o) { o.Add<Collider>(); }, holder);
 
   auto hits = World().OverlapPointAll({0, 0});
   ASSERT_EQ(hits.size(), 3u);
@@ -373,29 +379,66 @@ TEST_F(PhysicsTest, ShapesFollowTheirFieldsAndTheObjectsPlacement) {
   using S = Collider::Shape;
   std::vector<Case> cases = {
       {"box", [](GameObject&, Collider&) {}, {{0.45f, 0.45f}}, {{0.55f, 0}, {0, -0.55f}}},
-      {"box size and offset", [](GameObject&, Collider& c) { c.size = {2, 1}; c.offset = {3, 0}; },
-       {{3.9f, 0.4f}, {2.1f, -0.4f}}, {{0, 0}, {3, 0.6f}}},
-      {"box scaled", [](GameObject& o, Collider&) { o.transform.scale = {2, 0.5f}; },
-       {{0.9f, 0.2f}}, {{0.2f, 0.3f}, {1.1f, 0}}},
-      {"box rotated", [](GameObject& o, Collider&) { o.transform.rotation = 45; },
-       {{0.65f, 0}, {0, 0.65f}}, {{0.45f, 0.45f}}},
-      {"box flipped keeps its offset mirrored", [](GameObject& o, Collider& c) { o.transform.scale = {-1, 1}; c.offset = {2, 1}; },
-       {{-2, 1}}, {{2, 1}, {-2, -1}}},
-      {"circle", [](GameObject&, Collider& c) { c.shape = S::Circle; c.radius = 0.5f; },
-       {{0.45f, 0}, {0.3f, 0.3f}}, {{0.4f, 0.4f}, {0.55f, 0}}},
-      {"circle scaled", [](GameObject& o, Collider& c) { c.shape = S::Circle; o.transform.scale = {3, 3}; },
-       {{1.4f, 0}}, {{1.6f, 0}}},
-      {"polygon", [](GameObject&, Collider& c) { c.shape = S::Polygon; c.points = {{0, 0}, {1, 0}, {0, 1}}; },
-       {{0.2f, 0.2f}, {0.45f, 0.45f}}, {{0.6f, 0.6f}, {-0.1f, 0.2f}}},
-      {"edge has no inside", [](GameObject&, Collider& c) { c.shape = S::Edge; c.points = {{-1, 0}, {1, 0}}; },
-       {}, {{0, 0}, {0.5f, 0}}},
+      {"box size and offset",
+       [](GameObject&, Collider& c) {
+         c.size = {2, 1};
+         c.offset = {3, 0};
+       },
+       {{3.9f, 0.4f}, {2.1f, -0.4f}},
+       {{0, 0}, {3, 0.6f}}},
+      {"box scaled",
+       [](GameObject& o, Collider&) {
+         o.transform.scale = {2, 0.5f};
+       },
+       {{0.9f, 0.2f}},
+       {{0.2f, 0.3f}, {1.1f, 0}}},
+      {"box rotated",
+       [](GameObject& o, Collider&) { o.transform.rotation = 45; },
+       {{0.65f, 0}, {0, 0.65f}},
+       {{0.45f, 0.45f}}},
+      {"box flipped keeps its offset mirrored",
+       [](GameObject& o, Collider& c) {
+         o.transform.scale = {-1, 1};
+         c.offset = {2, 1};
+       },
+       {{-2, 1}},
+       {{2, 1}, {-2, -1}}},
+      {"circle",
+       [](GameObject&, Collider& c) {
+         c.shape = S::Circle;
+         c.radius = 0.5f;
+       },
+       {{0.45f, 0}, {0.3f, 0.3f}},
+       {{0.4f, 0.4f}, {0.55f, 0}}},
+      {"circle scaled",
+       [](GameObject& o, Collider& c) {
+         c.shape = S::Circle;
+         o.transform.scale = {3, 3};
+       },
+       {{1.4f, 0}},
+       {{1.6f, 0}}},
+      {"polygon",
+       [](GameObject&, Collider& c) {
+         c.shape = S::Polygon;
+         c.points = {{0, 0}, {1, 0}, {0, 1}};
+       },
+       {{0.2f, 0.2f}, {0.45f, 0.45f}},
+       {{0.6f, 0.6f}, {-0.1f, 0.2f}}},
+      {"edge has no inside",
+       [](GameObject&, Collider& c) {
+         c.shape = S::Edge;
+         c.points = {{-1, 0}, {1, 0}};
+       },
+       {},
+       {{0, 0}, {0.5f, 0}}},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (auto& child : engine->ActiveScene()->Root().Children()) child->Destroy();
     engine->Frame(nullptr);
     GameObject* o = Make("Shape", {0, 0}, [&](GameObject& g) { c.setup(g, *g.Add<Collider>()); });
-    for (Vec2 p : c.inside) EXPECT_EQ(World().OverlapPoint(p), o->Get<Collider>()) << p.x << "," << p.y;
+    for (Vec2 p : c.inside)
+      EXPECT_EQ(World().OverlapPoint(p), o->Get<Collider>()) << p.x << "," << p.y;
     for (Vec2 p : c.outside) EXPECT_EQ(World().OverlapPoint(p), nullptr) << p.x << "," << p.y;
   }
 }
@@ -463,13 +506,16 @@ TEST_F(PhysicsTest, SceneFileFieldsAndMistakes) {
     const char* component;
     const char* expect;
   };
-  for (Bad b : {Bad{R"({"type": "Collider", "shape": "circel"})", "did you mean \"circle\""},
-                Bad{R"({"type": "Collider", "shape": "polygon", "points": [[0, 0], [1, 0]]})", "3 to 8"},
-                Bad{R"({"type": "Collider", "shape": "polygon", "points": [[0, 0], [1, 1], [2, 2]]})", "no area"},
-                Bad{R"({"type": "Collider", "size": [0, 1]})", "positive"},
-                Bad{R"({"type": "Body", "bodyType": "dynamc"})", "did you mean \"dynamic\""}}) {
+  for (Bad b :
+       {Bad{R"({"type": "Collider", "shape": "circel"})", "did you mean \"circle\""},
+        Bad{R"({"type": "Collider", "shape": "polygon", "points": [[0, 0], [1, 0]]})", "3 to 8"},
+        Bad{R"({"type": "Collider", "shape": "polygon", "points": [[0, 0], [1, 1], [2, 2]]})",
+            "no area"},
+        Bad{R"({"type": "Collider", "size": [0, 1]})", "positive"},
+        Bad{R"({"type": "Body", "bodyType": "dynamc"})", "did you mean \"dynamic\""}}) {
     errors.clear();
-    EXPECT_FALSE(LoadScene(std::string(R"({"objects": [{"name": "X", "components": [)") + b.component + "]}]}"));
+    EXPECT_FALSE(LoadScene(std::string(R"({"objects": [{"name": "X", "components": [)") +
+                           b.component + "]}]}"));
     ASSERT_FALSE(errors.empty()) << b.component;
     EXPECT_NE(errors.back().find(b.expect), std::string::npos) << errors.back();
   }

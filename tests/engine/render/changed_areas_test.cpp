@@ -56,12 +56,15 @@ class ChangedAreas : public ::testing::Test {
     for (size_t i = 0; i < whole.size(); ++i)
       if (std::abs(int(whole[i]) - int(partial[i])) > 2) {
         size_t px = i / 4;
-        return ::testing::AssertionFailure() << "pixel " << px % 320 << "," << px / 320 << " channel " << i % 4
-                                             << " is " << int(partial[i]) << ", drawn whole " << int(whole[i]);
+        return ::testing::AssertionFailure()
+               << "pixel " << px % 320 << "," << px / 320 << " channel " << i % 4 << " is "
+               << int(partial[i]) << ", drawn whole " << int(whole[i]);
       }
     return ::testing::AssertionSuccess();
   }
-  GameObject* Object(const char* name) const { return game->engine->ActiveScene()->Root().FindPath(name); }
+  GameObject* Object(const char* name) const {
+    return game->engine->ActiveScene()->Root().FindPath(name);
+  }
 
   TempContent content;
   std::unique_ptr<GameFixture> game;
@@ -89,10 +92,10 @@ TEST_F(ChangedAreas, AFrameThatChangesNothingDrawsNothing) {
 TEST_F(ChangedAreas, AfterEveryChangeTheScreenIsWhatAWholeDrawGives) {
   ASSERT_TRUE(DrawMatchesWholeDraw());
   for (int i = 0; i < 12; ++i) {
-    Object("Red")->transform.position.x += 0.37f;            // moves by parts of a pixel
-    Object("Turned")->transform.rotation += i % 3 ? 0 : 7;    // turns now and then
-    Object("Badge")->transform.scale = {1 + 0.05f * i, 1};    // grows
-    if (i == 4) Object("Word")->SetActive(false);             // one draw fewer
+    Object("Red")->transform.position.x += 0.37f;           // moves by parts of a pixel
+    Object("Turned")->transform.rotation += i % 3 ? 0 : 7;  // turns now and then
+    Object("Badge")->transform.scale = {1 + 0.05f * i, 1};  // grows
+    if (i == 4) Object("Word")->SetActive(false);           // one draw fewer
     if (i == 8) Object("Word")->SetActive(true);
     if (i == 6) Object("Red")->Get<Sprite>()->color = {0, 1, 0, 1};
     ASSERT_TRUE(DrawMatchesWholeDraw()) << "after change " << i;
@@ -113,7 +116,8 @@ TEST(ResampleToArgb, ShrinkingAveragesCoverageWithoutDarkeningEdges) {
     EXPECT_EQ(int(p & 255), 0);
   }
   SDL_Surface* same = ResampleToArgb(src, 4, 1);
-  EXPECT_EQ(static_cast<uint32_t*>(same->pixels)[0], 0xFFFF0000u) << "the same size is a plain copy";
+  EXPECT_EQ(static_cast<uint32_t*>(same->pixels)[0], 0xFFFF0000u)
+      << "the same size is a plain copy";
   SDL_FreeSurface(same);
   SDL_FreeSurface(out);
   SDL_FreeSurface(src);

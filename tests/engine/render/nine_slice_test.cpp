@@ -72,14 +72,18 @@ class FitDrawing : public ::testing::Test {
     // A folder of the test's own: "art" links to the game's pictures.
     std::filesystem::create_directories(content.Dir() / "pictures");
     // A frame: red 10-pixel border, blue middle.
-    Write("frame.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100">
+    Write("frame.svg",
+          R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100">
       <rect width="100" height="100" fill="#ff0000"/><rect x="10" y="10" width="80" height="80" fill="#0000ff"/></svg>)");
     // Three upright bands: red, green, blue.
-    Write("bands.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="100" viewBox="0 0 300 100">
+    Write("bands.svg",
+          R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="100" viewBox="0 0 300 100">
       <rect width="100" height="100" fill="#ff0000"/><rect x="100" width="100" height="100" fill="#00ff00"/>
       <rect x="200" width="100" height="100" fill="#0000ff"/></svg>)");
   }
-  void Write(const std::string& name, const std::string& svg) { std::ofstream(content.Dir() / "pictures" / name) << svg; }
+  void Write(const std::string& name, const std::string& svg) {
+    std::ofstream(content.Dir() / "pictures" / name) << svg;
+  }
   // Starts a scene of a white camera, a canvas holding `ui` and the world objects `world`.
   void Show(const std::string& ui, const std::string& world = "") {
     content.WriteScene("s", R"({"objects": [
@@ -126,11 +130,12 @@ TEST_F(FitDrawing, ANineSlicedPanelKeepsItsBorderThinWhenStretched) {
 TEST_F(FitDrawing, CoverCropsContainFitsAndBothWorkInTheWorldToo) {
   // Canvas: 200 x 200 boxes at x 100..300 (cover) and 500..700 (contain), y 260..460.
   // World (100 pixels a unit at orthographic size 3.6 on 720 rows): a 2 x 2 box at the right.
-  Show(R"({"name": "Cover", "rect": {"anchor": [0, 0.5], "pivot": [0, 0.5], "offset": [100, 0], "size": [200, 200]},
+  Show(
+      R"({"name": "Cover", "rect": {"anchor": [0, 0.5], "pivot": [0, 0.5], "offset": [100, 0], "size": [200, 200]},
            "components": [{"type": "Sprite", "image": "pictures/bands.svg", "cover": true}]},
           {"name": "Contain", "rect": {"anchor": [0, 0.5], "pivot": [0, 0.5], "offset": [500, 0], "size": [200, 200]},
            "components": [{"type": "Sprite", "image": "pictures/bands.svg", "preserveAspect": true}]})",
-       R"({"name": "WorldCover", "position": [4, 0], "components": [
+      R"({"name": "WorldCover", "position": [4, 0], "components": [
              {"type": "Sprite", "image": "pictures/bands.svg", "size": [2, 2], "cover": true}]},)");
   // Cover shows the middle third only, over the whole box.
   EXPECT_EQ(ColourAt(105, 360), 'g');
@@ -164,16 +169,19 @@ TEST(SpriteFields, AWrongBorderOrScaleFailsTheLoadNamingTheField) {
     const char* fields;
     const char* expected;
   };
-  for (const Case& c : {Case{R"("border": [1, 2, 3])", "border"}, Case{R"("border": [1, -2, 3, 4])", "border"},
-                        Case{R"("borderScale": 0)", "borderScale"}, Case{R"("border": [4, 4, 4, 4])", "image"}}) {
+  for (const Case& c :
+       {Case{R"("border": [1, 2, 3])", "border"}, Case{R"("border": [1, -2, 3, 4])", "border"},
+        Case{R"("borderScale": 0)", "borderScale"}, Case{R"("border": [4, 4, 4, 4])", "image"}}) {
     TempContent content;
-    content.WriteScene("s", std::string(R"({"objects": [{"name": "P", "components": [{"type": "Sprite", )") +
-                                c.fields + "}]}]}");
+    content.WriteScene(
+        "s", std::string(R"({"objects": [{"name": "P", "components": [{"type": "Sprite", )") +
+                 c.fields + "}]}]}");
     GameFixture game(content.Dir());
     EXPECT_FALSE(game.Start("s")) << c.fields;
     bool named = false;
     for (auto& e : game.events)
-      if (e.kind == "error" && e.text.find(c.expected) != std::string::npos && e.text.find("\"P\"") != std::string::npos)
+      if (e.kind == "error" && e.text.find(c.expected) != std::string::npos &&
+          e.text.find("\"P\"") != std::string::npos)
         named = true;
     EXPECT_TRUE(named) << c.fields;
   }

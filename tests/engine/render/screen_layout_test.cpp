@@ -53,7 +53,8 @@ void CollectUi(const GameObject& o, const Affine& toScreen, Layout& out) {
 void Collect(const GameObject& o, Layout& out) {
   for (auto& c : o.Children()) {
     if (!c->ActiveSelf()) continue;
-    if (auto* cam = c->Get<Camera>(); cam && cam->enabled()) out.cameras[c->Path()] = cam->ScreenArea();
+    if (auto* cam = c->Get<Camera>(); cam && cam->enabled())
+      out.cameras[c->Path()] = cam->ScreenArea();
     if (auto* cv = c->Get<Canvas>(); cv && cv->enabled()) {
       CollectUi(*c, cv->ToScreen(), out);
       continue;
@@ -70,19 +71,22 @@ Layout LayoutOf(const Engine& e) {
 }
 
 bool Inside(PixelRect r, Size screen, float slack) {
-  return r.x >= -slack && r.y >= -slack && r.x + r.w <= screen.w + slack && r.y + r.h <= screen.h + slack;
+  return r.x >= -slack && r.y >= -slack && r.x + r.w <= screen.w + slack &&
+         r.y + r.h <= screen.h + slack;
 }
 
 std::string Text(PixelRect r) {
-  return "[" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.w) + " x " +
-         std::to_string(r.h) + "]";
+  return "[" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.w) +
+         " x " + std::to_string(r.h) + "]";
 }
 
 // Starts `scene` on a screen of `size` and runs `seconds`, resizing to `later` halfway when given.
 Layout RunScene(const std::string& scene, Size size, double seconds, const Size* later = nullptr) {
   GameFixture game;
   game.engine->SetScreenSize(size.w, size.h);
-  EXPECT_TRUE(game.Start(scene)) << (game.EventsOf("error").empty() ? "" : game.EventsOf("error")[0].text);
+  EXPECT_TRUE(game.Start(scene)) << (game.EventsOf("error").empty()
+                                         ? ""
+                                         : game.EventsOf("error")[0].text);
   int frames = int(seconds * 60 + 0.5);
   for (int i = 0; i < frames; ++i) {
     if (later && i == frames / 2) game.engine->SetScreenSize(later->w, later->h);
@@ -152,16 +156,18 @@ TEST_P(ScreenLayout, AResizeLaysTheSceneOutAsAFreshStartWould) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(GameScenes, ScreenLayout, ::testing::ValuesIn(kScenes), test_support::NameByWhat{});
+INSTANTIATE_TEST_SUITE_P(GameScenes, ScreenLayout, ::testing::ValuesIn(kScenes),
+                         test_support::NameByWhat{});
 
 TEST(StageTest, TallScreensGetAFourByThreeBandAndOthersTheWholeScreen) {
   struct Case {
     Size screen;
     PixelRect want;
   };
-  for (const Case& c : {Case{{1280, 720}, {0, 0, 1280, 720}}, Case{{800, 600}, {0, 0, 800, 600}},
-                        Case{{2560, 1080}, {0, 0, 2560, 1080}}, Case{{720, 1280}, {0, 370, 720, 540}},
-                        Case{{1000, 1000}, {0, 125, 1000, 750}}, Case{{0, 0}, {0, 0.125f, 1, 0.75f}}}) {
+  for (const Case& c :
+       {Case{{1280, 720}, {0, 0, 1280, 720}}, Case{{800, 600}, {0, 0, 800, 600}},
+        Case{{2560, 1080}, {0, 0, 2560, 1080}}, Case{{720, 1280}, {0, 370, 720, 540}},
+        Case{{1000, 1000}, {0, 125, 1000, 750}}, Case{{0, 0}, {0, 0.125f, 1, 0.75f}}}) {
     SCOPED_TRACE(Name(c.screen));
     PixelRect got = StageOf(c.screen.w, c.screen.h);
     EXPECT_NEAR(got.x, c.want.x, 1e-3f);

@@ -26,8 +26,9 @@ class BuildSettings : public EmptyEngineTest, public ::testing::WithParamInterfa
 TEST_P(BuildSettings, ReachTheirFieldAsItsKind) {
   const SettingCase& c = GetParam();
   engine->GetServices().settings["v"] = c.setting;
-  ASSERT_TRUE(Load(R"({"objects": [{"name": "T", "components": [{"type": "Text", "text": "scene", "fontSize": 12, ")" +
-                   c.field + R"(": {"setting": "v")" + c.index + "}}]}]}"))
+  ASSERT_TRUE(Load(
+      R"({"objects": [{"name": "T", "components": [{"type": "Text", "text": "scene", "fontSize": 12, ")" +
+      c.field + R"(": {"setting": "v")" + c.index + "}}]}]}"))
       << (errors.empty() ? "" : errors[0]);
   const Text* t = engine->ActiveScene()->Root().Child(0)->Get<Text>();
   EXPECT_EQ(t->text, c.text);
@@ -41,13 +42,15 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingCase{"a fraction is kept as written", "2.10", "text", "", "2.10", 12},
                       SettingCase{"true into a text is the word", "true", "text", "", "true", 12},
                       SettingCase{"a plain word", "Bazar", "text", "", "Bazar", 12},
-                      SettingCase{"a list entry by index", R"(["a", "7"])", "text", R"(, "index": 1)", "7", 12},
+                      SettingCase{"a list entry by index", R"(["a", "7"])", "text",
+                                  R"(, "index": 1)", "7", 12},
                       SettingCase{"digits into a number field", "30", "fontSize", "", "scene", 30}),
     test_support::NameByWhat{});
 
 TEST_F(EmptyEngineTest, AListIntoATextFieldFailsNamingTheField) {
   engine->GetServices().settings["v"] = R"(["a", "b"])";
-  EXPECT_FALSE(Load(R"({"objects": [{"name": "T", "components": [{"type": "Text", "text": {"setting": "v"}}]}]})"));
+  EXPECT_FALSE(Load(
+      R"({"objects": [{"name": "T", "components": [{"type": "Text", "text": {"setting": "v"}}]}]})"));
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("field \"Text.text\""), std::string::npos) << errors[0];
   EXPECT_NE(errors[0].find("expects a text"), std::string::npos) << errors[0];

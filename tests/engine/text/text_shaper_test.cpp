@@ -411,7 +411,8 @@ TEST(TextShaperFonts, EachListedFontShapesPersian) {
 TEST(TextShaperFonts, FallbackFontDrawsWhatThePrimaryLacks) {
   const fs::path latinOnly = kNoto / "NotoSans-Regular.ttf";
   const fs::path arabic = kNoto / "NotoSansArabic-Regular.ttf";
-  if (!fs::exists(latinOnly) || !fs::exists(arabic)) ALEFBA_SKIP_WITHOUT_FONTS("Noto fonts not installed");
+  if (!fs::exists(latinOnly) || !fs::exists(arabic))
+    ALEFBA_SKIP_WITHOUT_FONTS("Noto fonts not installed");
   ScratchDir dir;
   std::string error;
   auto arabicOnly = TextShaper::Create(dir.Manifest({arabic.string()}), kContent, &error);
@@ -440,7 +441,8 @@ TEST(TextShaperCreate, MissingManifestExplainsItself) {
   EXPECT_EQ(TextShaper::Create(missing, kContent, &error), nullptr);
   EXPECT_NE(error.find(missing.string()), std::string::npos) << error;
   EXPECT_NE(error.find("missing"), std::string::npos) << error;
-  EXPECT_EQ(TextShaper::Create(missing, kContent, nullptr), nullptr) << "null error pointer is fine";
+  EXPECT_EQ(TextShaper::Create(missing, kContent, nullptr), nullptr)
+      << "null error pointer is fine";
 }
 
 TEST(TextShaperCreate, BadManifestsAreRejectedWithTheReason) {
@@ -474,8 +476,8 @@ TEST(TextShaperCreate, FirstFontThatLoadsIsPrimary) {
   if (!fs::exists(arabic)) ALEFBA_SKIP_WITHOUT_FONTS("Noto Sans Arabic not installed");
   ScratchDir dir;
   std::string error;
-  auto shaper =
-      TextShaper::Create(dir.Manifest({"/nonexistent/first.ttf", arabic.string()}), kContent, &error);
+  auto shaper = TextShaper::Create(dir.Manifest({"/nonexistent/first.ttf", arabic.string()}),
+                                   kContent, &error);
   ASSERT_NE(shaper, nullptr) << error;
   EXPECT_EQ(shaper->FontNames(), std::vector<std::string>{"NotoSansArabic-Regular"});
 }

@@ -1,9 +1,10 @@
 // Buttons, input fields and sliders driven by pointer and typed input, as a child uses them.
+#include "engine/ui/ui_controls.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/behaviour.h"
 #include "engine/physics/physics.h"
-#include "engine/ui/ui_controls.h"
 #include "tests/support/game_fixture.h"
 
 namespace alefba {
