@@ -10,6 +10,7 @@
 #include "app/game_setup.h"
 #include "engine/core/engine.h"
 #include "engine/render/render.h"
+#include "engine/scenes/assets.h"
 #include "engine/text/text_shaper.h"
 #include "platform/analytics.h"
 #include "platform/device.h"
@@ -32,6 +33,7 @@ struct Screen {
   }
   ~Screen() {
     renderer.reset();
+    ReleaseRendererTextures(sdl);
     SDL_DestroyRenderer(sdl);
     SDL_FreeSurface(surface);
   }

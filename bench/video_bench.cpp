@@ -7,8 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/render/render.h"
 #include "engine/media/video_decoder.h"
+#include "engine/render/render.h"
+#include "engine/scenes/assets.h"
 
 namespace alefba {
 namespace {
@@ -18,15 +19,22 @@ std::filesystem::path BenchClip(std::string* error) {
   static std::filesystem::path file;
   static std::string why;
   if (file.empty() && why.empty()) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "alefba-video-bench-XXXXXX").string();
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / "alefba-video-bench-XXXXXX").string();
     std::filesystem::path dir = mkdtemp(tmpl.data());
     std::filesystem::path f = dir / "clip.mp4";
-    std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=4 "
-                          "-c:v libx264 -pix_fmt yuv420p '" + f.string() + "' 2>/dev/null || "
-                          "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=4 "
-                          "-c:v mpeg4 -pix_fmt yuv420p '" + f.string() + "'";
-    if (std::system(command.c_str()) == 0) file = f;
-    else why = "the ffmpeg command could not make a clip";
+    std::string command =
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=4 "
+        "-c:v libx264 -pix_fmt yuv420p '" +
+        f.string() +
+        "' 2>/dev/null || "
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=25:duration=4 "
+        "-c:v mpeg4 -pix_fmt yuv420p '" +
+        f.string() + "'";
+    if (std::system(command.c_str()) == 0)
+      file = f;
+    else
+      why = "the ffmpeg command could not make a clip";
   }
   if (error) *error = why;
   return file;
@@ -54,9 +62,10 @@ void BM_VideoFrameDecodeAndUpload(benchmark::State& state) {
     }
     decoder->Advance(t);
     texture->Upload(sdl, decoder->Width(), decoder->Height(),
-                   [&](uint8_t* pixels, int pitch) { decoder->ToRgba(pixels, pitch); });
+                    [&](uint8_t* pixels, int pitch) { decoder->ToRgba(pixels, pitch); });
   }
   texture.reset();
+  ReleaseRendererTextures(sdl);
   SDL_DestroyRenderer(sdl);
   SDL_FreeSurface(surface);
 }

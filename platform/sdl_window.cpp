@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "engine/core/input.h"
+#include "engine/scenes/assets.h"
 #include "platform/device.h"
 
 namespace alefba {
@@ -24,7 +25,8 @@ void QuietAlsa() {
   if (!alsa) return;
   using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
   using SetHandler = int (*)(Handler);
-  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(IgnoreAlsaMessage);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+    set(IgnoreAlsaMessage);
   // Kept loaded: the handler lives in it for the run.
 }
 
@@ -37,6 +39,7 @@ bool HasDisplayVariable() {
 
 SdlDisplay::~SdlDisplay() {
   if (audio_) Mix_CloseAudio();
+  if (sdl_) ReleaseRendererTextures(sdl_);
   if (sdl_) SDL_DestroyRenderer(sdl_);
   if (offscreen_) SDL_FreeSurface(offscreen_);
   if (window_) SDL_DestroyWindow(window_);
@@ -59,14 +62,15 @@ bool SdlDisplay::OpenWindow(const WindowSpec& spec, std::ostream& err) {
   sdlStarted_ = true;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (spec.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(spec.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, spec.width,
-                             spec.height, flags);
+  window_ = SDL_CreateWindow(spec.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             spec.width, spec.height, flags);
   if (!window_) {
     err << "alefba: no display to open a window on (" << SDL_GetError() << ")\n";
     return false;
   }
   sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
+  if (!sdl_)
+    sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
   if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!sdl_) {
     err << "alefba: cannot draw in the window (" << SDL_GetError() << ")\n";
@@ -99,8 +103,10 @@ PixelSize SdlDisplay::DrawnSize() const {
 
 bool SdlDisplay::SavePng(const std::string& file, std::ostream& err) const {
   PixelSize size = DrawnSize();
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, size.width, size.height, 32, SDL_PIXELFORMAT_RGBA32);
-  bool ok = s && SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) == 0;
+  SDL_Surface* s =
+      SDL_CreateRGBSurfaceWithFormat(0, size.width, size.height, 32, SDL_PIXELFORMAT_RGBA32);
+  bool ok =
+      s && SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) == 0;
   // Closed by hand: only the close reports a write that failed (a full disk, /dev/full).
   SDL_RWops* rw = ok ? SDL_RWFromFile(file.c_str(), "wb") : nullptr;
   ok = rw && IMG_SavePNG_RW(s, rw, 0) == 0;
@@ -122,15 +128,20 @@ WindowEvents SdlDisplay::PumpEvents(Input& in) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT: result.closed = true; break;
+      case SDL_QUIT:
+        result.closed = true;
+        break;
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_RESTORED:
-          case SDL_WINDOWEVENT_DISPLAY_CHANGED: result.redraw = true; break;
-          default: break;
+          case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            result.redraw = true;
+            break;
+          default:
+            break;
         }
         break;
       case SDL_MOUSEBUTTONDOWN:
@@ -139,10 +150,18 @@ WindowEvents SdlDisplay::PumpEvents(Input& in) {
       case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT) in.PointerUp({e.button.x * sx, e.button.y * sy});
         break;
-      case SDL_MOUSEMOTION: in.PointerMove({e.motion.x * sx, e.motion.y * sy}); break;
-      case SDL_FINGERDOWN: in.PointerDown({e.tfinger.x * ow, e.tfinger.y * oh}); break;
-      case SDL_FINGERMOTION: in.PointerMove({e.tfinger.x * ow, e.tfinger.y * oh}); break;
-      case SDL_FINGERUP: in.PointerUp({e.tfinger.x * ow, e.tfinger.y * oh}); break;
+      case SDL_MOUSEMOTION:
+        in.PointerMove({e.motion.x * sx, e.motion.y * sy});
+        break;
+      case SDL_FINGERDOWN:
+        in.PointerDown({e.tfinger.x * ow, e.tfinger.y * oh});
+        break;
+      case SDL_FINGERMOTION:
+        in.PointerMove({e.tfinger.x * ow, e.tfinger.y * oh});
+        break;
+      case SDL_FINGERUP:
+        in.PointerUp({e.tfinger.x * ow, e.tfinger.y * oh});
+        break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) in.KeyBack();
         if (e.key.keysym.sym == SDLK_SPACE && !e.key.repeat) in.KeySpace(true);
@@ -155,15 +174,19 @@ WindowEvents SdlDisplay::PumpEvents(Input& in) {
       case SDL_KEYUP:
         if (e.key.keysym.sym == SDLK_SPACE) in.KeySpace(false);
         break;
-      case SDL_TEXTINPUT: in.Type(e.text.text); break;
-      default: break;
+      case SDL_TEXTINPUT:
+        in.Type(e.text.text);
+        break;
+      default:
+        break;
     }
   }
   return result;
 }
 
 bool SdlDisplay::Fullscreen() const {
-  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                        SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
 void SdlDisplay::ToggleFullscreen() {

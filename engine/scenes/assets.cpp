@@ -1,8 +1,5 @@
 #include "engine/scenes/assets.h"
 
-#include "engine/render/blit.h"
-#include "engine/render/frame_budget.h"
-
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_mixer.h>
@@ -12,20 +9,24 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <utility>
-#include <unordered_map>
-#include <thread>
-#include <functional>
 #include <deque>
-#include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+
+#include "engine/render/blit.h"
+#include "engine/render/frame_budget.h"
 
 namespace alefba {
 
 namespace {
-std::filesystem::path ResolveAsset(const std::filesystem::path& contentDir, const std::string& name) {
+std::filesystem::path ResolveAsset(const std::filesystem::path& contentDir,
+                                   const std::string& name) {
   return contentDir / name;
 }
 
@@ -59,7 +60,8 @@ Vec2 SvgNativeSize(const std::string& head) {
   size_t open = head.find("<svg");
   if (open == std::string::npos) return {};
   size_t close = head.find('>', open);
-  std::string tag = head.substr(open, close == std::string::npos ? std::string::npos : close - open);
+  std::string tag =
+      head.substr(open, close == std::string::npos ? std::string::npos : close - open);
   for (char& c : tag)
     if (c == '\n' || c == '\t' || c == '\r') c = ' ';
   Vec2 size{Attribute(tag, "width"), Attribute(tag, "height")};
@@ -97,7 +99,8 @@ Vec2 CookedNativeSize(const std::string& png) {
         const char* p = data.c_str() + nul + 1;
         float w = std::strtof(p, &end);
         float h = end != p ? std::strtof(end, nullptr) : 0;
-        if (std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0 && w < 1e5f && h < 1e5f) return {w, h};
+        if (std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0 && w < 1e5f && h < 1e5f)
+          return {w, h};
         return {};
       }
     }
@@ -129,7 +132,8 @@ void PutU32(std::string& out, uint32_t v) {
 
 std::string WithCookedSize(std::string png, Vec2 native) {
   static const char kSignature[] = "\x89PNG\r\n\x1a\n";
-  if (png.size() < 33 || png.compare(0, 8, kSignature, 8) != 0 || png.compare(12, 4, "IHDR") != 0) return {};
+  if (png.size() < 33 || png.compare(0, 8, kSignature, 8) != 0 || png.compare(12, 4, "IHDR") != 0)
+    return {};
   char value[64];
   std::snprintf(value, sizeof value, "%.6g %.6g", double(native.x), double(native.y));
   std::string body = std::string("tEXt") + kCookedSizeKey + '\0' + value;
@@ -143,12 +147,42 @@ std::string WithCookedSize(std::string png, Vec2 native) {
 
 namespace {
 void ForgetPrepared(const ImageAsset* image);
+
+// Pictures that hold textures, by the renderer they were made for (main thread only, as are
+// textures).
+std::unordered_map<SDL_Renderer*, std::vector<ImageAsset*>>& TextureHolders() {
+  static std::unordered_map<SDL_Renderer*, std::vector<ImageAsset*>> holders;
+  return holders;
+}
+
+void Unhold(SDL_Renderer* renderer, ImageAsset* image) {
+  auto it = TextureHolders().find(renderer);
+  if (it == TextureHolders().end()) return;
+  auto& list = it->second;
+  list.erase(std::remove(list.begin(), list.end(), image), list.end());
+  if (list.empty()) TextureHolders().erase(it);
+}
 }  // namespace
+
+void ReleaseRendererTextures(SDL_Renderer* renderer) {
+  auto it = TextureHolders().find(renderer);
+  if (it == TextureHolders().end()) return;
+  std::vector<ImageAsset*> holders = std::move(it->second);
+  TextureHolders().erase(it);
+  for (ImageAsset* image : holders) image->ReleaseTextures();
+}
 
 ImageAsset::~ImageAsset() {
   ForgetPrepared(this);
   DropTextures();
   if (surface) SDL_FreeSurface(surface);
+}
+
+void ImageAsset::ReleaseTextures() {
+  for (Made& m : made_)
+    if (m.drawn.texture) SDL_DestroyTexture(m.drawn.texture);
+  made_.clear();
+  owner_ = nullptr;
 }
 
 namespace {
@@ -212,7 +246,8 @@ bool Coverage(SDL_Surface* argb, int box[4]) {
   bool opaque = true;
   int x0 = argb->w, y0 = argb->h, x1 = -1, y1 = -1;
   for (int y = 0; y < argb->h; ++y) {
-    auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
+    auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
+                                                  y * argb->pitch);
     for (int x = 0; x < argb->w; ++x) {
       uint32_t a = row[x] >> 24;
       if (a != 0xFF) opaque = false;
@@ -230,7 +265,8 @@ bool Coverage(SDL_Surface* argb, int box[4]) {
 
 SDL_Surface* ResampleToArgb(SDL_Surface* rgba, int w, int h) {
   if (!rgba || w <= 0 || h <= 0) return nullptr;
-  if (rgba->w == w && rgba->h == h) return SDL_ConvertSurfaceFormat(rgba, SDL_PIXELFORMAT_ARGB8888, 0);
+  if (rgba->w == w && rgba->h == h)
+    return SDL_ConvertSurfaceFormat(rgba, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!out) return nullptr;
   std::vector<Tap> tx, ty;
@@ -283,6 +319,7 @@ SDL_Surface* ResampleToArgb(SDL_Surface* rgba, int w, int h) {
 }
 
 void ImageAsset::DropTextures() {
+  if (owner_) Unhold(owner_, this);
   for (Made& m : made_)
     if (m.drawn.texture) SDL_DestroyTexture(m.drawn.texture);
   made_.clear();
@@ -372,7 +409,8 @@ void ForgetPrepared(const ImageAsset* image) {
 }
 
 // Resampled pixels for a texture, their coverage, and opaque ones in the screen's format.
-SDL_Surface* TexturePixels(SDL_Surface* source, int w, int h, uint32_t opaqueFormat, bool* opaque, int box[4]) {
+SDL_Surface* TexturePixels(SDL_Surface* source, int w, int h, uint32_t opaqueFormat, bool* opaque,
+                           int box[4]) {
   SDL_Surface* pixels = ResampleToArgb(source, w, h);
   if (!pixels) return nullptr;
   *opaque = Coverage(pixels, box);
@@ -405,15 +443,17 @@ bool ImageAsset::Make(SDL_Renderer* renderer, int w, int h, int64_t frame, uint3
     auto job = std::make_shared<Prepared>();
     job->w = w, job->h = h;
     SDL_Surface* source = surface ? SDL_DuplicateSurface(surface) : nullptr;
-    std::filesystem::path svg = !surface ? (!pendingSvg.empty() ? pendingSvg
-                                            : sourceFile.extension() == ".svg" ? sourceFile : std::filesystem::path())
-                                         : std::filesystem::path();
+    std::filesystem::path svg = !surface
+                                    ? (!pendingSvg.empty()                ? pendingSvg
+                                       : sourceFile.extension() == ".svg" ? sourceFile
+                                                                          : std::filesystem::path())
+                                    : std::filesystem::path();
     std::filesystem::path file = !surface && svg.empty() ? sourceFile : std::filesystem::path();
     if (!source && svg.empty() && file.empty()) return false;
     int ownW = width, ownH = height;
     prepared[this] = job;
     Preparers().Add([job, source, svg, file, ownW, ownH, opaqueFormat] {
-      SDL_Surface* from = source ? source
+      SDL_Surface* from = source         ? source
                           : !svg.empty() ? RasteriseSvg(svg, ownW, ownH)
                                          : ToRgba(IMG_Load(file.string().c_str()));
       if (from) {
@@ -465,7 +505,8 @@ bool ImageAsset::Make(SDL_Renderer* renderer, int w, int h, int64_t frame, uint3
   SDL_FreeSurface(pixels);
   if (!d.texture) return false;
   if (made_.size() >= kSizesKept) {
-    auto oldest = std::min_element(made_.begin(), made_.end(), [](const Made& a, const Made& b) { return a.used < b.used; });
+    auto oldest = std::min_element(made_.begin(), made_.end(),
+                                   [](const Made& a, const Made& b) { return a.used < b.used; });
     SDL_DestroyTexture(oldest->drawn.texture);
     made_.erase(oldest);
   }
@@ -477,10 +518,12 @@ bool ImageAsset::Make(SDL_Renderer* renderer, int w, int h, int64_t frame, uint3
   return true;
 }
 
-ImageAsset::Drawn ImageAsset::TextureFor(SDL_Renderer* renderer, int w, int h, int64_t frame, uint32_t opaqueFormat) {
+ImageAsset::Drawn ImageAsset::TextureFor(SDL_Renderer* renderer, int w, int h, int64_t frame,
+                                         uint32_t opaqueFormat) {
   if (owner_ != renderer) {
     DropTextures();
     owner_ = renderer;
+    TextureHolders()[renderer].push_back(this);
   }
   w = std::max(1, w);
   h = std::max(1, h);
@@ -497,7 +540,8 @@ ImageAsset::Drawn ImageAsset::TextureFor(SDL_Renderer* renderer, int w, int h, i
     }
   // Very large draws (a picture zoomed far past the screen) keep to the nearest texture.
   bool sane = int64_t(w) * h <= int64_t(4096) * 4096;
-  if (sane && (made_.empty() || frame - askSince_ >= kSteadyFrames) && Make(renderer, w, h, frame, opaqueFormat))
+  if (sane && (made_.empty() || frame - askSince_ >= kSteadyFrames) &&
+      Make(renderer, w, h, frame, opaqueFormat))
     return made_.back().drawn;
   if (made_.empty() && !Make(renderer, width, height, frame, opaqueFormat)) return {};
   // The nearest made: the smallest that is not smaller, else the largest.
@@ -513,10 +557,12 @@ ImageAsset::Drawn ImageAsset::TextureFor(SDL_Renderer* renderer, int w, int h, i
   return best->drawn;
 }
 
-ImageAsset::Drawn ImageAsset::OwnSizeTexture(SDL_Renderer* renderer, int64_t frame, uint32_t opaqueFormat) {
+ImageAsset::Drawn ImageAsset::OwnSizeTexture(SDL_Renderer* renderer, int64_t frame,
+                                             uint32_t opaqueFormat) {
   if (owner_ != renderer) {
     DropTextures();
     owner_ = renderer;
+    TextureHolders()[renderer].push_back(this);
   }
   for (Made& m : made_)
     if (m.drawn.w == width && m.drawn.h == height) {
@@ -573,7 +619,8 @@ ImageRef AssetLibrary::Image(const std::string& name, std::string* error) {
     return nullptr;
   }
   auto path = ResolveAsset(contentDir_, name);
-  std::filesystem::path cooked = path.extension() == ".svg" ? CookedFile(path) : std::filesystem::path();
+  std::filesystem::path cooked =
+      path.extension() == ".svg" ? CookedFile(path) : std::filesystem::path();
   if (cooked.empty() && !std::filesystem::exists(path)) {
     if (error) *error = "image file \"" + name + "\" not found (looked at " + path.string() + ")";
     return nullptr;
@@ -596,8 +643,8 @@ ImageRef AssetLibrary::Image(const std::string& name, std::string* error) {
       return nullptr;
     }
     auto u32 = [&](size_t at) {
-      return int(uint8_t(head[at])) << 24 | int(uint8_t(head[at + 1])) << 16 | int(uint8_t(head[at + 2])) << 8 |
-             int(uint8_t(head[at + 3]));
+      return int(uint8_t(head[at])) << 24 | int(uint8_t(head[at + 1])) << 16 |
+             int(uint8_t(head[at + 2])) << 8 | int(uint8_t(head[at + 3]));
     };
     w = u32(16), h = u32(20);  // from the PNG header
     rasterScale = float(w) / native.x;
@@ -644,7 +691,8 @@ ImageRef AssetLibrary::Image(const std::string& name, std::string* error) {
   return img;
 }
 
-ImageRef AssetLibrary::ImageFromBytes(const std::string& bytes, std::string* error, const char* type) {
+ImageRef AssetLibrary::ImageFromBytes(const std::string& bytes, std::string* error,
+                                      const char* type) {
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
   SDL_Surface* s = rw ? ToRgba(type ? IMG_LoadTyped_RW(rw, 1, type) : IMG_Load_RW(rw, 1)) : nullptr;
   if (!s) {
@@ -675,8 +723,8 @@ SoundRef AssetLibrary::Sound(const std::string& name, std::string* error) {
   Uint32 len = 0;
   if (!std::filesystem::exists(path) || !SDL_LoadWAV(path.string().c_str(), &spec, &buf, &len)) {
     if (error)
-      *error = "sound file \"" + name + "\" not found or not a WAV file (looked at " + path.string() +
-               "; run scripts/setup to make the game's sounds)";
+      *error = "sound file \"" + name + "\" not found or not a WAV file (looked at " +
+               path.string() + "; run scripts/setup to make the game's sounds)";
     return nullptr;
   }
   int frameBytes = (SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;

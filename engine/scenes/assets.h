@@ -21,6 +21,12 @@ struct Mix_Chunk;
 
 namespace alefba {
 
+// Call before destroying a renderer: every picture's textures made for it are let go while it
+// still lives. Pictures outlive renderers (libraries are shared), and SDL frees a renderer's
+// textures with it, so a picture would otherwise hold freed textures, or a later renderer at the
+// same address would take them for its own.
+void ReleaseRendererTextures(SDL_Renderer* renderer);
+
 struct ImageAsset {
   std::string name;  // as the scene file names it, relative to content/
   // The decoded pixels (RGBA) until textures are made from them; large ones are then let go
@@ -42,8 +48,8 @@ struct ImageAsset {
   struct Drawn {
     SDL_Texture* texture = nullptr;
     int w = 0, h = 0;
-    uint64_t serial = 0;  // differs for every texture made
-    bool opaque = false;  // every pixel fully covers
+    uint64_t serial = 0;                             // differs for every texture made
+    bool opaque = false;                             // every pixel fully covers
     int trimX = 0, trimY = 0, trimW = 0, trimH = 0;  // the part that is not fully transparent
   };
   // Opaque pictures are made in `opaqueFormat` (an SDL pixel format; the screen's, so copies are
@@ -53,6 +59,8 @@ struct ImageAsset {
   Drawn OwnSizeTexture(SDL_Renderer* renderer, int64_t frame, uint32_t opaqueFormat = 0);
   // Textures made so far (tests).
   size_t TexturesMade() const { return made_.size(); }
+  // Lets every texture go (its renderer is about to end).
+  void ReleaseTextures();
 
  private:
   struct Made {
@@ -126,7 +134,8 @@ class AssetLibrary {
   SoundRef Sound(const std::string& name, std::string* error);
   // Images decoded from bytes (web images); not cached. `type` ("PNG", "JPG", "GIF") decodes
   // the bytes as that format only, instead of guessing the format from what they contain.
-  static ImageRef ImageFromBytes(const std::string& bytes, std::string* error, const char* type = nullptr);
+  static ImageRef ImageFromBytes(const std::string& bytes, std::string* error,
+                                 const char* type = nullptr);
   float svgScale = 2.0f;
   int svgMaxSide = 1600;
   int svgMinSide = 384;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/render/render.h"
+#include "engine/scenes/assets.h"
 #include "engine/text/text_shaper.h"
 
 namespace alefba::test_support {
@@ -19,13 +20,14 @@ struct OffscreenScreen {
     sdl = SDL_CreateSoftwareRenderer(surface);
     if (text) {
       std::string error;
-      shaper = TextShaper::Create(std::filesystem::path(ALEFBA_CONTENT_DIR) / "fonts.json", ALEFBA_CONTENT_DIR,
-                                  &error);
+      shaper = TextShaper::Create(std::filesystem::path(ALEFBA_CONTENT_DIR) / "fonts.json",
+                                  ALEFBA_CONTENT_DIR, &error);
     }
     renderer = std::make_unique<Renderer>(sdl, shaper.get());
   }
   ~OffscreenScreen() {
     renderer.reset();
+    ReleaseRendererTextures(sdl);
     SDL_DestroyRenderer(sdl);
     SDL_FreeSurface(surface);
   }

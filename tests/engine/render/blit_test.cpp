@@ -1,14 +1,15 @@
 // The hand blend of the software renderer draws what SDL's own blend draws, within rounding:
 // each case is drawn both ways onto the same screen and compared pixel by pixel.
-#include <gtest/gtest.h>
+#include "engine/render/blit.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <vector>
 
-#include "engine/render/blit.h"
 #include "engine/render/render.h"
+#include "engine/scenes/assets.h"
 #include "tests/support/param_name.h"
 
 namespace alefba {
@@ -30,7 +31,8 @@ std::vector<uint32_t> Picture(int w, int h) {
     for (int x = 0; x < w; ++x) {
       uint32_t i = uint32_t(y * w + x);
       uint32_t a = (i % 5 == 0) ? 0 : (i % 5 == 1) ? 255 : (37 * i) & 0xFF;
-      px[i] = a << 24 | ((53 * i) & 0xFF) << 16 | ((97 * i + 11) & 0xFF) << 8 | ((29 * i + 200) & 0xFF);
+      px[i] =
+          a << 24 | ((53 * i) & 0xFF) << 16 | ((97 * i + 11) & 0xFF) << 8 | ((29 * i + 200) & 0xFF);
     }
   return px;
 }
@@ -38,7 +40,9 @@ std::vector<uint32_t> Picture(int w, int h) {
 SDL_Surface* Screen(const BlitCase& c) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, c.w + 6, c.h + 4, 32, c.screenFormat);
   auto* px = static_cast<uint32_t*>(s->pixels);
-  for (int i = 0; i < s->w * s->h; ++i) px[i] = uint32_t(i * 2654435761u) | (c.screenFormat == SDL_PIXELFORMAT_RGB888 ? 0xFF000000u : 0);
+  for (int i = 0; i < s->w * s->h; ++i)
+    px[i] =
+        uint32_t(i * 2654435761u) | (c.screenFormat == SDL_PIXELFORMAT_RGB888 ? 0xFF000000u : 0);
   return s;
 }
 
@@ -60,6 +64,7 @@ TEST_P(BlitMatchesSdl, WithinRounding) {
   SDL_RenderCopy(sdl, t, nullptr, &at);
   SDL_RenderPresent(sdl);
   SDL_DestroyTexture(t);
+  ReleaseRendererTextures(sdl);
   SDL_DestroyRenderer(sdl);
 
   SDL_Surface* byHand = Screen(c);
@@ -85,7 +90,8 @@ TEST_P(BlitMatchesSdl, WithinRounding) {
       if (d > worst) worst = d, where = i;
     }
   // SDL divides its blend by 256 where this divides by 255: a few levels apart at most.
-  EXPECT_LE(worst, 4) << "at pixel " << where << ": SDL " << std::hex << a[where] << ", by hand " << b[where];
+  EXPECT_LE(worst, 4) << "at pixel " << where << ": SDL " << std::hex << a[where] << ", by hand "
+                      << b[where];
   SDL_FreeSurface(bySdl);
   SDL_FreeSurface(byHand);
 }
@@ -93,18 +99,19 @@ TEST_P(BlitMatchesSdl, WithinRounding) {
 constexpr uint32_t kXrgb = SDL_PIXELFORMAT_RGB888, kArgb = SDL_PIXELFORMAT_ARGB8888;
 INSTANTIATE_TEST_SUITE_P(
     Cases, BlitMatchesSdl,
-    ::testing::Values(BlitCase{"plain picture", 37, 9, kXrgb, false, true, 255, 255, 255, 255},
-                      BlitCase{"one pixel", 1, 1, kXrgb, false, true, 255, 255, 255, 255},
-                      BlitCase{"three wide, all tail", 3, 5, kXrgb, false, true, 255, 255, 255, 255},
-                      BlitCase{"faded", 21, 7, kXrgb, false, true, 255, 255, 255, 120},
-                      BlitCase{"tinted text colour", 19, 6, kXrgb, false, true, 40, 90, 200, 255},
-                      BlitCase{"tinted and faded", 23, 4, kXrgb, false, true, 250, 10, 128, 77},
-                      BlitCase{"opaque picture", 33, 5, kXrgb, true, false, 255, 255, 255, 255},
-                      BlitCase{"opaque picture faded", 17, 5, kXrgb, true, true, 255, 255, 255, 90},
-                      BlitCase{"opaque picture tinted", 17, 5, kXrgb, true, false, 200, 100, 50, 255},
-                      BlitCase{"no blend replaces", 18, 3, kXrgb, false, false, 255, 255, 255, 255},
-                      BlitCase{"screen with alpha", 29, 6, kArgb, false, true, 255, 255, 255, 255},
-                      BlitCase{"screen with alpha faded", 29, 6, kArgb, false, true, 255, 255, 255, 140}),
+    ::testing::Values(
+        BlitCase{"plain picture", 37, 9, kXrgb, false, true, 255, 255, 255, 255},
+        BlitCase{"one pixel", 1, 1, kXrgb, false, true, 255, 255, 255, 255},
+        BlitCase{"three wide, all tail", 3, 5, kXrgb, false, true, 255, 255, 255, 255},
+        BlitCase{"faded", 21, 7, kXrgb, false, true, 255, 255, 255, 120},
+        BlitCase{"tinted text colour", 19, 6, kXrgb, false, true, 40, 90, 200, 255},
+        BlitCase{"tinted and faded", 23, 4, kXrgb, false, true, 250, 10, 128, 77},
+        BlitCase{"opaque picture", 33, 5, kXrgb, true, false, 255, 255, 255, 255},
+        BlitCase{"opaque picture faded", 17, 5, kXrgb, true, true, 255, 255, 255, 90},
+        BlitCase{"opaque picture tinted", 17, 5, kXrgb, true, false, 200, 100, 50, 255},
+        BlitCase{"no blend replaces", 18, 3, kXrgb, false, false, 255, 255, 255, 255},
+        BlitCase{"screen with alpha", 29, 6, kArgb, false, true, 255, 255, 255, 255},
+        BlitCase{"screen with alpha faded", 29, 6, kArgb, false, true, 255, 255, 255, 140}),
     test_support::NameByWhat());
 
 // The renderer hands plain copies to the hand blend only on a screen it knows; the picture
@@ -117,7 +124,8 @@ TEST(OwnCopies, DrawTheSameAsSdl) {
     {
       Renderer r(sdl, nullptr, SDL_PIXELFORMAT_RGB888, known ? s : nullptr);
       std::vector<uint32_t> px = Picture(20, 12);
-      SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), 20, 12, 32, 80, SDL_PIXELFORMAT_ARGB8888);
+      SDL_Surface* src =
+          SDL_CreateRGBSurfaceWithFormatFrom(px.data(), 20, 12, 32, 80, SDL_PIXELFORMAT_ARGB8888);
       SDL_Surface* rgba = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_RGBA32, 0);
       ImageAsset image;
       image.surface = rgba;
@@ -138,6 +146,7 @@ TEST(OwnCopies, DrawTheSameAsSdl) {
       }
       SDL_FreeSurface(src);
     }
+    ReleaseRendererTextures(sdl);
     SDL_DestroyRenderer(sdl);
     screens.push_back(s);
   }

@@ -1,14 +1,15 @@
 // A frame that runs out of time for making textures draws nothing and is not shown; a later
 // one draws whole, so a scene change is spread over frames with no half-drawn screen.
-#include <gtest/gtest.h>
+#include "engine/render/frame_budget.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
-#include "engine/render/frame_budget.h"
 #include "engine/render/render.h"
+#include "engine/scenes/assets.h"
 
 namespace alefba {
 namespace {
@@ -37,7 +38,9 @@ TEST(FrameBudget, AFrameOutOfTimeWaitsAndTheNextDrawsWhole) {
     ImageAsset image;
     image.surface = pixels;
     image.width = image.height = 8;
-    auto red = [&] { return (static_cast<uint32_t*>(screen->pixels)[20 * 32 + 4] & 0xFFFFFF) == 0xFF0000; };
+    auto red = [&] {
+      return (static_cast<uint32_t*>(screen->pixels)[20 * 32 + 4] & 0xFFFFFF) == 0xFF0000;
+    };
     Affine at{1, 0, 0, -1, 0, 32};
 
     r.BeginFrame();
@@ -71,6 +74,7 @@ TEST(FrameBudget, AFrameOutOfTimeWaitsAndTheNextDrawsWhole) {
     EXPECT_TRUE(r.EndFrame());
     EXPECT_TRUE(red());
   }
+  ReleaseRendererTextures(sdl);
   SDL_DestroyRenderer(sdl);
   SDL_FreeSurface(screen);
 }

@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-
-#include "tests/support/empty_engine_test.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,7 +9,9 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
+#include "engine/scenes/assets.h"
 #include "platform/preference_store.h"
+#include "tests/support/empty_engine_test.h"
 
 namespace alefba {
 namespace {
@@ -27,6 +27,7 @@ class LineRendererTest : public test_support::EmptyEngineTest {
   }
   ~LineRendererTest() override {
     renderer_.reset();
+    ReleaseRendererTextures(sdl_);
     SDL_DestroyRenderer(sdl_);
     SDL_FreeSurface(surface_);
   }
@@ -116,7 +117,8 @@ TEST_F(LineRendererTest, PointEditing) {
 }
 
 TEST_F(LineRendererTest, ReadsItsFieldsFromTheSceneFile) {
-  std::ofstream(dir_ / "scenes" / "t.json") << R"({"objects": [{"name": "Path", "position": [1, 1], "components": [
+  std::ofstream(dir_ / "scenes" / "t.json")
+      << R"({"objects": [{"name": "Path", "position": [1, 1], "components": [
       {"type": "LineRenderer", "points": [[-1, 0], [1, 0]], "width": 0.2, "color": "#ff0000", "worldSpace": true, "loop": true}]}]})";
   ASSERT_TRUE(engine->StartScene("t"));
   auto* lr = engine->Find("Path")->Get<LineRenderer>();

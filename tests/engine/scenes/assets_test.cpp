@@ -1,11 +1,10 @@
 // Pictures: a lazy library parses an SVG at load and rasterises it only when first drawn.
-#include <gtest/gtest.h>
+#include "engine/scenes/assets.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <fstream>
-
-#include "engine/scenes/assets.h"
 
 namespace alefba {
 namespace {
@@ -54,7 +53,28 @@ TEST_F(LazyPictures, ALazyPictureHasItsSizeAtOnceAndItsPixelsWhenDrawn) {
   EXPECT_EQ(w, a->width);
   EXPECT_EQ(h, a->height);
   b.reset();  // the texture goes with its picture, before its renderer
+  ReleaseRendererTextures(sdl);
   SDL_DestroyRenderer(sdl);
+  SDL_FreeSurface(target);
+}
+
+// A picture outlives the renderers that draw it (libraries are shared between screens): ending a
+// renderer lets its textures go, and the next renderer gets textures of its own.
+TEST_F(LazyPictures, APictureDrawnByARendererThatEndedIsDrawnAfreshByTheNext) {
+  AssetLibrary library(dir);
+  ImageRef picture = library.Image("art/dot.svg", nullptr);
+  ASSERT_TRUE(picture);
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGBA32);
+  for (int round = 0; round < 3; ++round) {
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(target);
+    SDL_Texture* tex = picture->Texture(sdl);
+    ASSERT_NE(tex, nullptr) << round;
+    EXPECT_EQ(SDL_RenderCopy(sdl, tex, nullptr, nullptr), 0) << SDL_GetError();
+    EXPECT_EQ(picture->TexturesMade(), 1u);
+    ReleaseRendererTextures(sdl);
+    EXPECT_EQ(picture->TexturesMade(), 0u) << "nothing kept of an ended renderer";
+    SDL_DestroyRenderer(sdl);
+  }
   SDL_FreeSurface(target);
 }
 

@@ -1,17 +1,15 @@
 // Cooked pictures: the loader takes the PNG the build made for an SVG, the one made for this
 // window's size, and keeps the picture's own size in the world.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <vector>
 
 #include "engine/scenes/assets.h"
-#include <nlohmann/json.hpp>
-
 #include "tests/support/param_name.h"
 
 namespace alefba {
@@ -52,7 +50,8 @@ class CookedPictures : public ::testing::Test {
 
 TEST(CookedSize, ReadsBackWhatIsWrittenAndNothingFromOtherBytes) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 2, 32, SDL_PIXELFORMAT_RGBA32);
-  fs::path at = fs::temp_directory_path() / ("alefba-cooked-size-" + std::to_string(getpid()) + ".png");
+  fs::path at =
+      fs::temp_directory_path() / ("alefba-cooked-size-" + std::to_string(getpid()) + ".png");
   ASSERT_EQ(IMG_SavePNG(s, at.string().c_str()), 0);
   SDL_FreeSurface(s);
   std::string png = Slurp(at);
@@ -81,14 +80,16 @@ class CookedPick : public CookedPictures, public ::testing::WithParamInterface<P
 
 TEST_P(CookedPick, TakesTheSmallestMadeThatIsLargeEnough) {
   const PickCase& c = GetParam();
-  for (int side : c.made) WritePng(dir / CookedName("art/sky.svg", side), side / 4, side / 8, {200, 100});
+  for (int side : c.made)
+    WritePng(dir / CookedName("art/sky.svg", side), side / 4, side / 8, {200, 100});
   AssetLibrary library(dir);
   library.svgMaxSide = c.windowSide;
   std::string error;
   ImageRef img = library.Image("art/sky.svg", &error);
   ASSERT_TRUE(img) << error;
   EXPECT_EQ(img->width, c.expectWidth);
-  EXPECT_FLOAT_EQ(img->rasterScale, float(c.expectWidth) / 200.f);  // the picture keeps its own size
+  EXPECT_FLOAT_EQ(img->rasterScale,
+                  float(c.expectWidth) / 200.f);  // the picture keeps its own size
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,8 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CookedPictures, TheCookedPictureStandsForTheSvgBesideIt) {
   // An SVG of another colour and size beside the cooked one: the build's PNG wins.
-  std::ofstream(dir / "art/dot.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)"
-                                     << R"(<rect width="10" height="10" fill="#ff0000"/></svg>)";
+  std::ofstream(dir / "art/dot.svg")
+      << R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)"
+      << R"(<rect width="10" height="10" fill="#ff0000"/></svg>)";
   WritePng(dir / CookedName("art/dot.svg", 2048), 40, 40, {10, 10});
   AssetLibrary library(dir);
   ImageRef img = library.Image("art/dot.svg", nullptr);
@@ -139,6 +141,7 @@ TEST_F(CookedPictures, ALazyLibraryDecodesTheCookedPictureWhenFirstDrawn) {
   SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(target);
   EXPECT_NE(img->Texture(sdl), nullptr);
   img.reset();
+  ReleaseRendererTextures(sdl);
   SDL_DestroyRenderer(sdl);
   SDL_FreeSurface(target);
 }
