@@ -89,7 +89,8 @@ namespace {
 std::atomic<size_t> parses{0};
 thread_local size_t parsesHere = 0;
 
-// The deepest nesting of arrays and objects, counted outside strings; stops counting past `limit`.
+}  // namespace
+
 size_t NestingDepth(std::string_view text, size_t limit) {
   size_t depth = 0, deepest = 0;
   bool inString = false;
@@ -111,8 +112,6 @@ size_t NestingDepth(std::string_view text, size_t limit) {
   }
   return deepest;
 }
-
-}  // namespace
 
 size_t ParseCount() { return parses.load(); }
 size_t ParseCountOnThisThread() { return parsesHere; }

@@ -52,6 +52,9 @@ concept JsonRecord = std::default_initializable<T> && requires(JsonFields<T>& fi
 };
 
 namespace json_detail {
+// The deepest nesting of arrays and objects in JSON text, counted outside strings, without
+// parsing; it stops counting once past `limit`, so a check before a parse stays linear.
+size_t NestingDepth(std::string_view text, size_t limit);
 
 using Json = nlohmann::json;
 

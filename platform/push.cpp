@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "platform/json_record.h"
+
 namespace alefba {
 
 std::string PushDependencyStatusName(PushDependencyStatus status) {
@@ -34,27 +36,10 @@ using Json = nlohmann::ordered_json;
 
 // Deeper than any message nests; checked before parsing so a hostile payload cannot make the
 // parser recurse.
-constexpr int kMaxDepth = 8;
+constexpr size_t kMaxDepth = 8;
 
 bool ShallowEnough(std::string_view s) {
-  int depth = 0;
-  bool inString = false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (inString) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      if (++depth > kMaxDepth) return false;
-    } else if (c == '}' || c == ']') {
-      --depth;
-    }
-  }
-  return true;
+  return json_detail::NestingDepth(s, kMaxDepth) <= kMaxDepth;
 }
 
 std::optional<std::string> Text(const Json& object, const char* key) {
