@@ -51,7 +51,7 @@ std::string CatchPage() {
     {"name": "Page", "children": [
       {"name": "GameManager", "components": [{"type": "GameManager", "move3": true, "heart": 3, "PuzzleCount": 10}]},
       {"name": "Pop", "components": [{"type": "Skeleton"}]},
-      {"name": "Bubble", "components": [{"type": "AudioSource", "clip": "sounds/pop.wav"}]},
+      {"name": "Bubble", "components": [{"type": "AudioSource", "clip": "sounds/pop.ogg"}]},
       {"name": "Places", "children": [{"name": "zamin", "position": [0, -30], "components": [
         {"type": "Collider", "size": [16, 1]}]})" +
          places + ledges + "]}" + pieces + "]}]}";

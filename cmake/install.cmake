@@ -10,10 +10,14 @@ set_property(SOURCE ${CMAKE_SOURCE_DIR}/app/content_dir.cpp APPEND PROPERTY
              COMPILE_DEFINITIONS ALEFBA_CONTENT_FROM_BIN="${ALEFBA_CONTENT_FROM_BIN}")
 
 install(TARGETS alefba RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Installs the content's JSON files without their layout (tools/compact_json.cpp).
+add_executable(alefba_compact_json tools/compact_json.cpp)
+target_link_libraries(alefba_compact_json PRIVATE nlohmann_json::nlohmann_json)
 # The stage holds links into the source tree; the installed copy holds the files they name.
 install(CODE "
   set(ALEFBA_STAGE \"${ALEFBA_STAGE_DIR}\")
   set(ALEFBA_DEST \"\${CMAKE_INSTALL_PREFIX}/${ALEFBA_INSTALL_CONTENT}\")
+  set(ALEFBA_COMPACT_JSON \"$<TARGET_FILE:alefba_compact_json>\")
   include(\"${CMAKE_SOURCE_DIR}/cmake/install_content.cmake\")")
 
 # Desktop integration: the launcher entry, the AppStream description and the icon, drawn as SVG

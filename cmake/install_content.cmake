@@ -1,5 +1,6 @@
 # Run at install time (see cmake/install.cmake): copies every file of ALEFBA_STAGE to
-# ALEFBA_DEST, following the stage's links, so the installed content stands alone.
+# ALEFBA_DEST, following the stage's links, so the installed content stands alone. JSON files
+# go through ALEFBA_COMPACT_JSON, which leaves out the layout meant for people.
 if(NOT IS_DIRECTORY "${ALEFBA_STAGE}/scenes")
   message(FATAL_ERROR "${ALEFBA_STAGE} is not staged: build the game (cmake --build) before installing")
 endif()
@@ -9,9 +10,13 @@ list(LENGTH files count)
 set(perms PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ MESSAGE_NEVER)
 # Files in one folder go in one call; a file that is itself a link is copied from what it names.
 set(dirs "")
+set(json_pairs "")
 foreach(file IN LISTS files)
   get_filename_component(sub "${file}" DIRECTORY)
-  if(IS_SYMLINK "${ALEFBA_STAGE}/${file}")
+  if(file MATCHES "\\.json$")
+    list(APPEND json_pairs "${ALEFBA_STAGE}/${file}" "$ENV{DESTDIR}${ALEFBA_DEST}/${file}")
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES "$ENV{DESTDIR}${ALEFBA_DEST}/${file}")
+  elseif(IS_SYMLINK "${ALEFBA_STAGE}/${file}")
     get_filename_component(name "${file}" NAME)
     get_filename_component(real "${ALEFBA_STAGE}/${file}" REALPATH)
     file(INSTALL FILES "${real}" DESTINATION "${ALEFBA_DEST}/${sub}" RENAME "${name}" ${perms})
@@ -27,4 +32,10 @@ foreach(sub IN LISTS dirs)
   string(MAKE_C_IDENTIFIER "dir_${sub}" var)
   file(INSTALL FILES ${${var}} DESTINATION "${ALEFBA_DEST}/${sub}" ${perms})
 endforeach()
+if(json_pairs)
+  execute_process(COMMAND "${ALEFBA_COMPACT_JSON}" ${json_pairs} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "the content's JSON files could not be installed (see above)")
+  endif()
+endif()
 message(STATUS "Installed ${count} content files to ${ALEFBA_DEST}")

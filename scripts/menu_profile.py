@@ -27,7 +27,7 @@ def button(name, anchor, text, reactions, art="button_pill"):
     return {"name": name, "rect": rect(anchor, [260, 92]), "components": [
         {"type": "Sprite", "image": "art/%s.svg" % art, "preserveAspect": True},
         {"type": "Button", "onClick": reactions},
-        {"type": "AudioSource", "clip": "sounds/click.wav"}],
+        {"type": "AudioSource", "clip": "sounds/click.ogg"}],
         # The light orange pill carries dark text; the deep one white.
         "children": [label("Label", [0.5, 0.55], [240, 70], text, 30,
                            "#5d3a1a" if art == "button_pill_orange" else "#ffffff", True)]}
@@ -154,7 +154,7 @@ def child_cards():
         cards.append({"name": "C%d" % (i + 1), "rect": rect([0.78 - 0.28 * i, 0.4], [230, 165]), "components": [
             {"type": "Sprite", "image": "art/panel.svg", "border": [70, 70, 70, 70], "borderScale": 0.5},
             {"type": "Button", "onClick": [{"target": path, "call": "Ask"}]},
-            {"type": "AudioSource", "clip": "sounds/click.wav"},
+            {"type": "AudioSource", "clip": "sounds/click.ogg"},
             {"type": "ParentsGate", "panel": "Canvas/ParentsGate",
              "onPass": [{"target": "Children", "call": "Pick", "arg": i + 1}]}],
             "children": [

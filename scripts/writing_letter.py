@@ -275,9 +275,9 @@ def writing_page_objects(letter_objects, prefix, gm=None, lastpart=None, hand=Tr
         handler["lastpart"] = lastpart
     objects = [{"name": "Letters", "components": [handler], "children": list(letter_objects)},
                {"name": "WritingSounds", "children": [
-                   {"name": "Positive", "components": [{"type": "AudioSource", "clip": "sounds/stroke_done.wav"}]},
-                   {"name": "Wrong", "components": [{"type": "AudioSource", "clip": "sounds/locked.wav"}]},
-                   {"name": "Cheer", "components": [{"type": "AudioSource", "clip": "sounds/cheer.wav"}]}]}]
+                   {"name": "Positive", "components": [{"type": "AudioSource", "clip": "sounds/stroke_done.ogg"}]},
+                   {"name": "Wrong", "components": [{"type": "AudioSource", "clip": "sounds/locked.ogg"}]},
+                   {"name": "Cheer", "components": [{"type": "AudioSource", "clip": "sounds/cheer.ogg"}]}]}]
     if hand:
         handler["hand"] = _path(prefix, "Hand")
         objects.append({"name": "Hand", "z": -6, "order": 45, "children": [

@@ -6,11 +6,11 @@
 //     {"type": "Skeleton", "animation": "idle-day", "animations": [{"name": "idle-day", ...},
 //       {"name": "idle-night", ...}, {"name": "play-day", ...}, {"name": "play-night", ...}]},
 //     {"type": "Collider", "size": [2, 3]},
-//     {"type": "AudioSource", "clip": "sounds/mascot_day.wav"},
+//     {"type": "AudioSource", "clip": "sounds/mascot_day.ogg"},
 //     {"type": "touchmain", "touch": "Mascot", "isMain": true, "timerr": 2, "timerNight": 3,
 //      "NightVoive": "Mascot/NightVoice"}],
 //    "children": [{"name": "NightVoice",
-//      "components": [{"type": "AudioSource", "clip": "sounds/mascot_night.wav"}]}]}
+//      "components": [{"type": "AudioSource", "clip": "sounds/mascot_night.ogg"}]}]}
 //
 // Outside the main menu the skeleton needs "idle" and "play" instead, and no night voice.
 #pragma once

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "engine/media/sound_file.h"
 #include "engine/render/blit.h"
 #include "engine/render/frame_budget.h"
 
@@ -718,18 +719,15 @@ SoundRef AssetLibrary::Sound(const std::string& name, std::string* error) {
     return nullptr;
   }
   auto path = ResolveAsset(contentDir_, name);
-  SDL_AudioSpec spec;
-  Uint8* buf = nullptr;
-  Uint32 len = 0;
-  if (!std::filesystem::exists(path) || !SDL_LoadWAV(path.string().c_str(), &spec, &buf, &len)) {
+  std::string why;
+  double seconds = SoundFileSeconds(path, &why);
+  if (seconds < 0) {
     if (error)
-      *error = "sound file \"" + name + "\" not found or not a WAV file (looked at " +
-               path.string() + "; run scripts/setup to make the game's sounds)";
+      *error = "sound file \"" + name + "\" cannot be played: " + why + " (looked at " +
+               path.string() + "; the game plays Ogg Vorbis and WAV files; run scripts/setup " +
+               "to make the game's sounds)";
     return nullptr;
   }
-  int frameBytes = (SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
-  double seconds = frameBytes && spec.freq ? double(len) / frameBytes / spec.freq : 0;
-  SDL_FreeWAV(buf);
   auto snd = std::make_shared<SoundAsset>();
   snd->name = name;
   snd->file = path;

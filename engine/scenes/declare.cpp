@@ -173,7 +173,7 @@ void FieldCodec<ImageRef>::Read(const nlohmann::json& j, ImageRef& out, LoadCont
 
 void FieldCodec<SoundRef>::Read(const nlohmann::json& j, SoundRef& out, LoadContext& ctx) {
   if (j.is_null()) return void(out = nullptr);
-  if (!j.is_string()) return ctx.Error("expects a sound file such as \"sounds/drop.wav\"");
+  if (!j.is_string()) return ctx.Error("expects a sound file such as \"sounds/drop.ogg\"");
   std::string error;
   out = ctx.assets ? ctx.assets->Sound(j.get<std::string>(), &error) : nullptr;
   if (!out) ctx.Error(error);

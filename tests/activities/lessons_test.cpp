@@ -42,7 +42,7 @@ std::vector<TracingLevel> TracingLevels() {
 
 bool Played(GameFixture& game) {
   GameObject* win = game.engine->ActiveScene()->Root().FindPath("WinPanel");
-  return win && win->ActiveInHierarchy() && game.FirstEvent("sound", "sounds/cheer.wav");
+  return win && win->ActiveInHierarchy() && game.FirstEvent("sound", "sounds/cheer.ogg");
 }
 
 // Plays the current scene with the automatic player until the win panel shows.

@@ -37,7 +37,7 @@ TEST_F(HeadlessRun, OfflineRoadReachesTheMenuAndClearsTheLaunchFlags) {
   // Two waits (4 s, then 1.5 s), each ending on a frame, from a start that is not on a whole
   // second: up to two frames late.
   EXPECT_NEAR(EventTime(r.out, "scene menu"), main + 5.5 + 1.0 / 60, 1.0 / 60 + 1e-6) << r.out;
-  EXPECT_NEAR(EventTime(r.out, "sound sounds/drop.wav"), 0.4, 1e-9) << r.out;
+  EXPECT_NEAR(EventTime(r.out, "sound sounds/drop.ogg"), 0.4, 1e-9) << r.out;
   EXPECT_GE(intro, 3.0) << r.out;
   EXPECT_LT(intro, 4.5) << "the load of intro took long: " << r.out;
   EXPECT_GT(main, intro + 9.5) << r.out;

@@ -1,7 +1,7 @@
 // The looping music made by scripts/make_sounds: no dip in loudness and no click where the loop
 // starts again.
-#include <SDL.h>
 #include <gtest/gtest.h>
+#include <vorbis/vorbisfile.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -14,25 +14,29 @@ namespace alefba {
 namespace {
 
 TEST(MusicLoop, EndsAsLoudAsItPlaysAndMeetsItsStartWithoutAJump) {
-  auto file = test_support::GameFixture::GameContentDir() / "sounds/music.wav";
-  SDL_AudioSpec spec;
-  Uint8* bytes = nullptr;
-  Uint32 length = 0;
-  ASSERT_NE(SDL_LoadWAV(file.string().c_str(), &spec, &bytes, &length), nullptr)
-      << file << ": run scripts/make_sounds";
-  ASSERT_EQ(spec.format, AUDIO_S16LSB);
-  ASSERT_EQ(spec.channels, 1);
-  std::vector<int16_t> s(length / 2);
-  std::memcpy(s.data(), bytes, s.size() * 2);
-  SDL_FreeWAV(bytes);
-  ASSERT_GT(s.size(), size_t(spec.freq));
+  auto file = test_support::GameFixture::GameContentDir() / "sounds/music.ogg";
+  // Decoded as the mixer does, so the coding's own edges are part of what is judged.
+  OggVorbis_File vf;
+  ASSERT_EQ(ov_fopen(file.string().c_str(), &vf), 0) << file << ": run scripts/make_sounds";
+  ASSERT_EQ(ov_info(&vf, -1)->channels, 1);
+  long rate = ov_info(&vf, -1)->rate;
+  std::vector<int16_t> s;
+  char chunk[8192];
+  int section = 0;
+  for (long got; (got = ov_read(&vf, chunk, sizeof chunk, 0, 2, 1, &section)) > 0;) {
+    size_t at = s.size();
+    s.resize(at + size_t(got) / 2);
+    std::memcpy(s.data() + at, chunk, size_t(got));
+  }
+  ov_clear(&vf);
+  ASSERT_EQ(s.size(), size_t(rate) * 8) << "the loop is 8 s";
 
   auto rms = [&](size_t from, size_t count) {
     double sum = 0;
     for (size_t i = from; i < from + count; ++i) sum += double(s[i]) * s[i];
     return std::sqrt(sum / double(count));
   };
-  size_t tenth = size_t(spec.freq) / 10;
+  size_t tenth = size_t(rate) / 10;
   double whole = rms(0, s.size());
   // The last and first tenth of a second stay near the loop's loudness (no fade out or in).
   EXPECT_GT(rms(s.size() - tenth, tenth), 0.4 * whole);

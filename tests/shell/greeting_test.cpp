@@ -31,10 +31,10 @@ const char* kMenu = R"({"objects": [
     {"name": "Greeting", "rect": {"size": [600, 80]}, "components": [{"type": "Text"}]},
     {"name": "Box", "active": false, "rect": {"size": [600, 200]}, "components": [{"type": "Animator",
       "parameters": [{"name": "anim", "type": "bool"}], "states": [{"name": "still"}]}]}]},
-  {"name": "Morning", "active": false, "components": [{"type": "AudioSource", "clip": "sounds/click.wav", "playOnAwake": true}]},
-  {"name": "Afternoon", "active": false, "components": [{"type": "AudioSource", "clip": "sounds/pop.wav", "playOnAwake": true}]},
-  {"name": "Night", "active": false, "components": [{"type": "AudioSource", "clip": "sounds/drop.wav", "playOnAwake": true}]},
-  {"name": "GoToBed", "active": false, "components": [{"type": "AudioSource", "clip": "sounds/wheel.wav", "playOnAwake": true}]},
+  {"name": "Morning", "active": false, "components": [{"type": "AudioSource", "clip": "sounds/click.ogg", "playOnAwake": true}]},
+  {"name": "Afternoon", "active": false, "components": [{"type": "AudioSource", "clip": "sounds/pop.ogg", "playOnAwake": true}]},
+  {"name": "Night", "active": false, "components": [{"type": "AudioSource", "clip": "sounds/drop.ogg", "playOnAwake": true}]},
+  {"name": "GoToBed", "active": false, "components": [{"type": "AudioSource", "clip": "sounds/wheel.ogg", "playOnAwake": true}]},
   {"name": "Greeter", "components": [{"type": "sytemTime", "ismain": $ismain, "background": "Background",
     "timeofday": "Canvas/Greeting", "NaritionMorning": "Morning", "NaritionAfternon": "Afternoon",
     "NaritionNight": "Night", "gotobed": "GoToBed", "box": "Canvas/Box", "mybox": "Canvas/Box"}]}$mascot]})";
@@ -147,7 +147,7 @@ TEST_F(Greeting, ANarratedGreetingRunsItsTimelineAndPlaysOncePerLaunch) {
   EXPECT_TRUE(game->Object("Morning")->ActiveSelf()) << "the narration starts with the text";
   game->Frame();
   ASSERT_EQ(game->EventsOf("sound").size(), 1u);
-  EXPECT_EQ(game->EventsOf("sound")[0].text, "sounds/click.wav");
+  EXPECT_EQ(game->EventsOf("sound")[0].text, "sounds/click.ogg");
 
   ExpectDue(SceneTimeWhen([&] { return Box()->ActiveSelf(); }), 1.51);
   auto* anim = Box()->Get<Animator>();
@@ -256,7 +256,7 @@ TEST(GreetingScene, TheMainMenuGreeterNeedsItsNarrationsToPlay) {
   TempContent content;
   std::string scene = Substitute(kMenu, {{"$ismain", "true"}, {"$mascot", ""}});
   const std::string nightClip =
-      R"({"type": "AudioSource", "clip": "sounds/drop.wav", "playOnAwake": true})";
+      R"({"type": "AudioSource", "clip": "sounds/drop.ogg", "playOnAwake": true})";
   scene.replace(scene.find(nightClip), nightClip.size(), "");
   content.WriteScene("menu", scene);
   GameFixture game(content.Dir());
@@ -269,7 +269,7 @@ TEST(GreetingScene, TheMainMenuGreeterNeedsItsNarrationsToPlay) {
 // ---------------------------------------------------------------- the touchable character
 
 // Everything the character may play, starting from a pose that none of its steps sets. Its own
-// sound is pop.wav, the night voice drop.wav.
+// sound is pop.ogg, the night voice drop.ogg.
 const char* kMascot = R"(,
   {"name": "Mascot", "components": [
     {"type": "Skeleton", "animation": "scene", "animations": [{"name": "scene", "length": 1},
@@ -277,10 +277,10 @@ const char* kMascot = R"(,
       {"name": "idle-day", "length": 5}, {"name": "play-day", "length": 1},
       {"name": "idle-night", "length": 5}, {"name": "play-night", "length": 1}]},
     {"type": "Collider", "size": [2, 2]},
-    {"type": "AudioSource", "clip": "sounds/pop.wav"},
+    {"type": "AudioSource", "clip": "sounds/pop.ogg"},
     {"type": "touchmain", "touch": "Mascot", "isMain": $isMain, "timerr": $timerr, "timerNight": $timerNight,
      "fade": $fade, "NightVoive": "Mascot/NightVoice"}],
-   "children": [{"name": "NightVoice", "components": [{"type": "AudioSource", "clip": "sounds/drop.wav"}]}]})";
+   "children": [{"name": "NightVoice", "components": [{"type": "AudioSource", "clip": "sounds/drop.ogg"}]}]})";
 
 struct MascotSetup {
   bool isMain = true;

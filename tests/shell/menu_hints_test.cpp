@@ -244,13 +244,13 @@ TEST(HintTargets, TheHandPointsAtTheFirstOpenLessonAndNeverAtALockedOne) {
 // A layout button at the screen's centre with the character beside it and the cloud sound.
 const char* kLayout = R"({"objects": [
   {"name": "Camera", "components": [{"type": "Camera", "orthographicSize": 5}]},
-  {"name": "Cloud", "components": [{"type": "AudioSource", "clip": "sounds/wheel.wav"}]},
+  {"name": "Cloud", "components": [{"type": "AudioSource", "clip": "sounds/wheel.ogg"}]},
   {"name": "Unit", "position": [3, 0], "components": [{"type": "Skeleton", "animation": "wait",
     "animations": [{"name": "wait", "length": 1}, {"name": "omadan", "length": 1}]}]},
   {"name": "Lesson", "components": [
     {"type": "Skeleton", "animation": "play2", "animations": [{"name": "touch", "length": 0.4}, {"name": "play2", "length": 1}]},
     {"type": "Collider", "size": [2, 2]},
-    {"type": "AudioSource", "clip": "sounds/click.wav"},
+    {"type": "AudioSource", "clip": "sounds/click.ogg"},
     {"type": "Animator", "enabled": false, "states": [{"name": "bob"}]},
     {"type": "GoAnimLayoutMain", "button": "Lesson", "skeleUnit": "Unit", "SceneName": $scene, "CloudSound": "Cloud",
      "ismain": $ismain, "firstbutton": $firstbutton}]}]})";
@@ -292,7 +292,7 @@ TEST_F(LayoutButton, APressPlaysTouchAndTheCloudThenOpensTheNumberedSceneAfterTw
   EXPECT_EQ(Button().CurrentAnimation(), "touch");
   EXPECT_TRUE(Button().Looping()) << "the touch plays with the loop flag the button had";
   ASSERT_EQ(game->EventsOf("sound").size(), 1u);
-  EXPECT_EQ(game->EventsOf("sound")[0].text, "sounds/wheel.wav");
+  EXPECT_EQ(game->EventsOf("sound")[0].text, "sounds/wheel.ogg");
 
   ASSERT_TRUE(game->RunUntil([&] { return Unit().CurrentAnimation() == "omadan"; }, 1));
   EXPECT_GE(Now() - pressed, 0.5 - 1e-6);

@@ -44,8 +44,8 @@ TEST(ShippedMenu, ALockedLessonWobblesAndAnswersWithASoundAndOpensNothing) {
     game.Frame();
     wobble = std::max(wobble, std::abs(game.Object(name + "/Body")->transform.rotation));
   }
-  EXPECT_NE(game.FirstEvent("sound", "sounds/locked.wav"), nullptr);
-  EXPECT_EQ(game.FirstEvent("sound", "sounds/cloud.wav"), nullptr) << "no lesson opens";
+  EXPECT_NE(game.FirstEvent("sound", "sounds/locked.ogg"), nullptr);
+  EXPECT_EQ(game.FirstEvent("sound", "sounds/cloud.ogg"), nullptr) << "no lesson opens";
   EXPECT_GT(wobble, 5.f) << "it wobbles";
   game.RunFor(3);
   EXPECT_EQ(game.engine->ActiveSceneName(), "menu");

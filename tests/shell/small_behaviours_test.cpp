@@ -512,11 +512,11 @@ TEST(LevelGateTest, SceneMistakesAreNamed) {
 // (plays "Locked") and shows a padlock.
 std::string AnsweringGateScene() {
   return R"({"objects": [{"name": "Camera", "components": [{"type": "Camera", "orthographicSize": 5}]},
-    {"name": "Opened", "components": [{"type": "AudioSource", "clip": "sounds/click.wav"}]},
+    {"name": "Opened", "components": [{"type": "AudioSource", "clip": "sounds/click.ogg"}]},
     {"name": "Button", "components": [{"type": "Collider", "size": [2, 2]},
       {"type": "OnPress", "reactions": [{"target": "Opened", "call": "Play"}]}],
      "children": [{"name": "Body", "components": [{"type": "Sprite", "size": [2, 2]},
-        {"type": "Collider", "size": [2, 2]}, {"type": "AudioSource", "clip": "sounds/pop.wav"},
+        {"type": "Collider", "size": [2, 2]}, {"type": "AudioSource", "clip": "sounds/pop.ogg"},
         {"type": "LevelGate", "Lock": "Button", "LockName": "lock3", "LockNumber": 3, "shutColor": "#ffeedd",
          "lockedLook": "Button/Body/Padlock", "onLockedPress": [{"target": "Button/Body", "call": "Play"}]}],
        "children": [{"name": "Padlock", "active": false}]}]}]})";
@@ -533,8 +533,8 @@ TEST(LevelGateTest, AShutGateAnswersATapWithItsReactionsAndShowsItsLockedLook) {
       << "the shut colour of the scene";
   game.Tap(middle);
   game.Frame();
-  EXPECT_NE(game.FirstEvent("sound", "sounds/pop.wav"), nullptr) << "the locked answer";
-  EXPECT_EQ(game.FirstEvent("sound", "sounds/click.wav"), nullptr) << "the button stays shut";
+  EXPECT_NE(game.FirstEvent("sound", "sounds/pop.ogg"), nullptr) << "the locked answer";
+  EXPECT_EQ(game.FirstEvent("sound", "sounds/click.ogg"), nullptr) << "the button stays shut";
 
   // Opened: the press goes to the button; the gate neither answers nor shows its padlock.
   game.events.clear();
@@ -544,8 +544,8 @@ TEST(LevelGateTest, AShutGateAnswersATapWithItsReactionsAndShowsItsLockedLook) {
   EXPECT_FALSE(scene.Object("Button/Body")->Get<Collider>()->enabled());
   game.Tap(middle);
   game.Frame();
-  EXPECT_NE(game.FirstEvent("sound", "sounds/click.wav"), nullptr);
-  EXPECT_EQ(game.FirstEvent("sound", "sounds/pop.wav"), nullptr);
+  EXPECT_NE(game.FirstEvent("sound", "sounds/click.ogg"), nullptr);
+  EXPECT_EQ(game.FirstEvent("sound", "sounds/pop.ogg"), nullptr);
 }
 
 TEST(LevelGateTest, ALockedAnswerNeedsAColliderOfItsOwn) {

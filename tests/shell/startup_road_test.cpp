@@ -32,7 +32,7 @@ TEST(StartupRoad, OfflineDropAtPointFourIntroAtThreeAndMainAfterTheLevelLoader) 
   EXPECT_TRUE(game.EventsOf("sound").empty());
   game.RunFor(0.02);
   ASSERT_EQ(game.EventsOf("sound").size(), 1u);
-  EXPECT_EQ(game.EventsOf("sound")[0].text, "sounds/drop.wav");
+  EXPECT_EQ(game.EventsOf("sound")[0].text, "sounds/drop.ogg");
   EXPECT_NEAR(game.EventsOf("sound")[0].time, 0.4, 1e-6);
   game.RunFor(2.55);
   EXPECT_FALSE(loading->ActiveSelf());  // hidden until the load starts at 3 s
@@ -78,7 +78,7 @@ TEST(StartupRoad, TheLoadingBarFollowsTheLoadAndReadsOneWhenLoaded) {
   ASSERT_FALSE(shown.empty());
   EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
   EXPECT_FLOAT_EQ(shown.back(), 1.0f) << "the frame drawn last before the switch shows a full bar";
-  EXPECT_NEAR(game.FirstEvent("sound", "sounds/drop.wav")->time, 0.4, 1e-6);
+  EXPECT_NEAR(game.FirstEvent("sound", "sounds/drop.ogg")->time, 0.4, 1e-6);
 }
 
 TEST(StartupRoad, OnlineTheClipTimeArrivesAndTheVideoShowsAtFiveSeconds) {

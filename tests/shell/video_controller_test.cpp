@@ -13,7 +13,7 @@ using test_support::GameFixture;
 using test_support::TempContent;
 
 const char* kIntro = R"({"objects": [
-  {"name": "Music", "components": [{"type": "AudioSource", "clip": "sounds/music.wav", "loop": true}]},
+  {"name": "Music", "components": [{"type": "AudioSource", "clip": "sounds/music.ogg", "loop": true}]},
   {"name": "Video", "active": false, "components": [
     {"type": "VideoController", "videoplayer": "Video/Player", "Bksound": "Music", "hobabb": "Bubbles"}],
    "children": [{"name": "Player", "components": [{"type": "VideoPlayer", "enabled": false, "playOnAwake": true}]}]},

@@ -61,7 +61,7 @@ std::string WordPage(const std::string& objects, int hearts = 5) {
 std::string DragPiece(const std::string& name, Vec2 at, const std::string& pieceName = "Apple") {
   return Substitute(
       R"({"name": "NAME", "children": [{"name": "PIECE", "position": [X, Y], "components": [
-      {"type": "Collider", "size": [1, 1], "isTrigger": true}, {"type": "AudioSource", "clip": "sounds/click.wav"}, SKEL,
+      {"type": "Collider", "size": [1, 1], "isTrigger": true}, {"type": "AudioSource", "clip": "sounds/click.ogg"}, SKEL,
       {"type": "DragMain", "gm": "GM", "kamrang": "Kamrang", "skeletonAnimation": "NAME/PIECE", "pop": "Pop",
        "mivo": "Mivo"}]}]})",
       {{"NAME", name},
@@ -78,8 +78,8 @@ std::string FallingPiece(const std::string& name, Vec2 at) {
       {"type": "DrageQollab", "GM": "GM", "mivo": "Mivo", "pop": "Pop", "lastbox": "LastBox", "newbox": "NewBox",
        "bubble": "Bubble", "snd": "Snd"}]}]},
     {"name": "LastBox"}, {"name": "NewBox", "active": false},
-    {"name": "Bubble", "components": [{"type": "AudioSource", "clip": "sounds/wheel.wav", "loop": true}]},
-    {"name": "Snd", "components": [{"type": "AudioSource", "clip": "sounds/cheer.wav"}]})",
+    {"name": "Bubble", "components": [{"type": "AudioSource", "clip": "sounds/wheel.ogg", "loop": true}]},
+    {"name": "Snd", "components": [{"type": "AudioSource", "clip": "sounds/cheer.ogg"}]})",
       {{"NAME", name}, {"X", std::to_string(at.x)}, {"Y", std::to_string(at.y)}});
 }
 
@@ -376,7 +376,7 @@ std::string ButtonPage(const std::string& mod, const std::string& extra = "") {
   return Substitute(R"({"objects": [
     {"name": "Cam", "tag": "MainCamera", "components": [{"type": "Camera", "orthographicSize": 4.5}]},
     {"name": "Page", "active": false, "children": [
-      {"name": "Button", "components": [{"type": "Collider", "size": [2, 2]}, {"type": "AudioSource", "clip": "sounds/click.wav"}, SKEL,
+      {"name": "Button", "components": [{"type": "Collider", "size": [2, 2]}, {"type": "AudioSource", "clip": "sounds/click.ogg"}, SKEL,
         {"type": "buttonDropController", "Button": "Page/Button", MOD},
         {"type": "OnPress", "reactions": [{"target": "Hits", "call": "Hit"}]}]EXTRA}]},
     {"name": "Hits", "components": [{"type": "HitCounter"}]}]})",

@@ -18,7 +18,7 @@ json Clip(const std::string& name) {
 
 json Sound(const std::string& name) {
   return {{"name", name},
-          {"components", {{{"type", "AudioSource"}, {"clip", "sounds/click.wav"}}}}};
+          {"components", {{{"type", "AudioSource"}, {"clip", "sounds/click.ogg"}}}}};
 }
 
 json Page(int n, const WordPage& page, bool active) {

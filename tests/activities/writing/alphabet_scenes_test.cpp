@@ -75,8 +75,8 @@ TEST_P(EveryLetter, IsWrittenByFollowingItsPoints) {
     EXPECT_TRUE(parts[s]->succeded) << "stroke " << s + 1;
   }
   EXPECT_TRUE(handler->letterDone);
-  EXPECT_FALSE(game.FirstEvent("sound", "sounds/locked.wav")) << "a stroke was judged wrong";
-  EXPECT_TRUE(game.FirstEvent("sound", "sounds/cheer.wav"));
+  EXPECT_FALSE(game.FirstEvent("sound", "sounds/locked.ogg")) << "a stroke was judged wrong";
+  EXPECT_TRUE(game.FirstEvent("sound", "sounds/cheer.ogg"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, EveryLetter, ::testing::ValuesIn(LetterNames()),

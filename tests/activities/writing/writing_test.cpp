@@ -75,9 +75,9 @@ std::string PageScene(const PageOptions& o) {
         {"type": "Collider", "shape": "box", "size": [14, 9], "isTrigger": true}]},
       {"name": "Hand", "children": [{"name": "Picture", "components": [{"type": "Sprite", "size": [1, 1]}]}]},
       {"name": "Sounds", "children": [
-        {"name": "Positive", "components": [{"type": "AudioSource", "clip": "sounds/click.wav"}]},
-        {"name": "Wrong", "components": [{"type": "AudioSource", "clip": "sounds/click.wav"}]},
-        {"name": "Cheer", "components": [{"type": "AudioSource", "clip": "sounds/click.wav"}]}]},
+        {"name": "Positive", "components": [{"type": "AudioSource", "clip": "sounds/click.ogg"}]},
+        {"name": "Wrong", "components": [{"type": "AudioSource", "clip": "sounds/click.ogg"}]},
+        {"name": "Cheer", "components": [{"type": "AudioSource", "clip": "sounds/click.ogg"}]}]},
       {"name": "Letters", "components": [{"type": "WritingHandler", "letters": [)" +
          paths + R"(],)" + (o.withGM ? R"("GM": "GameManager",)" : "") + R"(
         "lastpart": )" +
@@ -99,8 +99,8 @@ class Writing : public test_support::PointerTest {
   void SetUp() override {
     WritingHandler::currentLetterIndex = 0;
     std::filesystem::create_directories(dir_ / "sounds");
-    std::filesystem::copy_file(test_support::GameFixture::GameContentDir() / "sounds" / "click.wav",
-                               dir_ / "sounds" / "click.wav");
+    std::filesystem::copy_file(test_support::GameFixture::GameContentDir() / "sounds" / "click.ogg",
+                               dir_ / "sounds" / "click.ogg");
   }
   void TearDown() override { WritingHandler::currentLetterIndex = 0; }
   void Open(const PageOptions& o = {}) {

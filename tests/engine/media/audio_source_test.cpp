@@ -14,8 +14,8 @@ using test_support::TempContent;
 TEST(AudioSourceTest, PlaysForTheClipsLengthLoopsAndStops) {
   TempContent content;
   content.WriteScene("s", R"({"objects": [
-    {"name": "Once", "components": [{"type": "AudioSource", "clip": "sounds/drop.wav"}]},
-    {"name": "Loop", "components": [{"type": "AudioSource", "clip": "sounds/click.wav", "loop": true, "playOnAwake": true}]}]})");
+    {"name": "Once", "components": [{"type": "AudioSource", "clip": "sounds/drop.ogg"}]},
+    {"name": "Loop", "components": [{"type": "AudioSource", "clip": "sounds/click.ogg", "loop": true, "playOnAwake": true}]}]})");
   GameFixture game(content.Dir());
   ASSERT_TRUE(game.Start("s"));
   auto* once = game.Object("Once")->Get<AudioSource>();
