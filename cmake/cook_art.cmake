@@ -2,10 +2,11 @@
 # rasterised to PNG at build time into the stage (tools/cook_art.cpp), with the font files the
 # content names, so the game rasterises no SVG when it starts and an install carries only what
 # the game opens. An edited SVG or scene file is cooked again by the next build.
-add_executable(alefba_cook_art tools/cook_art.cpp engine/scenes/assets.cpp engine/media/sound_file.cpp engine/render/blit.cpp
-  engine/render/frame_budget.cpp)
+add_executable(alefba_cook_art tools/cook_art.cpp tools/png_encode.cpp engine/scenes/assets.cpp
+  engine/media/sound_file.cpp engine/render/blit.cpp engine/render/frame_budget.cpp)
 target_include_directories(alefba_cook_art PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(alefba_cook_art PRIVATE PkgConfig::DEPS Threads::Threads)
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+target_link_libraries(alefba_cook_art PRIVATE PkgConfig::DEPS PkgConfig::ZLIB Threads::Threads)
 
 alefba_stage_own(art twemoji fonts)
 file(GLOB_RECURSE ALEFBA_COOK_INPUTS CONFIGURE_DEPENDS

@@ -14,10 +14,14 @@ install(TARGETS alefba RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 add_executable(alefba_compact_json tools/compact_json.cpp)
 target_link_libraries(alefba_compact_json PRIVATE nlohmann_json::nlohmann_json)
 # The stage holds links into the source tree; the installed copy holds the files they name.
+# Entries of the stage the game never opens, read only by the scripts that write the scenes:
+# writing/ holds the strokes' ink centre lines for scripts/make_writing_scenes.
+set(ALEFBA_SOURCE_ONLY writing)
 install(CODE "
   set(ALEFBA_STAGE \"${ALEFBA_STAGE_DIR}\")
   set(ALEFBA_DEST \"\${CMAKE_INSTALL_PREFIX}/${ALEFBA_INSTALL_CONTENT}\")
   set(ALEFBA_COMPACT_JSON \"$<TARGET_FILE:alefba_compact_json>\")
+  set(ALEFBA_SOURCE_ONLY \"${ALEFBA_SOURCE_ONLY}\")
   include(\"${CMAKE_SOURCE_DIR}/cmake/install_content.cmake\")")
 
 # Desktop integration: the launcher entry, the AppStream description and the icon, drawn as SVG

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "engine/scenes/assets.h"
+#include "tools/png_encode.h"
 
 namespace fs = std::filesystem;
 using namespace alefba;
@@ -48,6 +50,22 @@ struct Job {
   int w = 0, h = 0;
 };
 
+// Whether `png` decodes to exactly the pixels of `rgba` (an RGBA32 surface).
+bool SamePixels(const std::string& png, SDL_Surface* rgba) {
+  SDL_RWops* rw = SDL_RWFromConstMem(png.data(), int(png.size()));
+  SDL_Surface* read = rw ? IMG_LoadPNG_RW(rw) : nullptr;
+  if (rw) SDL_RWclose(rw);
+  SDL_Surface* back = read ? SDL_ConvertSurfaceFormat(read, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+  if (read) SDL_FreeSurface(read);
+  bool same = back && back->w == rgba->w && back->h == rgba->h;
+  for (int y = 0; same && y < rgba->h; ++y)
+    same = std::memcmp(static_cast<uint8_t*>(back->pixels) + size_t(y) * size_t(back->pitch),
+                       static_cast<uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch),
+                       size_t(rgba->w) * 4) == 0;
+  if (back) SDL_FreeSurface(back);
+  return same;
+}
+
 // Rasterises one SVG and writes it as PNG with its own size after the header chunk.
 bool Cook(const Job& job, std::string* error) {
   SDL_RWops* rw = SDL_RWFromFile(job.svg.string().c_str(), "rb");
@@ -56,12 +74,14 @@ bool Cook(const Job& job, std::string* error) {
   if (!s) return *error = job.svg.string() + ": cannot be rasterised: " + IMG_GetError(), false;
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(s);
-  fs::path plain = job.out.string() + ".tmp";
-  bool saved = rgba && IMG_SavePNG(rgba, plain.string().c_str()) == 0;
-  if (rgba) SDL_FreeSurface(rgba);
-  if (!saved) return *error = job.out.string() + ": cannot be written: " + IMG_GetError(), false;
-  std::string png = ReadFile(plain);
-  fs::remove(plain);
+  if (!rgba) return *error = job.svg.string() + ": cannot be converted: " + SDL_GetError(), false;
+  std::string png =
+      EncodePng(static_cast<const uint8_t*>(rgba->pixels), rgba->w, rgba->h, rgba->pitch);
+  // The picture must come back as it went in: the cook never loses a pixel.
+  bool same = !png.empty() && SamePixels(png, rgba);
+  SDL_FreeSurface(rgba);
+  if (!same)
+    return *error = job.out.string() + ": the PNG written does not read back the same", false;
   png = WithCookedSize(png, job.native);
   if (png.empty()) return *error = job.out.string() + ": the PNG written is cut short", false;
   fs::path tmp = job.out.string() + ".part";
