@@ -5,8 +5,8 @@
 add_executable(alefba_cook_art tools/cook_art.cpp tools/png_encode.cpp engine/scenes/assets.cpp
   engine/media/sound_file.cpp engine/render/blit.cpp engine/render/frame_budget.cpp)
 target_include_directories(alefba_cook_art PRIVATE ${CMAKE_SOURCE_DIR})
-pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
-target_link_libraries(alefba_cook_art PRIVATE PkgConfig::DEPS PkgConfig::ZLIB Threads::Threads)
+pkg_check_modules(COOK_ZLIB REQUIRED IMPORTED_TARGET zlib)
+target_link_libraries(alefba_cook_art PRIVATE PkgConfig::DEPS PkgConfig::COOK_ZLIB Threads::Threads)
 
 alefba_stage_own(art twemoji fonts)
 file(GLOB_RECURSE ALEFBA_COOK_INPUTS CONFIGURE_DEPENDS
