@@ -4,10 +4,13 @@
 #include <vorbis/vorbisfile.h>
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 
 namespace alefba {
 namespace {
+
+constexpr double kLongestSoundSeconds = 600;
 
 bool SaneFormat(long rate, int channels, std::string* error) {
   if (rate < 8000 || rate > 192000 || channels < 1 || channels > 8) {
@@ -68,6 +71,12 @@ double SoundFileSeconds(const std::filesystem::path& file, std::string* error) {
       seconds = WavSeconds(file, &why);
     else
       why = "it is neither an Ogg Vorbis nor a WAV file";
+  }
+  // The mixer decodes a whole clip into memory when it first plays.
+  if (seconds > kLongestSoundSeconds) {
+    why = "it lasts " + std::to_string(int64_t(seconds)) + " s, more than the " +
+          std::to_string(int(kLongestSoundSeconds)) + " s a sound of the game may";
+    seconds = -1;
   }
   if (seconds < 0 && error) *error = why;
   return seconds;

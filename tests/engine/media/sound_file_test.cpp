@@ -81,6 +81,17 @@ std::string CutOgg() {
   return all.substr(0, 60);
 }
 
+// A silent 8 kHz, 8-bit WAV of `seconds`.
+std::string Wav(uint32_t seconds) {
+  uint32_t data = 8000 * seconds;
+  auto u32 = [](uint32_t v) {
+    return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+  };
+  return "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + std::string("\1\0\1\0", 4) + u32(8000) +
+         u32(8000) + std::string("\1\0\x08\0", 4) + "data" + u32(data) +
+         std::string(data, char(128));
+}
+
 class BadSounds : public ::testing::TestWithParam<BadSound> {};
 
 TEST_P(BadSounds, FailTheSceneNamingObjectFieldAndFile) {
@@ -108,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSound{"text", "not a sound\n", "neither an Ogg Vorbis nor a WAV"},
                       BadSound{"cut short Ogg", CutOgg(), "not an Ogg Vorbis file"},
                       BadSound{"WAV header alone", std::string("RIFF\0\0\0\0WAVE", 12),
-                               "not a WAV file"}),
+                               "not a WAV file"},
+                      BadSound{"longer than ten minutes", Wav(601), "more than the 600 s"}),
     test_support::NameByWhat{});
 
 }  // namespace
