@@ -1,8 +1,11 @@
 #include "server/backend.h"
 
+#include <algorithm>
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <string_view>
+
+#include "server/json_text.h"
 
 namespace alefba::server {
 namespace {
@@ -60,18 +63,72 @@ bool ValidMobile(const std::string& m) {
   return v.size() == 10 && v[0] == '9' && AllDigits(std::string(v), 10);
 }
 
-json Row(const Child& c) {
-  return {{"name", c.name}, {"age", c.age}, {"city", c.city}, {"score", std::to_string(c.coins)}};
+// A digest of the profile fields a re-send must match (FNV-1a, lengths mixed in so field
+// boundaries count, then a final mix); never 0, which stands for "none".
+uint64_t ProfileDigest(const Child& c) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (const std::string* f : {&c.name, &c.age, &c.city, &c.phone}) {
+    for (unsigned char ch : *f) h = (h ^ ch) * 0x100000001b3ull;
+    h = (h ^ f->size()) * 0x100000001b3ull;
+    h = (h ^ 0xff) * 0x100000001b3ull;
+  }
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  return h ? h : 1;
+}
+
+// {"age":..,"city":..,["id":"N",]"name":..,[num:N,]"score":"coins"}: nlohmann's order (keys
+// sorted), which the game's tests pin.
+void AppendRow(std::string& out, const Child& c, int place) {
+  out += "{\"age\":";
+  AppendJsonString(out, c.age);
+  out += ",\"city\":";
+  AppendJsonString(out, c.city);
+  if (place > 0) {
+    out += ",\"id\":\"";
+    AppendJsonInt(out, place);
+    out += '"';
+  }
+  out += ",\"name\":";
+  AppendJsonString(out, c.name);
+  if (place > 0) {
+    out += ",\"num\":";
+    AppendJsonInt(out, place);
+  }
+  out += ",\"score\":\"";
+  AppendJsonInt(out, c.coins);
+  out += "\"}";
 }
 
 }  // namespace
 
+struct Backend::Values {
+  std::chrono::steady_clock::time_point read;
+  std::map<std::string, std::string> byName;
+  // The scores answer's text before and after the child's rank, and after the child's row.
+  std::string beforeRank, afterRank;
+};
+
+struct Backend::TopPart {
+  std::chrono::steady_clock::time_point made;
+  std::vector<std::string> keys;
+  std::string text;  // the JSON array
+};
+
 Backend::Backend(Store& store, Ranking& ranking, std::chrono::milliseconds cacheFor)
     : store_(store), ranking_(ranking), cacheFor_(cacheFor) {
   std::map<std::string, std::vector<std::pair<std::string, int64_t>>> byApp;
-  store_.ForEachChild(
-      [&](const std::string& app, const Child& c) { byApp[app].emplace_back(c.key, c.coins); });
-  for (auto& [app, children] : byApp) ranking_.Load(app, children);
+  std::map<std::string, std::vector<uint64_t>> digests;
+  store_.ForEachChild([&](const std::string& app, const Child& c) {
+    byApp[app].emplace_back(c.key, c.coins);
+    digests[app].push_back(ProfileDigest(c));
+  });
+  for (auto& [app, children] : byApp) {
+    ranking_.Load(app, children);
+    const std::vector<uint64_t>& d = digests[app];
+    for (size_t i = 0; i < children.size(); ++i) ranking_.SetProfile(app, children[i].first, d[i]);
+  }
 }
 
 Answer Backend::Handle(const std::string& path, const Query& q) {
@@ -161,101 +218,162 @@ Answer Backend::Scores(const Query& q) {
   // parent's phone no longer overwrite each other. Older games keep the row of the phone.
   if (!install.empty() && !child.empty()) c.key = install + "#" + child;
 
-  json self = json::array();
-  std::string rank = "0";
+  int64_t rank = 0;
   if (!c.phone.empty()) {
-    // The first child of an install takes over the row its phone had before, coins and all.
-    if (c.key != c.phone && child == "1" && ranking_.Coins(app, c.key) < 0) {
-      if (auto moved = store_.RekeyChild(app, c.phone, c.key)) {
-        ranking_.Remove(app, c.phone);
-        ranking_.Set(app, c.key, moved->coins);
-        std::lock_guard lock(cacheMu_);
-        top_.erase({app, c.phone});
+    const uint64_t digest = ProfileDigest(c);
+    Standing held = ranking_.Find(app, c.key);
+    // A child who opens the board again with nothing new costs no database call at all.
+    if (held.coins < 0 || held.profile != digest || c.coins > held.coins) {
+      std::lock_guard lock(childMu_[std::hash<std::string>{}(c.key) % childMu_.size()]);
+      held = ranking_.Find(app, c.key);
+      // The first child of an install takes over the row its phone had before, coins and all.
+      if (held.coins < 0 && c.key != c.phone && child == "1") {
+        if (auto moved = store_.RekeyChild(app, c.phone, c.key)) {
+          ranking_.Remove(app, c.phone);
+          ranking_.Set(app, c.key, moved->coins);
+          TopChanged(app, c.key);
+          held = ranking_.Find(app, c.key);
+        }
       }
+      bool same = held.coins >= 0 && held.profile == digest && c.coins <= held.coins;
+      if (!same && held.coins >= 0 && held.profile == 0) {
+        // The ranking keeps no profile of this child: the database has it.
+        auto known = store_.FindChild(app, c.key);
+        if (known && known->name == c.name && known->age == c.age && known->city == c.city &&
+            known->phone == c.phone && c.coins <= known->coins) {
+          same = true;
+          ranking_.Set(app, c.key, known->coins);
+          ranking_.SetProfile(app, c.key, digest);
+        }
+      }
+      if (!same) {
+        Child stored = store_.UpsertChild(app, c);
+        ranking_.Set(app, c.key, stored.coins);
+        ranking_.SetProfile(app, c.key, digest);
+        TopChanged(app, c.key);
+      }
+      held = ranking_.Find(app, c.key);
     }
-    // Only a change reaches the database: a child who opens the board again costs no write.
-    Child stored = c;
-    int64_t held = ranking_.Coins(app, c.key);
-    auto known = held >= 0 ? store_.FindChild(app, c.key) : std::nullopt;
-    if (known && known->name == c.name && known->age == c.age && known->city == c.city &&
-        known->phone == c.phone && c.coins <= known->coins)
-      stored = *known;
-    else {
-      stored = store_.UpsertChild(app, c);
-      std::lock_guard lock(cacheMu_);
-      top_.erase({app, c.key});
-    }
-    ranking_.Set(app, c.key, stored.coins);
-    rank = std::to_string(ranking_.Rank(app, c.key));
-    self.push_back(Row(stored));
+    c.coins = held.coins;
+    rank = held.rank;
   }
 
-  json top = json::array();
-  int place = 1;
-  for (const std::string& m : ranking_.Top(app, 3)) {
-    if (auto t = TopChild(app, m)) {
-      json r = Row(*t);
-      r["id"] = std::to_string(place);
-      r["num"] = place;
-      top.push_back(std::move(r));
-    }
-    ++place;
-  }
+  std::shared_ptr<const Values> values = CurrentValues();
+  std::shared_ptr<const TopPart> top = Top(app);
+  std::string body;
+  body.reserve(values->beforeRank.size() + values->afterRank.size() + top->text.size() + 256);
+  body += "{\"data\":";
+  body += top->text;
+  body += ",\"id\":\"top\",\"interData\":[{";
+  body += values->beforeRank;
+  body += "\"mySelf\":\"";
+  AppendJsonInt(body, rank);
+  body += '"';
+  body += values->afterRank;
+  if (!c.phone.empty()) AppendRow(body, c, 0);
+  body += "]}";
+  return Answer{200, "application/json; charset=utf-8", std::move(body)};
+}
 
-  auto flag = [&](const char* name) { return Value(name).value_or("0") == "1"; };
+bool Backend::Fresh(std::chrono::steady_clock::time_point made) const {
+  return cacheFor_.count() > 0 && std::chrono::steady_clock::now() - made < cacheFor_;
+}
+
+std::shared_ptr<const Backend::Values> Backend::CurrentValues() {
+  std::shared_ptr<const Values> v = values_.load();
+  if (v && Fresh(v->read)) return v;
+  std::unique_lock lock(valuesMu_, std::defer_lock);
+  if (v && cacheFor_.count() > 0) {
+    // Another request is reading them: this one makes do with the last ones.
+    if (!lock.try_lock()) return v;
+    std::shared_ptr<const Values> again = values_.load();
+    if (again != v && Fresh(again->read)) return again;
+  } else {
+    lock.lock();
+  }
+  auto n = std::make_shared<Values>();
+  n->read = std::chrono::steady_clock::now();
+  for (auto& [k, text] : store_.Values()) n->byName.emplace(k, text);
+  auto value = [&](const char* name) -> std::string {
+    auto it = n->byName.find(name);
+    return it == n->byName.end() ? std::string() : it->second;
+  };
   int font = 30;
-  if (auto f = Value("board_message_font"); f && AllDigits(*f, 3)) font = std::stoi(*f);
-  std::string date = Value("board_date").value_or("");
+  if (std::string f = value("board_message_font"); AllDigits(f, 3)) font = std::stoi(f);
+  std::string date = value("board_date");
   if (date.empty()) {
     std::time_t now = std::time(nullptr);
     std::tm utc{};
     gmtime_r(&now, &utc);
     date = PersianDate(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday);
   }
-  json message = {{"status", "200"},
-                  {"mySelf", rank},
-                  {"showBox", flag("board_show_box")},
-                  {"message", Value("board_message").value_or("")},
-                  {"date", date},
-                  {"messageFont", font},
-                  {"showImageBox", flag("board_show_image")},
-                  {"ImageUrl", Value("board_image_url").value_or("")}};
-  return Json({{"status", "200"},
-               {"interData", json::array({message})},
-               {"user", self},
-               {"name", "scores"},
-               {"data", top},
-               {"id", "top"}});
+  std::string& b = n->beforeRank;
+  b += "\"ImageUrl\":";
+  AppendJsonString(b, value("board_image_url"));
+  b += ",\"date\":";
+  AppendJsonString(b, date);
+  b += ",\"message\":";
+  AppendJsonString(b, value("board_message"));
+  b += ",\"messageFont\":";
+  AppendJsonInt(b, font);
+  b += ',';
+  std::string& a = n->afterRank;
+  a += ",\"showBox\":";
+  a += value("board_show_box") == "1" ? "true" : "false";
+  a += ",\"showImageBox\":";
+  a += value("board_show_image") == "1" ? "true" : "false";
+  a += ",\"status\":\"200\"}],\"name\":\"scores\",\"status\":\"200\",\"user\":[";
+  values_.store(n);
+  return n;
 }
 
 std::optional<std::string> Backend::Value(const std::string& name) {
-  std::lock_guard lock(cacheMu_);
-  auto now = std::chrono::steady_clock::now();
-  if (now - valuesRead_ >= cacheFor_ || cacheFor_.count() == 0) {
-    values_.clear();
-    for (auto& [k, v] : store_.Values()) values_.emplace(k, v);
-    valuesRead_ = now;
-  }
-  auto it = values_.find(name);
-  if (it == values_.end()) return std::nullopt;
+  std::shared_ptr<const Values> v = CurrentValues();
+  auto it = v->byName.find(name);
+  if (it == v->byName.end()) return std::nullopt;
   return it->second;
 }
 
-std::optional<Child> Backend::TopChild(const std::string& app, const std::string& key) {
+std::shared_ptr<const Backend::TopPart> Backend::Top(const std::string& app) {
+  std::vector<std::string> keys = ranking_.Top(app, 3);
+  uint64_t changes;
   {
-    std::lock_guard lock(cacheMu_);
-    auto now = std::chrono::steady_clock::now();
-    if (now - topRead_ >= cacheFor_ || cacheFor_.count() == 0) {
-      top_.clear();
-      topRead_ = now;
-    }
-    auto it = top_.find({app, key});
-    if (it != top_.end()) return it->second;
+    std::lock_guard lock(topMu_);
+    auto it = tops_.find(app);
+    if (it != tops_.end() && it->second->keys == keys && Fresh(it->second->made))
+      return it->second;
+    changes = topChanges_;
   }
-  auto c = store_.FindChild(app, key);
-  std::lock_guard lock(cacheMu_);
-  if (c && top_.size() < 4096) top_.emplace(std::make_pair(app, key), *c);
-  return c;
+  auto part = std::make_shared<TopPart>();
+  part->made = std::chrono::steady_clock::now();
+  part->text = "[";
+  int place = 1;
+  for (const std::string& key : keys) {
+    if (auto child = store_.FindChild(app, key)) {
+      if (part->text.size() > 1) part->text += ',';
+      AppendRow(part->text, *child, place);
+    }
+    ++place;
+  }
+  part->text += ']';
+  part->keys = std::move(keys);
+  std::lock_guard lock(topMu_);
+  // Any app id may be asked for; only a bounded number are kept.
+  if (topChanges_ == changes && (tops_.size() < 1024 || tops_.count(app))) tops_[app] = part;
+  return part;
+}
+
+void Backend::TopChanged(const std::string& app, const std::string& key) {
+  std::vector<std::string> now = ranking_.Top(app, 3);
+  std::lock_guard lock(topMu_);
+  auto it = tops_.find(app);
+  bool shown = std::find(now.begin(), now.end(), key) != now.end() ||
+               (it != tops_.end() &&
+                std::find(it->second->keys.begin(), it->second->keys.end(), key) !=
+                    it->second->keys.end());
+  if (!shown) return;
+  ++topChanges_;
+  if (it != tops_.end()) tops_.erase(it);
 }
 
 Answer Backend::ValueText(const std::string& name) {

@@ -2,6 +2,8 @@
 // tested without a socket. http_server.cpp puts them behind HTTP.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -40,25 +42,38 @@ class Backend {
   static std::string PersianDate(int gregorianYear, int month, int day);
 
  private:
+  // What the admin set, read from the database at most once per cache period (the admin
+  // command writes it from another process; a period's delay is fine, a query per request is
+  // not), with the scores answer's message block composed from it. Replaced whole, never
+  // changed: readers take no lock.
+  struct Values;
+  // The scores answer's top three, composed once for the keys it shows.
+  struct TopPart;
+
   Answer Init(const Query& q);
   Answer Scores(const Query& q);
   Answer ValueText(const std::string& name);
   Answer Report(ReportKind kind, const Query& q, std::initializer_list<const char*> keys);
   Answer Messages();
   Answer Media(const std::string& name);
-  // The admin's values, read from the database at most once a second (the admin command
-  // writes them from another process; a second's delay is fine, a query per request is not).
+  std::shared_ptr<const Values> CurrentValues();
   std::optional<std::string> Value(const std::string& name);
-  // Profiles of the top children, kept for a second for the same reason.
-  std::optional<Child> TopChild(const std::string& app, const std::string& key);
+  std::shared_ptr<const TopPart> Top(const std::string& app);
+  // A top three that may show `key` is composed again.
+  void TopChanged(const std::string& app, const std::string& key);
+  bool Fresh(std::chrono::steady_clock::time_point made) const;
 
   Store& store_;
   Ranking& ranking_;
   std::chrono::milliseconds cacheFor_;
-  std::mutex cacheMu_;
-  std::chrono::steady_clock::time_point valuesRead_{}, topRead_{};
-  std::map<std::string, std::string> values_;
-  std::map<std::pair<std::string, std::string>, Child> top_;
+  std::atomic<std::shared_ptr<const Values>> values_;
+  std::mutex valuesMu_;  // one reader of the database at a time
+  std::mutex topMu_;
+  std::map<std::string, std::shared_ptr<const TopPart>> tops_;  // by app
+  uint64_t topChanges_ = 0;  // under topMu_
+  // A child's profile is written under one of these (picked by its key), so the database row
+  // and the digest the ranking keeps of it cannot drift apart between two requests.
+  std::array<std::mutex, 64> childMu_;
 };
 
 }  // namespace alefba::server

@@ -1,5 +1,6 @@
-// The backend behind HTTP (cpp-httplib): GET only, small bodies, an access log without query
-// strings (they carry phone numbers and names).
+// The backend behind HTTP/1.1: one epoll loop per core, keep-alive and pipelining, GET and
+// POST with small bodies, an access log without query strings (they carry phone numbers and
+// names).
 #pragma once
 
 #include <functional>
@@ -13,9 +14,11 @@ namespace alefba::server {
 struct HttpOptions {
   std::string host = "127.0.0.1";
   int port = 8080;             // 0 picks a free port (tests)
-  int threads = 0;             // worker threads; 0 = twice the cores
+  int threads = 0;             // event loops; 0 = one per core
   bool accessLog = true;       // one line per request on stderr: method, path, status, µs
-  int readTimeoutSeconds = 5;  // a client that trickles its request is cut off
+  int readTimeoutSeconds = 5;  // a request not whole this long after its first byte is cut off
+  int idleSeconds = 5;         // a kept-alive connection with nothing asked is closed
+  int writeTimeoutSeconds = 5; // a client that stops reading its answer is cut off
 };
 
 class HttpServer {

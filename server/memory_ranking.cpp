@@ -21,9 +21,14 @@ struct Key {
 using Tree = __gnu_pbds::tree<Key, __gnu_pbds::null_type, std::less<Key>, __gnu_pbds::rb_tree_tag,
                               __gnu_pbds::tree_order_statistics_node_update>;
 
+struct Entry {
+  Key key;
+  uint64_t profile = 0;
+};
+
 struct Board {
   Tree tree;
-  std::unordered_map<std::string, Key> byMobile;
+  std::unordered_map<std::string, Entry> byMobile;
   std::unordered_map<uint64_t, std::string> bySeq;
 };
 
@@ -34,15 +39,38 @@ class MemoryRanking final : public Ranking {
     Board& b = boards_[app];
     auto it = b.byMobile.find(mobile);
     if (it != b.byMobile.end()) {
-      if (it->second.coins == coins) return;
-      b.tree.erase(it->second);
-      b.bySeq.erase(it->second.seq);
-      b.byMobile.erase(it);
+      if (it->second.key.coins == coins) return;
+      b.tree.erase(it->second.key);
+      b.bySeq.erase(it->second.key.seq);
+      Key k{coins, nextSeq_++};
+      b.tree.insert(k);
+      it->second.key = k;
+      b.bySeq.emplace(k.seq, mobile);
+      return;
     }
     Key k{coins, nextSeq_++};
     b.tree.insert(k);
-    b.byMobile.emplace(mobile, k);
+    b.byMobile.emplace(mobile, Entry{k, 0});
     b.bySeq.emplace(k.seq, mobile);
+  }
+  void SetProfile(const std::string& app, const std::string& key, uint64_t digest) override {
+    std::unique_lock lock(mu_);
+    auto bit = boards_.find(app);
+    if (bit == boards_.end()) return;
+    auto it = bit->second.byMobile.find(key);
+    if (it != bit->second.byMobile.end()) it->second.profile = digest;
+  }
+  Standing Find(const std::string& app, const std::string& key) override {
+    std::shared_lock lock(mu_);
+    Standing s;
+    auto bit = boards_.find(app);
+    if (bit == boards_.end()) return s;
+    auto it = bit->second.byMobile.find(key);
+    if (it == bit->second.byMobile.end()) return s;
+    s.coins = it->second.key.coins;
+    s.rank = int64_t(bit->second.tree.order_of_key(it->second.key)) + 1;
+    s.profile = it->second.profile;
+    return s;
   }
   void Remove(const std::string& app, const std::string& key) override {
     std::unique_lock lock(mu_);
@@ -51,8 +79,8 @@ class MemoryRanking final : public Ranking {
     Board& b = bit->second;
     auto it = b.byMobile.find(key);
     if (it == b.byMobile.end()) return;
-    b.tree.erase(it->second);
-    b.bySeq.erase(it->second.seq);
+    b.tree.erase(it->second.key);
+    b.bySeq.erase(it->second.key.seq);
     b.byMobile.erase(it);
   }
   int64_t Rank(const std::string& app, const std::string& mobile) override {
@@ -61,7 +89,7 @@ class MemoryRanking final : public Ranking {
     if (bit == boards_.end()) return 0;
     auto it = bit->second.byMobile.find(mobile);
     if (it == bit->second.byMobile.end()) return 0;
-    return int64_t(bit->second.tree.order_of_key(it->second)) + 1;
+    return int64_t(bit->second.tree.order_of_key(it->second.key)) + 1;
   }
   std::vector<std::string> Top(const std::string& app, int n) override {
     std::shared_lock lock(mu_);
@@ -78,7 +106,7 @@ class MemoryRanking final : public Ranking {
     auto bit = boards_.find(app);
     if (bit == boards_.end()) return -1;
     auto it = bit->second.byMobile.find(mobile);
-    return it == bit->second.byMobile.end() ? -1 : it->second.coins;
+    return it == bit->second.byMobile.end() ? -1 : it->second.key.coins;
   }
 
  private:

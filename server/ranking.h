@@ -10,6 +10,13 @@
 
 namespace alefba::server {
 
+// What a ranking holds for one child.
+struct Standing {
+  int64_t coins = -1;    // -1 when unknown
+  int64_t rank = 0;      // 1-based; 0 when unknown
+  uint64_t profile = 0;  // see SetProfile; 0 when none is kept
+};
+
 class Ranking {
  public:
   virtual ~Ranking() = default;
@@ -28,6 +35,17 @@ class Ranking {
   virtual std::vector<std::string> Top(const std::string& app, int n) = 0;
   // The coins the ranking holds for a child, -1 when unknown.
   virtual int64_t Coins(const std::string& app, const std::string& key) = 0;
+  // Coins, rank and profile digest in one look.
+  virtual Standing Find(const std::string& app, const std::string& key) {
+    Standing s;
+    s.coins = Coins(app, key);
+    if (s.coins >= 0) s.rank = Rank(app, key);
+    return s;
+  }
+  // Keeps a digest of the child's stored profile next to its coins, so a profile sent again
+  // unchanged needs no database read. A ranking shared by several server processes keeps none
+  // (another process may change the profile behind it).
+  virtual void SetProfile(const std::string& app, const std::string& key, uint64_t digest) {}
 };
 
 // An order-statistic tree in this process (SQLite deployments: one server process).
