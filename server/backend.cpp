@@ -117,7 +117,10 @@ struct Backend::TopPart {
 };
 
 Backend::Backend(Store& store, Ranking& ranking, std::chrono::milliseconds cacheFor)
-    : store_(store), ranking_(ranking), cacheFor_(cacheFor) {
+    : store_(store), ranking_(ranking), cacheFor_(cacheFor), id_([] {
+        static std::atomic<uint64_t> next{1};
+        return next++;
+      }()) {
   std::map<std::string, std::vector<std::pair<std::string, int64_t>>> byApp;
   std::map<std::string, std::vector<uint64_t>> digests;
   store_.ForEachChild([&](const std::string& app, const Child& c) {
@@ -258,18 +261,18 @@ Answer Backend::Scores(const Query& q) {
     rank = held.rank;
   }
 
-  std::shared_ptr<const Values> values = CurrentValues();
-  std::shared_ptr<const TopPart> top = Top(app);
+  const Values& values = CurrentValues();
+  const TopPart& top = Top(app);
   std::string body;
-  body.reserve(values->beforeRank.size() + values->afterRank.size() + top->text.size() + 256);
+  body.reserve(values.beforeRank.size() + values.afterRank.size() + top.text.size() + 256);
   body += "{\"data\":";
-  body += top->text;
+  body += top.text;
   body += ",\"id\":\"top\",\"interData\":[{";
-  body += values->beforeRank;
+  body += values.beforeRank;
   body += "\"mySelf\":\"";
   AppendJsonInt(body, rank);
   body += '"';
-  body += values->afterRank;
+  body += values.afterRank;
   if (!c.phone.empty()) AppendRow(body, c, 0);
   body += "]}";
   return Answer{200, "application/json; charset=utf-8", std::move(body)};
@@ -279,15 +282,26 @@ bool Backend::Fresh(std::chrono::steady_clock::time_point made) const {
   return cacheFor_.count() > 0 && std::chrono::steady_clock::now() - made < cacheFor_;
 }
 
-std::shared_ptr<const Backend::Values> Backend::CurrentValues() {
-  std::shared_ptr<const Values> v = values_.load();
-  if (v && Fresh(v->read)) return v;
+const Backend::Values& Backend::CurrentValues() {
+  struct Mine {
+    uint64_t owner = 0, made = 0;
+    std::shared_ptr<const Values> values;
+  };
+  thread_local Mine mine;
+  if (mine.owner != id_ || mine.made != valuesMade_.load(std::memory_order_acquire)) {
+    std::lock_guard lock(valuesPtrMu_);
+    mine = Mine{id_, valuesMade_.load(), values_};
+  }
+  if (mine.values && Fresh(mine.values->read)) return *mine.values;
   std::unique_lock lock(valuesMu_, std::defer_lock);
-  if (v && cacheFor_.count() > 0) {
+  if (mine.values && cacheFor_.count() > 0) {
     // Another request is reading them: this one makes do with the last ones.
-    if (!lock.try_lock()) return v;
-    std::shared_ptr<const Values> again = values_.load();
-    if (again != v && Fresh(again->read)) return again;
+    if (!lock.try_lock()) return *mine.values;
+    std::lock_guard ptr(valuesPtrMu_);
+    if (values_ != mine.values && Fresh(values_->read)) {
+      mine = Mine{id_, valuesMade_.load(), values_};
+      return *mine.values;
+    }
   } else {
     lock.lock();
   }
@@ -323,26 +337,39 @@ std::shared_ptr<const Backend::Values> Backend::CurrentValues() {
   a += ",\"showImageBox\":";
   a += value("board_show_image") == "1" ? "true" : "false";
   a += ",\"status\":\"200\"}],\"name\":\"scores\",\"status\":\"200\",\"user\":[";
-  values_.store(n);
-  return n;
+  std::lock_guard ptr(valuesPtrMu_);
+  values_ = n;
+  mine = Mine{id_, ++valuesMade_, std::move(n)};
+  return *mine.values;
 }
 
 std::optional<std::string> Backend::Value(const std::string& name) {
-  std::shared_ptr<const Values> v = CurrentValues();
-  auto it = v->byName.find(name);
-  if (it == v->byName.end()) return std::nullopt;
+  const Values& v = CurrentValues();
+  auto it = v.byName.find(name);
+  if (it == v.byName.end()) return std::nullopt;
   return it->second;
 }
 
-std::shared_ptr<const Backend::TopPart> Backend::Top(const std::string& app) {
+const Backend::TopPart& Backend::Top(const std::string& app) {
+  struct Mine {
+    uint64_t owner = 0, changes = 0;
+    std::string app;
+    std::shared_ptr<const TopPart> part;
+  };
+  thread_local Mine mine;
   std::vector<std::string> keys = ranking_.Top(app, 3);
-  uint64_t changes;
+  uint64_t changes = topChanges_.load(std::memory_order_acquire);
+  if (mine.owner == id_ && mine.changes == changes && mine.app == app && mine.part &&
+      mine.part->keys == keys && Fresh(mine.part->made))
+    return *mine.part;
   {
     std::lock_guard lock(topMu_);
+    changes = topChanges_.load();
     auto it = tops_.find(app);
-    if (it != tops_.end() && it->second->keys == keys && Fresh(it->second->made))
-      return it->second;
-    changes = topChanges_;
+    if (it != tops_.end() && it->second->keys == keys && Fresh(it->second->made)) {
+      mine = Mine{id_, changes, app, it->second};
+      return *mine.part;
+    }
   }
   auto part = std::make_shared<TopPart>();
   part->made = std::chrono::steady_clock::now();
@@ -357,10 +384,13 @@ std::shared_ptr<const Backend::TopPart> Backend::Top(const std::string& app) {
   }
   part->text += ']';
   part->keys = std::move(keys);
-  std::lock_guard lock(topMu_);
-  // Any app id may be asked for; only a bounded number are kept.
-  if (topChanges_ == changes && (tops_.size() < 1024 || tops_.count(app))) tops_[app] = part;
-  return part;
+  {
+    std::lock_guard lock(topMu_);
+    // Any app id may be asked for; only a bounded number are kept.
+    if (topChanges_ == changes && (tops_.size() < 1024 || tops_.count(app))) tops_[app] = part;
+  }
+  mine = Mine{id_, changes, app, std::move(part)};
+  return *mine.part;
 }
 
 void Backend::TopChanged(const std::string& app, const std::string& key) {

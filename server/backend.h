@@ -56,9 +56,11 @@ class Backend {
   Answer Report(ReportKind kind, const Query& q, std::initializer_list<const char*> keys);
   Answer Messages();
   Answer Media(const std::string& name);
-  std::shared_ptr<const Values> CurrentValues();
+  // Both stay valid until the same thread asks again: each thread keeps its own reference, so
+  // the hot path touches no cache line another thread writes.
+  const Values& CurrentValues();
   std::optional<std::string> Value(const std::string& name);
-  std::shared_ptr<const TopPart> Top(const std::string& app);
+  const TopPart& Top(const std::string& app);
   // A top three that may show `key` is composed again.
   void TopChanged(const std::string& app, const std::string& key);
   bool Fresh(std::chrono::steady_clock::time_point made) const;
@@ -66,11 +68,14 @@ class Backend {
   Store& store_;
   Ranking& ranking_;
   std::chrono::milliseconds cacheFor_;
-  std::atomic<std::shared_ptr<const Values>> values_;
+  const uint64_t id_;  // tells this backend's per-thread references from another's
   std::mutex valuesMu_;  // one reader of the database at a time
+  std::mutex valuesPtrMu_;
+  std::shared_ptr<const Values> values_;  // under valuesPtrMu_
+  std::atomic<uint64_t> valuesMade_{0};   // counts the replacements of values_
   std::mutex topMu_;
-  std::map<std::string, std::shared_ptr<const TopPart>> tops_;  // by app
-  uint64_t topChanges_ = 0;  // under topMu_
+  std::map<std::string, std::shared_ptr<const TopPart>> tops_;  // by app, under topMu_
+  std::atomic<uint64_t> topChanges_{0};  // changed under topMu_
   // A child's profile is written under one of these (picked by its key), so the database row
   // and the digest the ranking keeps of it cannot drift apart between two requests.
   std::array<std::mutex, 64> childMu_;
