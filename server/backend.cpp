@@ -398,9 +398,8 @@ void Backend::TopChanged(const std::string& app, const std::string& key) {
   std::lock_guard lock(topMu_);
   auto it = tops_.find(app);
   bool shown = std::find(now.begin(), now.end(), key) != now.end() ||
-               (it != tops_.end() &&
-                std::find(it->second->keys.begin(), it->second->keys.end(), key) !=
-                    it->second->keys.end());
+               (it != tops_.end() && std::find(it->second->keys.begin(), it->second->keys.end(),
+                                               key) != it->second->keys.end());
   if (!shown) return;
   ++topChanges_;
   if (it != tops_.end()) tops_.erase(it);

@@ -68,14 +68,14 @@ class Backend {
   Store& store_;
   Ranking& ranking_;
   std::chrono::milliseconds cacheFor_;
-  const uint64_t id_;  // tells this backend's per-thread references from another's
+  const uint64_t id_;    // tells this backend's per-thread references from another's
   std::mutex valuesMu_;  // one reader of the database at a time
   std::mutex valuesPtrMu_;
   std::shared_ptr<const Values> values_;  // under valuesPtrMu_
   std::atomic<uint64_t> valuesMade_{0};   // counts the replacements of values_
   std::mutex topMu_;
   std::map<std::string, std::shared_ptr<const TopPart>> tops_;  // by app, under topMu_
-  std::atomic<uint64_t> topChanges_{0};  // changed under topMu_
+  std::atomic<uint64_t> topChanges_{0};                         // changed under topMu_
   // A child's profile is written under one of these (picked by its key), so the database row
   // and the digest the ranking keeps of it cannot drift apart between two requests.
   std::array<std::mutex, 64> childMu_;

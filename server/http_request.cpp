@@ -1,6 +1,7 @@
 #include "server/http_request.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace alefba::server {
 namespace {
@@ -9,13 +10,7 @@ namespace {
 bool Tchar(unsigned char c) {
   if (c >= '0' && c <= '9') return true;
   if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
-  switch (c) {
-    case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+': case '-':
-    case '.': case '^': case '_': case '`': case '|': case '~':
-      return true;
-    default:
-      return false;
-  }
+  return c != 0 && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
 }
 
 bool Token(std::string_view s) {
@@ -186,8 +181,9 @@ void SplitTarget(std::string_view target, std::string* path, Query* query) {
     size_t eq = pair.find('=');
     std::string_view key = pair.substr(0, eq);
     if (key.empty()) continue;
-    query->emplace(Decode(key, true),
-                   eq == std::string_view::npos ? std::string() : Decode(pair.substr(eq + 1), true));
+    query->emplace(Decode(key, true), eq == std::string_view::npos
+                                          ? std::string()
+                                          : Decode(pair.substr(eq + 1), true));
   }
 }
 

@@ -20,8 +20,8 @@ struct HttpRequest {
   std::string_view method, target;  // into the parsed bytes
   int minorVersion = 1;             // HTTP/1.0 or HTTP/1.1
   bool keepAlive = true;
-  bool expectContinue = false;      // the client waits for "100 Continue" before its body
-  size_t headerBytes = 0;           // where the body starts
+  bool expectContinue = false;  // the client waits for "100 Continue" before its body
+  size_t headerBytes = 0;       // where the body starts
   size_t bodyBytes = 0;
 };
 
@@ -29,8 +29,8 @@ enum class ParseState { Complete, Incomplete, Bad };
 
 struct ParseResult {
   ParseState state = ParseState::Incomplete;
-  int status = 0;           // the answer a bad request gets (400, 405, 413, 431, 501, 505...)
-  const char* why = "";     // one line for the client
+  int status = 0;        // the answer a bad request gets (400, 405, 413, 431, 501, 505...)
+  const char* why = "";  // one line for the client
 };
 
 // Reads the request at the front of `bytes`. Complete once the request line, the headers and

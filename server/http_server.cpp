@@ -40,22 +40,38 @@ constexpr auto kDrainTime = std::chrono::seconds(2);
 
 const char* Reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 413: return "Content Too Large";
-    case 414: return "URI Too Long";
-    case 417: return "Expectation Failed";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 503: return "Service Unavailable";
-    case 505: return "HTTP Version Not Supported";
-    default: return status < 300 ? "OK" : status < 500 ? "Client Error" : "Server Error";
+    case 200:
+      return "OK";
+    case 204:
+      return "No Content";
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 408:
+      return "Request Timeout";
+    case 413:
+      return "Content Too Large";
+    case 414:
+      return "URI Too Long";
+    case 417:
+      return "Expectation Failed";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 503:
+      return "Service Unavailable";
+    case 505:
+      return "HTTP Version Not Supported";
+    default:
+      return status < 300 ? "OK" : status < 500 ? "Client Error" : "Server Error";
   }
 }
 
@@ -109,15 +125,15 @@ std::string LoggablePath(const std::string& path) {
 
 struct Conn {
   int fd = -1;
-  size_t index = 0;      // in its loop's list
-  std::string in;        // bytes read and not yet answered
-  std::string out;       // answers not yet written
+  size_t index = 0;  // in its loop's list
+  std::string in;    // bytes read and not yet answered
+  std::string out;   // answers not yet written
   size_t outSent = 0;
   Clock::time_point requestStart, lastProgress;
   bool continueSent = false;
-  bool peerDone = false;  // the client shut its side
-  bool closing = false;   // no more requests: close once the answers are out
-  bool draining = false;  // answers out and our side shut: dropping what still comes
+  bool peerDone = false;    // the client shut its side
+  bool closing = false;     // no more requests: close once the answers are out
+  bool draining = false;    // answers out and our side shut: dropping what still comes
   bool waitingOut = false;  // waits for the socket to take more, not reading meanwhile
 };
 
@@ -292,7 +308,8 @@ class HttpServer::Impl::Loop {
       HttpRequest req;
       bool headersDone = false;
       std::string_view rest = std::string_view(c->in).substr(used);
-      ParseResult r = rest.empty() ? ParseResult{} : ParseRequest(rest, limits_, &req, &headersDone);
+      ParseResult r =
+          rest.empty() ? ParseResult{} : ParseRequest(rest, limits_, &req, &headersDone);
       if (r.state == ParseState::Incomplete && c->peerDone) {
         c->closing = true;
         used = c->in.size();
@@ -307,8 +324,9 @@ class HttpServer::Impl::Loop {
         break;
       }
       if (r.state == ParseState::Bad) {
-        AppendAnswer(c->out, Answer{r.status, "text/plain; charset=utf-8", std::string(r.why) + "\n"},
-                     true, false, false);
+        AppendAnswer(c->out,
+                     Answer{r.status, "text/plain; charset=utf-8", std::string(r.why) + "\n"}, true,
+                     false, false);
         if (options_.accessLog) std::fprintf(stderr, "bad request %d: %s\n", r.status, r.why);
         c->closing = true;
         used = c->in.size();
@@ -362,8 +380,8 @@ class HttpServer::Impl::Loop {
   // False when the connection is gone.
   bool Flush(Conn* c) {
     while (c->outSent < c->out.size()) {
-      ssize_t w = ::send(c->fd, c->out.data() + c->outSent, c->out.size() - c->outSent,
-                         MSG_NOSIGNAL);
+      ssize_t w =
+          ::send(c->fd, c->out.data() + c->outSent, c->out.size() - c->outSent, MSG_NOSIGNAL);
       if (w > 0) {
         c->outSent += size_t(w);
         c->lastProgress = now_;

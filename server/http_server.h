@@ -13,12 +13,12 @@ namespace alefba::server {
 
 struct HttpOptions {
   std::string host = "127.0.0.1";
-  int port = 8080;             // 0 picks a free port (tests)
-  int threads = 0;             // event loops; 0 = one per core
-  bool accessLog = true;       // one line per request on stderr: method, path, status, µs
-  int readTimeoutSeconds = 5;  // a request not whole this long after its first byte is cut off
-  int idleSeconds = 5;         // a kept-alive connection with nothing asked is closed
-  int writeTimeoutSeconds = 5; // a client that stops reading its answer is cut off
+  int port = 8080;              // 0 picks a free port (tests)
+  int threads = 0;              // event loops; 0 = one per core
+  bool accessLog = true;        // one line per request on stderr: method, path, status, µs
+  int readTimeoutSeconds = 5;   // a request not whole this long after its first byte is cut off
+  int idleSeconds = 5;          // a kept-alive connection with nothing asked is closed
+  int writeTimeoutSeconds = 5;  // a client that stops reading its answer is cut off
 };
 
 class HttpServer {

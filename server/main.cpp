@@ -21,6 +21,7 @@ const char* const kHelp =
     "      --db      a SQLite file (made when missing; WAL mode), or a PostgreSQL connection "
     "string\n"
     "      --redis   rank children in Redis sorted sets (several server processes share them)\n"
+    "      --threads event loops serving the connections (default: one per core)\n"
     "      HTTPS: put the server behind a TLS reverse proxy (nginx, Caddy) that forwards to it.\n"
     "  alefba-server admin [--db FILE] COMMAND ...\n"
     "      edits what the server answers with; 'alefba-server admin help' lists the commands.\n";

@@ -55,7 +55,8 @@ class Socket {
   std::string ReadUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
     auto end = Clock::now() + limit;
     while (!done(got_) && !closed_) {
-      int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+      int left =
+          int(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
       if (left <= 0) break;
       pollfd p{fd_, POLLIN, 0};
       if (::poll(&p, 1, left) <= 0) break;
@@ -165,8 +166,8 @@ TEST_F(HttpConnections, ARefusedRequestGetsItsStatusAndTheConnectionEnds) {
   const Case cases[] = {
       {"garbage", "HELLO THERE\r\n\r\n", 400},
       {"headers too large", "GET / HTTP/1.1\r\nA: " + std::string(20000, 'a') + "\r\n\r\n", 431},
-      {"body too large", "POST /analytics/batch HTTP/1.1\r\nContent-Length: 70000\r\n\r\n" +
-                             std::string(70000, 'x'),
+      {"body too large",
+       "POST /analytics/batch HTTP/1.1\r\nContent-Length: 70000\r\n\r\n" + std::string(70000, 'x'),
        413},
       {"chunked", "POST /analytics/batch HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", 501},
   };
@@ -194,7 +195,8 @@ TEST_F(HttpConnections, ATricklingClientIsCutOffWhileOthersAreServed) {
   std::string request = kScores;
   size_t sent = 0;
   // A byte every 100 ms: never idle, never whole within the read timeout of a second.
-  while (!slow.Closed() && sent < request.size() && Clock::now() - start < std::chrono::seconds(4)) {
+  while (!slow.Closed() && sent < request.size() &&
+         Clock::now() - start < std::chrono::seconds(4)) {
     slow.Send(request.substr(sent++, 1));
     auto other = Clock::now();
     EXPECT_EQ(Status(kScores), 200);
@@ -271,8 +273,9 @@ TEST_F(HttpConnections, ExpectContinueIsAnsweredBeforeTheBodyIsSent) {
 }
 
 TEST_F(HttpConnections, OneZeroAndConnectionCloseEndAfterTheAnswer) {
-  for (const char* request : {"GET /api/scores?application_id=7 HTTP/1.0\r\n\r\n",
-                              "GET /api/scores?application_id=7 HTTP/1.1\r\nConnection: close\r\n\r\n"}) {
+  for (const char* request :
+       {"GET /api/scores?application_id=7 HTTP/1.0\r\n\r\n",
+        "GET /api/scores?application_id=7 HTTP/1.1\r\nConnection: close\r\n\r\n"}) {
     Socket s(Port());
     s.Send(std::string(request) + kScores);
     s.ReadToClose();
@@ -290,8 +293,9 @@ TEST_F(HttpConnections, TheAccessLogHoldsNoQueryAndNoForgedLines) {
   Stop();
   testing::internal::CaptureStderr();
   Start(true);
-  EXPECT_EQ(Status("GET /api/scores?mobile=09121234567&name=%D8%B9&application_id=7 HTTP/1.1\r\n\r\n"),
-            200);
+  EXPECT_EQ(
+      Status("GET /api/scores?mobile=09121234567&name=%D8%B9&application_id=7 HTTP/1.1\r\n\r\n"),
+      200);
   EXPECT_EQ(Status("GET /x%0aGET%20/forged%20200 HTTP/1.1\r\n\r\n"), 404);
   Stop();
   std::string log = testing::internal::GetCapturedStderr();

@@ -47,9 +47,9 @@ TEST(JsonText, EscapesAndReplacesAsTheLibraryDoes) {
 
 TEST(JsonText, RandomBytesMatchTheLibrary) {
   // Bytes picked to hit every decoder state: ASCII, escapes, leads, continuations, invalid.
-  const unsigned char alphabet[] = {'a',  '"',  '\\', '\n', 0x01, 0x7f, 0x80, 0x9f, 0xa0, 0xbf,
-                                    0xc0, 0xc2, 0xd8, 0xdf, 0xe0, 0xe2, 0xed, 0xef, 0xf0, 0xf4,
-                                    0xf5, 0xff, 0xb9, 0x84, 0x00, ' '};
+  const unsigned char alphabet[] = {'a',  '"',  '\\', '\n', 0x01, 0x7f, 0x80, 0x9f, 0xa0,
+                                    0xbf, 0xc0, 0xc2, 0xd8, 0xdf, 0xe0, 0xe2, 0xed, 0xef,
+                                    0xf0, 0xf4, 0xf5, 0xff, 0xb9, 0x84, 0x00, ' '};
   std::mt19937 rng(11);
   for (int i = 0; i < 50000; ++i) {
     std::string s(rng() % 12, '\0');
@@ -59,7 +59,8 @@ TEST(JsonText, RandomBytesMatchTheLibrary) {
 }
 
 TEST(JsonText, IntegersAsTheLibraryWritesThem) {
-  for (int64_t n : {int64_t(0), int64_t(7), int64_t(-1), int64_t(999999999), INT64_MAX, INT64_MIN}) {
+  for (int64_t n :
+       {int64_t(0), int64_t(7), int64_t(-1), int64_t(999999999), INT64_MAX, INT64_MIN}) {
     std::string out;
     AppendJsonInt(out, n);
     EXPECT_EQ(out, nlohmann::json(n).dump());

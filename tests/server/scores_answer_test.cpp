@@ -25,8 +25,7 @@ class CountingStore final : public Store {
     ++upserts;
     return s_.UpsertChild(app, c);
   }
-  void ForEachChild(
-      const std::function<void(const std::string&, const Child&)>& visit) override {
+  void ForEachChild(const std::function<void(const std::string&, const Child&)>& visit) override {
     s_.ForEachChild(visit);
   }
   std::optional<Child> FindChild(const std::string& app, const std::string& key) override {
@@ -51,9 +50,7 @@ class CountingStore final : public Store {
   }
   void PutAppEntry(const std::string& id, const std::string& j) override { s_.PutAppEntry(id, j); }
   bool DeleteAppEntry(const std::string& id) override { return s_.DeleteAppEntry(id); }
-  std::vector<std::pair<std::string, std::string>> AppEntries() override {
-    return s_.AppEntries();
-  }
+  std::vector<std::pair<std::string, std::string>> AppEntries() override { return s_.AppEntries(); }
   void PutPicture(const std::string& n, const std::string& t, const std::string& b) override {
     s_.PutPicture(n, t, b);
   }
@@ -190,7 +187,8 @@ TEST_F(ScoresAnswer, BytesAreTheJsonLibrarysDumpOfTheSameAnswer) {
   sqlite_->SetValue("board_show_image", "1");
   sqlite_->SetValue("board_date", "1403-07-15");
   // Rows written by older servers or by hand may hold anything.
-  sqlite_->UpsertChild("7", Child{"09120000009", "bad \xc3\x28 \xed\xa0\x80", "\t", "\"c\"", 90, ""});
+  sqlite_->UpsertChild("7",
+                       Child{"09120000009", "bad \xc3\x28 \xed\xa0\x80", "\t", "\"c\"", 90, ""});
   Start(std::chrono::milliseconds(0));
   Board("09120000001", "علی", 50);
   Board("09120000002", "ب", 70);
@@ -204,8 +202,8 @@ TEST_F(ScoresAnswer, BytesAreTheJsonLibrarysDumpOfTheSameAnswer) {
     return r;
   };
   auto expected = [&](const std::string& rank, json user) {
-    json message = {{"status", "200"},  {"mySelf", rank},
-                    {"showBox", false}, {"message", "line\none \"quoted\" \\ \x01"},
+    json message = {{"status", "200"},      {"mySelf", rank},
+                    {"showBox", false},     {"message", "line\none \"quoted\" \\ \x01"},
                     {"date", "1403-07-15"}, {"messageFont", 24},
                     {"showImageBox", true}, {"ImageUrl", "http://127.0.0.1/media/a?b=1&c=2"}};
     json top = {placed(row("bad \xc3\x28 \xed\xa0\x80", "\t", "\"c\"", 90), 1),
