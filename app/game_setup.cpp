@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "activities/autoplay.h"
 #include "app/content_dir.h"
@@ -317,9 +319,19 @@ int RunWindow(const CommandLine& cl, Game& game, RunScript& script, std::ostream
   steps.screenLost = [&] {
     if (game.renderer) game.renderer->Invalidate();
   };
+  bool shown = false;  // a whole frame has been on the screen
   steps.frame = [&](bool draw) {
     frameTime = e.Time();
     e.Frame(draw ? game.renderer.get() : nullptr);
+    // Until the first whole frame there is nothing to show meanwhile: wait for its pictures
+    // and draw it again at once, not a frame later.
+    for (int tries = 0;
+         draw && game.renderer && !shown && !game.renderer->LastFrameDrew() && tries < 20;
+         ++tries) {
+      WaitForPreparedPictures();
+      e.Draw(*game.renderer);
+    }
+    shown = shown || (game.renderer && game.renderer->LastFrameDrew());
   };
   steps.afterDrawing = [&] {
     if (!script.SaveDue(frameTime, game.display, err)) code = 1;
@@ -340,26 +352,52 @@ int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   std::vector<ScriptedEvent> events;
   if (!ReadRunFiles(cl, content, settings, events, err)) return 2;
 
-  // The display first: without one the game says so and stops before touching anything.
+  // Without a display the game says so and stops before touching anything.
   Game game;
-  if (!cl.headless && !game.display.OpenWindow({cl.width, cl.height, cl.fullscreen}, err)) return 3;
+  if (!cl.headless && !DisplayNamed()) {
+    game.display.OpenWindow({cl.width, cl.height, cl.fullscreen}, err);
+    return 3;
+  }
 
+  // The services, the fonts and the first scene are made while the window opens: opening it
+  // mostly waits on the display server, loading on the disk and the processor. Nothing here
+  // touches SDL's video side; pictures become textures at the first frame.
   GameServices& services = game.services;
-  OpenServices(cl, settings, services, err);
-  std::string fontError;
-  game.shaper = TextShaper::Create(content / "fonts.json", content, &fontError);
-  if (game.display.Renderer())
-    game.renderer = std::make_unique<Renderer>(game.display.Renderer(), game.shaper.get());
-  game.engine = MakeEngine(cl, content, settings, services, out);
+  std::string fontError, first;
+  bool started = false;
+  auto load = [&] {
+    OpenServices(cl, settings, services, err);
+    game.shaper = TextShaper::Create(content / "fonts.json", content, &fontError);
+    game.engine = MakeEngine(cl, content, settings, services, out);
+    Engine& e = *game.engine;
+    if (!game.shaper) e.Error("no font for texts: " + fontError + " (run scripts/setup)");
+    first = cl.scene.empty() ? e.GetServices().Setting("start_scene") : cl.scene;
+    started = e.StartScene(first);
+  };
+  bool opened = true;
+  if (cl.headless) {
+    load();
+  } else {
+    std::exception_ptr failed;
+    std::thread loader([&] {
+      try {
+        load();
+      } catch (...) {
+        failed = std::current_exception();
+      }
+    });
+    opened = game.display.OpenWindow({cl.width, cl.height, cl.fullscreen}, err);
+    loader.join();
+    if (failed) std::rethrow_exception(failed);
+  }
+  if (!opened) return 3;
   Engine& e = *game.engine;
-  if (!game.shaper) e.Error("no font for texts: " + fontError + " (run scripts/setup)");
   if (game.display.Renderer()) {
+    game.renderer = std::make_unique<Renderer>(game.display.Renderer(), game.shaper.get());
     PixelSize drawn = game.display.DrawnSize();
     e.SetScreenSize(drawn.width, drawn.height);
   }
-
-  std::string first = cl.scene.empty() ? e.GetServices().Setting("start_scene") : cl.scene;
-  if (!e.StartScene(first)) return 2;
+  if (!started) return 2;
   if (cl.autoplay) game.autoplayer = std::make_unique<Autoplayer>(e, cl.autoplayMistakes);
   RunScript script(cl, std::move(events), e.DeltaTime());
   int code = cl.headless ? RunHeadless(cl, game, script, err) : RunWindow(cl, game, script, err);

@@ -26,7 +26,8 @@ void BM_MenuDrawPass_Software1280x720(benchmark::State& state) {
 }
 BENCHMARK(BM_MenuDrawPass_Software1280x720)->Unit(benchmark::kMillisecond);
 
-// One frame of the menu as the window loop runs it: the sky drifts, the rest holds still.
+// One frame of the menu as the window loop runs it: the sky drifts, the badges sway now and
+// then. Twelve seconds of frames, so every kind of motion the menu has is in the average.
 void BM_MenuFrame_Software1280x720(benchmark::State& state) {
   Screen screen(1280, 720);
   Game game;
@@ -43,7 +44,7 @@ void BM_MenuFrame_Software1280x720(benchmark::State& state) {
   state.counters["drawn_share"] = frames ? double(drawn) / double(frames) : 0;
   state.counters["screen_share_drawn"] = frames ? pixels / double(frames) / (1280.0 * 720.0) : 0;
 }
-BENCHMARK(BM_MenuFrame_Software1280x720)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MenuFrame_Software1280x720)->Unit(benchmark::kMillisecond)->Iterations(720);
 
 // The menu from nothing: fonts, scene file, pictures, then its first frame (textures and texts
 // made).

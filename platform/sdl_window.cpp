@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
+#include <string>
 
 #include "engine/core/input.h"
 #include "engine/scenes/assets.h"
@@ -30,12 +32,32 @@ void QuietAlsa() {
   // Kept loaded: the handler lives in it for the run.
 }
 
-bool HasDisplayVariable() {
+// Whether `renderer` draws with GL that the processor rasterises. ALEFBA_SOFTWARE_GL=1 keeps
+// such GL (to measure it).
+bool GlIsSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name ||
+      std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
+  if (const char* keep = std::getenv("ALEFBA_SOFTWARE_GL"); keep && std::strcmp(keep, "1") == 0)
+    return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+  if (!name) return false;
+  std::string text(reinterpret_cast<const char*>(name));
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (text.find(soft) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+bool DisplayNamed() {
   for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"})
     if (const char* v = std::getenv(name); v && *v) return true;
   return false;
 }
-}  // namespace
 
 SdlDisplay::~SdlDisplay() {
   if (audio_) Mix_CloseAudio();
@@ -48,7 +70,7 @@ SdlDisplay::~SdlDisplay() {
 
 bool SdlDisplay::OpenWindow(const WindowSpec& spec, std::ostream& err) {
   // SDL would fall back to an invisible off-screen driver; a player needs a real screen.
-  if (!HasDisplayVariable()) {
+  if (!DisplayNamed()) {
     err << "alefba: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
            "run with --headless --seconds S to play without one\n";
     return false;
@@ -72,6 +94,24 @@ bool SdlDisplay::OpenWindow(const WindowSpec& spec, std::ostream& err) {
   if (!sdl_)
     sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
   if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (sdl_ && GlIsSoftware(sdl_)) {
+    // GL drawn by the processor (Mesa's llvmpipe where there is no GPU driver) redraws the
+    // whole screen on many threads; SDL's software renderer keeps its pixels and draws only
+    // what changed, at a small part of the cost. Its window surface must not go back through
+    // GL either.
+    ReleaseRendererTextures(sdl_);
+    SDL_DestroyRenderer(sdl_);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+    // By its index: asked by flags alone, SDL takes the driver a hint names.
+    int software = -1;
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+      SDL_RendererInfo driver{};
+      if (SDL_GetRenderDriverInfo(i, &driver) == 0 && driver.name &&
+          std::strcmp(driver.name, "software") == 0)
+        software = i;
+    }
+    sdl_ = SDL_CreateRenderer(window_, software, SDL_RENDERER_SOFTWARE);
+  }
   if (!sdl_) {
     err << "alefba: cannot draw in the window (" << SDL_GetError() << ")\n";
     return false;

@@ -33,6 +33,10 @@ struct WindowEvents {
 };
 
 // Owns the SDL objects; it outlives everything that holds textures of its renderer.
+// Whether the environment names a display to open a window on (SDL would otherwise fall back
+// to an invisible off-screen driver).
+bool DisplayNamed();
+
 class SdlDisplay {
  public:
   SdlDisplay() = default;

@@ -99,10 +99,17 @@ void backgroundLoop::loadChildObjects(GameObject* layer) {
 void backgroundLoop::Update() {
   GameObject* self = gameObject();
   Vec2 p = self->WorldPosition();
+  // Moved by someone else since the last frame: the creep goes on from there.
+  if (p.x != shownX_) exactX_ = p.x;
   // The velocity starts from rest every frame, so the camera creeps at a steady pace.
   float velocity = 0;
-  float x = SmoothDamp(p.x, p.x + scrollSpeed, velocity, kSmoothTime, float(engine().DeltaTime()));
-  self->SetWorldPosition({x, p.y});
+  exactX_ = SmoothDamp(exactX_, exactX_ + scrollSpeed, velocity, kSmoothTime,
+                       float(engine().DeltaTime()));
+  // Shown at whole screen pixels: every tile moves in the same frames, by one pixel, and the
+  // frames between steps are not drawn again.
+  float ppu = mainCamera ? mainCamera->PixelsPerUnit() : 0;
+  shownX_ = ppu > 0 ? std::round(exactX_ * ppu) / ppu : exactX_;
+  self->SetWorldPosition({shownX_, p.y});
 }
 
 void backgroundLoop::LateUpdate() {

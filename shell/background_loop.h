@@ -3,6 +3,8 @@
 // falls behind is moved ahead of the row.
 #pragma once
 
+#include <limits>
+
 #include "engine/core/behaviour.h"
 #include "engine/render/camera.h"
 
@@ -25,6 +27,8 @@ class backgroundLoop : public Behaviour {
  private:
   void loadChildObjects(GameObject* layer);
   void repositionChildObjects(GameObject* layer);
+  float exactX_ = 0;                                        // where the creep has got to
+  float shownX_ = std::numeric_limits<float>::quiet_NaN();  // where the camera was put
 };
 
 // The width of a sprite object's picture in world units (its size times the world x scale).

@@ -185,8 +185,10 @@ void Renderer::Clear(Color c) {
 constexpr double kMakingBudgetSeconds = 0.012;
 
 void Renderer::BeginFrame() {
-  // The very first frame has no earlier one to keep on the screen: it is made whole at once.
-  frame_budget::Start(skipUnchanged_ && frameCount_ > 0 ? kMakingBudgetSeconds : 0);
+  // A window's frames, its first too, hand their pictures to the preparer threads: the first
+  // is then drawn again once they are ready (WaitForPreparedPictures), sooner than one thread
+  // making them one after another.
+  frame_budget::Start(skipUnchanged_ ? kMakingBudgetSeconds : 0);
   gathering_ = true;
   ++frameCount_;
   SDL_GetRendererOutputSize(sdl_, &outW_, &outH_);
@@ -537,12 +539,16 @@ void Renderer::CopyRect(const Source& from, const Affine& toScreen, Rect part, R
   } else {
     if (keepsPixels_) {
       // In software a turned picture is turned once per angle and kept (TurnedCopy): angles
-      // step so that the corners move by half a pixel, and the centre sits on a whole pixel,
-      // so a slow sway reuses its turns and holds still between steps.
+      // step so that the corners move by at most half a pixel, and the centre sits on a whole
+      // pixel, so a slow sway reuses its turns and holds still between steps. Steps are powers
+      // of two of a degree, cut towards zero: a coarse step's edge is also a fine one's, so the
+      // parts of one swaying thing (badge, number, lock) step in the same frames and its area
+      // is drawn again once per step, not once per part.
       w = std::round(w * 8) / 8, h = std::round(h * 8) / 8;  // float noise of the turn
-      double step = 0.5 / std::max(1.0, 0.5 * std::sqrt(double(w) * w + double(h) * h)) * 180.0 /
+      double fine = 0.5 / std::max(1.0, 0.5 * std::sqrt(double(w) * w + double(h) * h)) * 180.0 /
                     3.14159265358979;
-      angle = std::round(angle / step) * step;
+      double step = std::exp2(std::floor(std::log2(fine)));
+      angle = std::trunc(angle / step) * step;
       c = {std::round(c.x), std::round(c.y)};
     }
     cmd.dst = {c.x - w / 2, c.y - h / 2, w, h};

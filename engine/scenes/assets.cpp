@@ -358,8 +358,13 @@ class Preparer {
     {
       std::lock_guard lock(mutex_);
       jobs_.push_back(std::move(job));
+      ++pending_;
     }
     wake_.notify_one();
+  }
+  void WaitIdle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return pending_ == 0; });
   }
 
  private:
@@ -379,14 +384,16 @@ class Preparer {
       {
         std::lock_guard lock(mutex_);
         drained = jobs_.empty();
+        if (--pending_ == 0) idle_.notify_all();
       }
       // The pictures' pixels were let go on this thread: its memory goes back to the system.
       if (drained) malloc_trim(0);
     }
   }
   std::mutex mutex_;
-  std::condition_variable wake_;
+  std::condition_variable wake_, idle_;
   std::deque<std::function<void()>> jobs_;
+  size_t pending_ = 0;  // queued or under way
   std::vector<std::thread> threads_;
   bool stop_ = false;
 };
@@ -403,6 +410,12 @@ std::unordered_map<const ImageAsset*, std::shared_ptr<Prepared>>& PreparedFor() 
   static auto* prepared = new std::unordered_map<const ImageAsset*, std::shared_ptr<Prepared>>;
   return *prepared;
 }
+
+}  // namespace
+
+void WaitForPreparedPictures() { Preparers().WaitIdle(); }
+
+namespace {
 
 void ForgetPrepared(const ImageAsset* image) {
   std::lock_guard lock(preparedMutex);

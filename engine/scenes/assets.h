@@ -27,6 +27,10 @@ namespace alefba {
 // same address would take them for its own.
 void ReleaseRendererTextures(SDL_Renderer* renderer);
 
+// Waits until the pictures handed to the preparer threads are ready (a first frame, which has
+// nothing on the screen to keep meanwhile).
+void WaitForPreparedPictures();
+
 struct ImageAsset {
   std::string name;  // as the scene file names it, relative to content/
   // The decoded pixels (RGBA) until textures are made from them; large ones are then let go

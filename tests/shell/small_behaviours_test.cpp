@@ -232,10 +232,15 @@ TEST(BackgroundLoopTest, TheCameraCreepsAtASteadyPace) {
   GameObject* camera = scene.Object("Camera");
   float velocity = 0;
   float step = SmoothDamp(0, 3, velocity, 0.3f, 1.f / 60);
-  EXPECT_NEAR(camera->transform.position.x, step, 1e-5f);
+  // Shown at whole screen pixels, within half a pixel of where the creep has got to.
+  float ppu = camera->Get<Camera>()->PixelsPerUnit();
+  auto onWholePixel = [&](float x) { return std::fabs(x * ppu - std::round(x * ppu)) < 1e-3f; };
+  EXPECT_NEAR(camera->transform.position.x, step, 0.5f / ppu + 1e-5f);
+  EXPECT_TRUE(onWholePixel(camera->transform.position.x));
   scene.game->RunFor(1);  // 60 frames more
-  // Starting from rest each frame, every frame moves the same distance.
-  EXPECT_NEAR(camera->transform.position.x, 61 * step, 1e-3f);
+  // Starting from rest each frame, every frame moves the same distance: no rounding adds up.
+  EXPECT_NEAR(camera->transform.position.x, 61 * step, 0.5f / ppu + 1e-3f);
+  EXPECT_TRUE(onWholePixel(camera->transform.position.x));
   EXPECT_FLOAT_EQ(camera->transform.position.y, 0);
 }
 
