@@ -174,7 +174,9 @@ std::unique_ptr<Engine> MakeEngine(const CommandLine& cl, const std::filesystem:
   options.height = cl.height;
   options.paceLoads = cl.headless;
   options.paceRequests = cl.headless;
-  options.lazyPictures = cl.headless;
+  // Pictures are decoded when first drawn, on the preparer threads: what a scene does not show
+  // yet costs neither time at the switch nor memory.
+  options.lazyPictures = true;
   options.verbose = cl.verbose;
   options.onEvent = [&out](double t, const std::string& kind, const std::string& text) {
     // Texts come from scenes, settings and servers: escaped, so one event is always one line.

@@ -43,13 +43,14 @@ struct Screen {
   std::unique_ptr<Renderer> renderer;
 };
 
-// The game on the menu, offline, as the window runs it (pictures decoded when loaded).
+// The game on the menu, offline, as the window runs it (pictures decoded when first drawn).
 struct Game {
   Game() : prefs(MakeMemoryPreferenceStore()) {
     device.reachability = Reachability::None;
     EngineOptions o;
     o.contentDir = Content();
     o.repoRoot = ALEFBA_SOURCE_DIR;
+    o.lazyPictures = true;
     Services s;
     s.prefs = prefs.get();
     s.web = &web;
