@@ -1,4 +1,5 @@
 // alefba-server: the reference backend of the game (see --help).
+#include <malloc.h>
 #include <pthread.h>
 
 #include <csignal>
@@ -104,6 +105,8 @@ int main(int argc, char** argv) {
     // With Redis the sorted sets are the ranking of record; they are filled again from the
     // database at start so a flushed Redis heals itself.
     Backend backend(*store, *ranking);
+    // Loading left its scratch memory with the allocator; the server keeps what it holds only.
+    malloc_trim(0);
     HttpServer server(backend, http);
     std::string error;
     if (!server.Bind(&error)) return Fail(error);

@@ -15,6 +15,8 @@ namespace {
 struct Key {
   int64_t coins;
   uint64_t seq;
+  // The child's key, held by its node in byMobile (nodes never move); not compared.
+  const std::string* who = nullptr;
   bool operator<(const Key& o) const { return coins != o.coins ? coins > o.coins : seq < o.seq; }
 };
 
@@ -29,7 +31,6 @@ struct Entry {
 struct Board {
   Tree tree;
   std::unordered_map<std::string, Entry> byMobile;
-  std::unordered_map<uint64_t, std::string> bySeq;
 };
 
 class MemoryRanking final : public Ranking {
@@ -41,17 +42,12 @@ class MemoryRanking final : public Ranking {
     if (it != b.byMobile.end()) {
       if (it->second.key.coins == coins) return;
       b.tree.erase(it->second.key);
-      b.bySeq.erase(it->second.key.seq);
-      Key k{coins, nextSeq_++};
-      b.tree.insert(k);
-      it->second.key = k;
-      b.bySeq.emplace(k.seq, mobile);
-      return;
+    } else {
+      it = b.byMobile.emplace(mobile, Entry{}).first;
     }
-    Key k{coins, nextSeq_++};
+    Key k{coins, nextSeq_++, &it->first};
     b.tree.insert(k);
-    b.byMobile.emplace(mobile, Entry{k, 0});
-    b.bySeq.emplace(k.seq, mobile);
+    it->second.key = k;
   }
   void SetProfile(const std::string& app, const std::string& key, uint64_t digest) override {
     std::unique_lock lock(mu_);
@@ -80,7 +76,6 @@ class MemoryRanking final : public Ranking {
     auto it = b.byMobile.find(key);
     if (it == b.byMobile.end()) return;
     b.tree.erase(it->second.key);
-    b.bySeq.erase(it->second.key.seq);
     b.byMobile.erase(it);
   }
   int64_t Rank(const std::string& app, const std::string& mobile) override {
@@ -98,7 +93,7 @@ class MemoryRanking final : public Ranking {
     if (bit == boards_.end()) return out;
     for (auto it = bit->second.tree.begin(); it != bit->second.tree.end() && int(out.size()) < n;
          ++it)
-      out.push_back(bit->second.bySeq.at(it->seq));
+      out.push_back(*it->who);
     return out;
   }
   int64_t Coins(const std::string& app, const std::string& mobile) override {
