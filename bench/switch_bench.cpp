@@ -2,6 +2,7 @@
 // frame around a switch (target: none over 50 ms), and the resident memory over 100 menu <->
 // lesson round trips (target: no growth; at most 80 MB on the menu).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,12 @@ double ResidentMB() {
   long pages = 0, resident = 0;
   statm >> pages >> resident;
   return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// What the program holds from malloc (mapped blocks included), apart from what it freed.
+double HeapInUseMB() {
+  struct mallinfo2 m = mallinfo2();
+  return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
 }
 
 // Frames the game until `to` is shown and `after` frames more; the longest frame in ms, and in
@@ -71,6 +78,21 @@ BENCHMARK(BM_SwitchIntroToMain)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SwitchMainToMenu)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SwitchMenuToLesson)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The menu's frames for a second as the window paces them, so the pictures still being made
+// for it are done and memory is read on a settled menu.
+double Settle(Game& game, Screen& screen) {
+  double longest = 0;
+  for (int i = 0; i < 60; ++i) {
+    auto t0 = std::chrono::steady_clock::now();
+    game.Frame(screen.renderer.get());
+    longest = std::max(
+        longest,
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return longest;
+}
+
 // The menu, then 100 round trips to the first lesson and back.
 void BM_MenuLessonRoundTrips(benchmark::State& state) {
   for (auto _ : state) {
@@ -78,20 +100,25 @@ void BM_MenuLessonRoundTrips(benchmark::State& state) {
     screen.renderer->SetSkipUnchangedFrames(true);
     Game game;
     if (!game.engine->StartScene("menu")) return state.SkipWithError("the menu did not load");
-    for (int i = 0; i < 60; ++i) game.Frame(screen.renderer.get());
-    double onMenu = ResidentMB(), afterFirst = 0, afterHalf = 0, longest = 0;
+    Settle(game, screen);  // the first frame makes everything at once: no switch
+    double longest = 0;
+    double onMenu = ResidentMB(), afterFirst = 0, afterHalf = 0, heapFirst = 0;
     for (int trip = 0; trip < 100; ++trip) {
       longest = std::max(longest, SwitchTo(game, screen, "1", 10));
       longest = std::max(longest, SwitchTo(game, screen, "menu", 10));
-      if (trip == 0) afterFirst = ResidentMB();
+      if (trip == 0 || trip == 49) longest = std::max(longest, Settle(game, screen));
+      if (trip == 0) afterFirst = ResidentMB(), heapFirst = HeapInUseMB();
       if (trip == 49) afterHalf = ResidentMB();
     }
+    longest = std::max(longest, Settle(game, screen));
     double afterAll = ResidentMB();
     state.counters["rss_menu_MB"] = onMenu;
     state.counters["rss_after_1_trip_MB"] = afterFirst;
     state.counters["rss_after_50_trips_MB"] = afterHalf;
     state.counters["rss_after_100_trips_MB"] = afterAll;
     state.counters["growth_after_first_trip_MB"] = afterAll - afterFirst;
+    // Growth of what is allocated, apart from what the allocator keeps of what was freed.
+    state.counters["heap_growth_after_first_trip_MB"] = HeapInUseMB() - heapFirst;
     state.counters["longest_frame_ms"] = longest;
   }
 }

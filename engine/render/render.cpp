@@ -21,6 +21,7 @@ struct Renderer::CachedText {
   SDL_Texture* texture = nullptr;
   int w = 0, h = 0;
   uint64_t serial = nextSerial++;
+  int64_t last = 0;  // the frame that last drew it
   ~CachedText() {
     if (texture) SDL_DestroyTexture(texture);
   }
@@ -427,6 +428,9 @@ bool Renderer::EndFrame() {
     int64_t unused = bytes > kKeptTurnBytes ? 30 : 600;
     for (auto it = turned_.begin(); it != turned_.end();)
       it = it->second->last < frameCount_ - unused ? turned_.erase(it) : std::next(it);
+    // Texts of scenes left behind go too (a lesson's texts once the menu is back).
+    for (auto it = textCache_.begin(); it != textCache_.end();)
+      it = it->second->last < frameCount_ - 600 ? textCache_.erase(it) : std::next(it);
   }
   valid_ = true;
   lastDrew_ = !areas.empty();
@@ -880,6 +884,7 @@ void Renderer::DrawText(const Affine& toScreen, const std::string& text, const T
     it = textCache_.emplace(key, std::move(cached)).first;
   }
   CachedText& ct = *it->second;
+  ct.last = frameCount_;
   if (!ct.texture) return;
   float w = ct.w * unitsPerPixel, h = ct.h * unitsPerPixel;
   Rect r{-pivot.x * w, -pivot.y * h, w, h};

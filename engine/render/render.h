@@ -91,6 +91,8 @@ class Renderer {
   void SetSkipUnchangedFrames(bool on) { skipUnchanged_ = on; }
   // Whether the screen keeps its pixels between frames (the software renderer).
   bool KeepsPixels() const { return keepsPixels_; }
+  // Text bitmaps kept for the frames to come (tests).
+  size_t CachedTexts() const { return textCache_.size(); }
   // Clips what follows to `r` (screen pixels); nullptr for the whole screen.
   void SetClip(const Rect* r);
   struct FrameStats {

@@ -456,13 +456,19 @@ bool ImageAsset::Make(SDL_Renderer* renderer, int w, int h, int64_t frame, uint3
     // frame; a picture with a texture is drawn from it meanwhile, one without waits.
     auto job = std::make_shared<Prepared>();
     job->w = w, job->h = h;
-    SDL_Surface* source = surface ? SDL_DuplicateSurface(surface) : nullptr;
-    std::filesystem::path svg = !surface
+    // A large picture that can be read again hands its pixels to the job (they would go after
+    // its first textures anyway): copying megabytes here would hold up the frame.
+    SDL_Surface* source = nullptr;
+    if (surface && surface->pitch * surface->h > kKeptSourceBytes && !sourceFile.empty())
+      source = std::exchange(surface, nullptr);
+    else if (surface)
+      source = SDL_DuplicateSurface(surface);
+    std::filesystem::path svg = !source
                                     ? (!pendingSvg.empty()                ? pendingSvg
                                        : sourceFile.extension() == ".svg" ? sourceFile
                                                                           : std::filesystem::path())
                                     : std::filesystem::path();
-    std::filesystem::path file = !surface && svg.empty() ? sourceFile : std::filesystem::path();
+    std::filesystem::path file = !source && svg.empty() ? sourceFile : std::filesystem::path();
     if (!source && svg.empty() && file.empty()) return false;
     int ownW = width, ownH = height;
     prepared[this] = job;
@@ -605,7 +611,22 @@ Mix_Chunk* SoundAsset::Chunk() {
   return chunk_;
 }
 
-AssetLibrary::AssetLibrary(std::filesystem::path contentDir) : contentDir_(std::move(contentDir)) {}
+namespace {
+// Pictures' pixels are megabytes each, made on loader and preparer threads and let go on the
+// main one. Once such a block is freed glibc raises its threshold for mapping blocks apart past
+// it, and later ones come from the threads' arenas, whose freed holes stay resident (tens of
+// megabytes after a few scene changes). A fixed threshold keeps every large block mapped on its
+// own, so letting a picture go gives its memory back at once.
+constexpr int kMappedApartBytes = 256 * 1024;
+void MapLargeBlocksApart() {
+  static std::once_flag once;
+  std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, kMappedApartBytes); });
+}
+}  // namespace
+
+AssetLibrary::AssetLibrary(std::filesystem::path contentDir) : contentDir_(std::move(contentDir)) {
+  MapLargeBlocksApart();
+}
 
 std::filesystem::path AssetLibrary::CookedFile(const std::filesystem::path& svg) const {
   // The one made for the smallest side that is not smaller than this window wants, else the
