@@ -18,6 +18,7 @@
 #include "app/input_script.h"
 #include "app/one_line.h"
 #include "app/reminders_command.h"
+#include "engine/media/mixer.h"
 #include "engine/render/render.h"
 #include "engine/text/text_shaper.h"
 #include "platform/child_stores.h"
@@ -318,6 +319,9 @@ int RunWindow(const CommandLine& cl, Game& game, RunScript& script, std::ostream
     return true;
   };
   steps.drew = [&] { return !game.renderer || game.renderer->LastFrameDrew(); };
+  steps.drawnAreas = [&]() -> const std::vector<SDL_Rect>* {
+    return game.renderer && game.renderer->KeepsPixels() ? &game.renderer->DrawnAreas() : nullptr;
+  };
   steps.screenLost = [&] {
     if (game.renderer) game.renderer->Invalidate();
   };
@@ -368,6 +372,9 @@ int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   std::string fontError, first;
   bool started = false;
   auto load = [&] {
+    // The sound library and the forty it needs are mapped here, beside the window, which then
+    // finds them ready.
+    if (!cl.headless) Mixer();
     OpenServices(cl, settings, services, err);
     game.shaper = TextShaper::Create(content / "fonts.json", content, &fontError);
     game.engine = MakeEngine(cl, content, settings, services, out);

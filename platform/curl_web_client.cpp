@@ -3,8 +3,6 @@
 //
 // NOTE: Certificates are always verified (chain and host name, libcurl's defaults, never turned
 // off). An extra CA file is trusted on top of the system bundle, not instead of it.
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <fstream>
@@ -12,6 +10,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/curl_api.h"
 #include "platform/web_client.h"
 
 namespace alefba {
@@ -38,7 +37,7 @@ constexpr long kMaxRedirects = 5;
 
 bool InitCurlOnce() {
   // A function-local static runs once even when several threads get here together.
-  static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  static const bool ok = Curl().global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   return ok;
 }
 
@@ -119,44 +118,44 @@ size_t DiscardBody(char*, size_t size, size_t count, void*) { return size * coun
 
 std::string TransportErrorText(CURLcode code, const char* errorBuffer) {
   if (errorBuffer != nullptr && errorBuffer[0] != '\0') return errorBuffer;
-  return curl_easy_strerror(code);
+  return Curl().easy_strerror(code);
 }
 
 class CurlWebClient : public WebClient {
  public:
   explicit CurlWebClient(WebClientOptions options) : options_(std::move(options)) {
     curlReady_ = InitCurlOnce();
-    if (curlReady_) multi_ = curl_multi_init();
+    if (curlReady_) multi_ = Curl().multi_init();
     LoadCaBundle();
   }
 
   ~CurlWebClient() override {
     for (auto& [easy, request] : active_) {
-      curl_multi_remove_handle(multi_, easy);
-      curl_easy_cleanup(easy);
+      Curl().multi_remove_handle(multi_, easy);
+      Curl().easy_cleanup(easy);
       // A caller still holding the request sees it end rather than wait forever.
       request->Cancel("cancelled: the web client was closed");
     }
     for (auto& request : failedAtStart_) request->Cancel("cancelled: the web client was closed");
     // Body work is bounded by the body's size; it is waited for so no thread outlives the client.
     for (auto& request : working_) request->Cancel("cancelled: the web client was closed");
-    if (multi_ != nullptr) curl_multi_cleanup(multi_);
+    if (multi_ != nullptr) Curl().multi_cleanup(multi_);
   }
 
   std::shared_ptr<WebRequest> Get(const std::string& url, RequestKind kind,
                                   BodyWork work = {}) override {
     auto request = std::make_shared<CurlRequest>(url, kind, std::move(work));
-    CURL* easy = multi_ != nullptr ? curl_easy_init() : nullptr;
+    CURL* easy = multi_ != nullptr ? Curl().easy_init() : nullptr;
     if (easy == nullptr) {
       failedAtStart_.push_back(request);
       return request;
     }
     ApplyCommonOptions(easy, url, options_.timeout);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlRequest::Receive);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, request->ErrorBuffer());
-    if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
-      curl_easy_cleanup(easy);
+    Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlRequest::Receive);
+    Curl().easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
+    Curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, request->ErrorBuffer());
+    if (Curl().multi_add_handle(multi_, easy) != CURLM_OK) {
+      Curl().easy_cleanup(easy);
       failedAtStart_.push_back(request);
       return request;
     }
@@ -173,38 +172,38 @@ class CurlWebClient : public WebClient {
     if (active_.empty()) return;
 
     int running = 0;
-    curl_multi_perform(multi_, &running);
+    Curl().multi_perform(multi_, &running);
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+    while (CURLMsg* message = Curl().multi_info_read(multi_, &queued)) {
       if (message->msg != CURLMSG_DONE) continue;
       CURL* easy = message->easy_handle;
       const CURLcode result = message->data.result;
       auto found = active_.find(easy);
       if (found == active_.end()) continue;
       long status = 0;
-      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+      Curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
       CurlRequest& request = *found->second;
       const bool done = request.Finish(
           status,
           result == CURLE_OK ? std::string() : TransportErrorText(result, request.ErrorBuffer()));
       if (!done) working_.push_back(found->second);
-      curl_multi_remove_handle(multi_, easy);
-      curl_easy_cleanup(easy);
+      Curl().multi_remove_handle(multi_, easy);
+      Curl().easy_cleanup(easy);
       active_.erase(found);
     }
   }
 
   long GetStatusNow(const std::string& url, std::chrono::milliseconds limit) override {
     if (!curlReady_) return 0;
-    CURL* easy = curl_easy_init();
+    CURL* easy = Curl().easy_init();
     if (easy == nullptr) return 0;
     ApplyCommonOptions(easy, url, limit);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &DiscardBody);
+    Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &DiscardBody);
     long status = 0;
-    if (curl_easy_perform(easy) == CURLE_OK) {
-      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (Curl().easy_perform(easy) == CURLE_OK) {
+      Curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     }
-    curl_easy_cleanup(easy);
+    Curl().easy_cleanup(easy);
     return status;
   }
 
@@ -215,27 +214,27 @@ class CurlWebClient : public WebClient {
  private:
   void ApplyCommonOptions(CURL* easy, const std::string& url, std::chrono::milliseconds limit) {
     const long limitMs = std::max<long>(1, static_cast<long>(limit.count()));
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    Curl().easy_setopt(easy, CURLOPT_URL, url.c_str());
+    Curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     // Only web addresses: a redirect must not lead to file:// or any other scheme.
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limitMs);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-                     std::min<long>(limitMs, static_cast<long>(kMaxConnectTime.count())));
+    Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl().easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, limitMs);
+    Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                       std::min<long>(limitMs, static_cast<long>(kMaxConnectTime.count())));
     // Signals would reach the game's own handlers; name lookups time out without them.
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "alefba");
+    Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    Curl().easy_setopt(easy, CURLOPT_USERAGENT, "alefba");
     if (!options_.extraCaFile.empty()) {
       if (caBundle_.empty()) {
         // Unreadable extra file: curl then fails every HTTPS request with a clear error.
-        curl_easy_setopt(easy, CURLOPT_CAINFO, options_.extraCaFile.c_str());
+        Curl().easy_setopt(easy, CURLOPT_CAINFO, options_.extraCaFile.c_str());
       } else {
         curl_blob blob{caBundle_.data(), caBundle_.size(), CURL_BLOB_NOCOPY};
-        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+        Curl().easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
       }
     }
   }
@@ -246,13 +245,13 @@ class CurlWebClient : public WebClient {
     std::string extra;
     if (!ReadWholeFile(options_.extraCaFile, extra) || extra.empty()) return;
     std::string system;
-    if (CURL* probe = curl_easy_init()) {
+    if (CURL* probe = Curl().easy_init()) {
       char* defaultBundle = nullptr;
-      if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &defaultBundle) == CURLE_OK &&
+      if (Curl().easy_getinfo(probe, CURLINFO_CAINFO, &defaultBundle) == CURLE_OK &&
           defaultBundle != nullptr) {
         ReadWholeFile(defaultBundle, system);
       }
-      curl_easy_cleanup(probe);
+      Curl().easy_cleanup(probe);
     }
     caBundle_ = std::move(system);
     if (!caBundle_.empty() && caBundle_.back() != '\n') caBundle_ += '\n';

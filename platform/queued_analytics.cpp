@@ -1,6 +1,5 @@
 #include "platform/queued_analytics.h"
 
-#include <curl/curl.h>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -8,6 +7,8 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
+
+#include "platform/curl_api.h"
 
 namespace alefba {
 
@@ -152,21 +153,21 @@ int QueuedAnalytics::SendNow() {
     }
     if (batch["events"].empty()) return taken;
     std::string body = batch.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    CURL* curl = curl_easy_init();
+    CURL* curl = Curl().easy_init();
     if (!curl) return taken;
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-    curl_easy_setopt(curl, CURLOPT_URL, impl_->options.collectorUrl.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(body.size()));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(impl_->options.timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
-    CURLcode rc = curl_easy_perform(curl);
+    curl_slist* headers = Curl().slist_append(nullptr, "Content-Type: application/json");
+    Curl().easy_setopt(curl, CURLOPT_URL, impl_->options.collectorUrl.c_str());
+    Curl().easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    Curl().easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(body.size()));
+    Curl().easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    Curl().easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(impl_->options.timeout.count()));
+    Curl().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
+    CURLcode rc = Curl().easy_perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    Curl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    Curl().slist_free_all(headers);
+    Curl().easy_cleanup(curl);
     if (rc != CURLE_OK || status < 200 || status >= 300) return taken;
     {
       std::lock_guard lock(impl_->mu);

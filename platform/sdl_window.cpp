@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <SDL_mixer.h>
 #include <dlfcn.h>
 
 #include <cmath>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "engine/core/input.h"
+#include "engine/media/mixer.h"
 #include "engine/scenes/assets.h"
 #include "platform/device.h"
 
@@ -60,7 +60,7 @@ bool DisplayNamed() {
 }
 
 SdlDisplay::~SdlDisplay() {
-  if (audio_) Mix_CloseAudio();
+  if (audio_) Mixer()->CloseAudio();
   if (sdl_) ReleaseRendererTextures(sdl_);
   if (sdl_) SDL_DestroyRenderer(sdl_);
   if (offscreen_) SDL_FreeSurface(offscreen_);
@@ -121,11 +121,13 @@ bool SdlDisplay::OpenWindow(const WindowSpec& spec, std::ostream& err) {
   QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     err << "alefba: no sound (" << SDL_GetError() << ")\n";
-  } else if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+  } else if (std::string why; !Mixer(&why)) {
+    err << "alefba: no sound (" << why << ")\n";
+  } else if (Mixer()->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
     err << "alefba: no sound (" << Mix_GetError() << ")\n";
   } else {
     audio_ = true;
-    Mix_AllocateChannels(16);
+    Mixer()->AllocateChannels(16);
   }
   return true;
 }
@@ -252,8 +254,17 @@ void SdlDisplay::PressKey(int keycode) {
   SDL_PushEvent(&e);
 }
 
-void SdlDisplay::Present() {
-  if (sdl_ && window_) SDL_RenderPresent(sdl_);
+void SdlDisplay::Present(const std::vector<SDL_Rect>* areas) {
+  if (!sdl_ || !window_) return;
+  SDL_RendererInfo info{};
+  if (areas && !areas->empty() && SDL_GetRendererInfo(sdl_, &info) == 0 &&
+      (info.flags & SDL_RENDERER_SOFTWARE)) {
+    // The software renderer draws into the window's surface: a few changed boxes cost the
+    // display server far less than the whole window.
+    SDL_RenderFlush(sdl_);
+    if (SDL_UpdateWindowSurfaceRects(window_, areas->data(), int(areas->size())) == 0) return;
+  }
+  SDL_RenderPresent(sdl_);
 }
 
 double FrameWait(double now, double* next, double frameSeconds) {
@@ -283,7 +294,7 @@ void RunWindowLoop(SdlDisplay& display, Input& input, WallClock& clock, double f
     steps.frame(draw);
     if (draw && (!steps.drew || steps.drew())) {
       steps.afterDrawing();
-      display.Present();
+      display.Present(steps.drawnAreas ? steps.drawnAreas() : nullptr);
     }
     // Presenting waited for the screen's refresh where vsync works; this caps the rest at the
     // frame rate, asleep.

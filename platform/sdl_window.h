@@ -5,10 +5,13 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
+
+struct SDL_Rect;
 
 namespace alefba {
 
@@ -67,7 +70,9 @@ class SdlDisplay {
   void RequestWindowSize(int width, int height);
   // Puts a key press into the event queue, as the keyboard would (scripted runs).
   void PressKey(int sdlKeycode);
-  void Present();
+  // Shows what was drawn; `areas`, when given, are the only parts that changed (the software
+  // renderer, which keeps its pixels, then sends the display server only those).
+  void Present(const std::vector<SDL_Rect>* areas = nullptr);
 
  private:
   SDL_Window* window_ = nullptr;
@@ -91,6 +96,8 @@ struct WindowFrame {
   std::function<bool()> drew;
   // Optional: the window's pixels are gone (resized, uncovered); the next drawing is whole.
   std::function<void()> screenLost;
+  // Optional: the parts of the screen the frame drew, when only those need showing.
+  std::function<const std::vector<SDL_Rect>*()> drawnAreas;
 };
 
 // Runs frames `frameSeconds` apart on `clock` until the window closes or `running` says no.

@@ -1,8 +1,7 @@
 #include "engine/media/audio_source.h"
 
-#include <SDL_mixer.h>
-
 #include "engine/core/engine.h"
+#include "engine/media/mixer.h"
 
 namespace alefba {
 
@@ -31,14 +30,15 @@ void AudioSource::Play() {
   ++plays_;
   engine().Emit("sound", clip->name);
   if (Mix_Chunk* chunk = clip->Chunk(); chunk && !mute) {
-    channel_ = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
-    if (channel_ >= 0) Mix_Volume(channel_, int(volume * MIX_MAX_VOLUME));
+    const MixerApi* mix = Mixer();  // there, since the chunk is
+    channel_ = mix->PlayChannelTimed(-1, chunk, loop ? -1 : 0, -1);
+    if (channel_ >= 0) mix->Volume(channel_, int(volume * MIX_MAX_VOLUME));
   }
 }
 
 void AudioSource::Stop() {
   if (channel_ >= 0) {
-    Mix_HaltChannel(channel_);
+    Mixer()->HaltChannel(channel_);
     channel_ = -1;
   }
   startedAt_ = -1;

@@ -1,11 +1,10 @@
 #include "engine/media/video_player.h"
 
-#include <SDL_mixer.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/media/mixer.h"
 #include "engine/media/video_decoder.h"
 #include "engine/render/render.h"
 
@@ -38,14 +37,14 @@ VideoPlayer::VideoPlayer() = default;
 
 VideoPlayer::~VideoPlayer() {
   StopSound();
-  if (chunk_) Mix_FreeChunk(chunk_);
+  if (chunk_) Mixer()->FreeChunk(chunk_);
 }
 
 bool VideoPlayer::Open() {
   if (opened_ != clip) {
     // Another clip: what was opened goes.
     StopSound();
-    if (chunk_) Mix_FreeChunk(chunk_);
+    if (chunk_) Mixer()->FreeChunk(chunk_);
     chunk_ = nullptr;
     pcm_.clear();
     decoder_.reset();
@@ -76,9 +75,10 @@ bool VideoPlayer::Open() {
   }
   int freq = 0, channels = 0;
   Uint16 format = 0;
-  if (decoder_->HasAudio() && Mix_QuerySpec(&freq, &format, &channels) != 0) {
+  const MixerApi* mix = Mixer();
+  if (decoder_->HasAudio() && mix && mix->QuerySpec(&freq, &format, &channels) != 0) {
     if (decoder_->DecodeAudio(freq, format, channels, pcm_, &error))
-      chunk_ = Mix_QuickLoad_RAW(pcm_.data(), Uint32(pcm_.size()));
+      chunk_ = mix->QuickLoad_RAW(pcm_.data(), Uint32(pcm_.size()));
     else
       engine().Error(where + ": the sound of \"" + clip + "\" cannot be played: " + error);
   }
@@ -96,7 +96,7 @@ void VideoPlayer::Play() {
   if (playing_ && paused_) {
     paused_ = false;
     startedAt_ = engine().Time() - time_;
-    if (channel_ >= 0) Mix_Resume(channel_);
+    if (channel_ >= 0) Mixer()->Resume(channel_);
     return;
   }
   if (playing_) return;
@@ -113,7 +113,7 @@ void VideoPlayer::Pause() {
   if (!playing_ || paused_) return;
   time_ = Time();
   paused_ = true;
-  if (channel_ >= 0) Mix_Pause(channel_);
+  if (channel_ >= 0) Mixer()->Pause(channel_);
 }
 
 void VideoPlayer::Stop() {
@@ -127,12 +127,12 @@ void VideoPlayer::StartSound() {
   if (!decoder_ || !decoder_->HasAudio()) return;
   if (passes_ == 0) engine().Emit("sound", clip);
   if (!chunk_) return;
-  channel_ = Mix_PlayChannel(-1, chunk_, 0);
-  if (channel_ >= 0) Mix_Volume(channel_, int(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME));
+  channel_ = Mixer()->PlayChannelTimed(-1, chunk_, 0, -1);
+  if (channel_ >= 0) Mixer()->Volume(channel_, int(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME));
 }
 
 void VideoPlayer::StopSound() {
-  if (channel_ >= 0) Mix_HaltChannel(channel_);
+  if (channel_ >= 0) Mixer()->HaltChannel(channel_);
   channel_ = -1;
 }
 

@@ -434,6 +434,7 @@ bool Renderer::EndFrame() {
   }
   valid_ = true;
   lastDrew_ = !areas.empty();
+  drawnAreas_ = areas;
   std::swap(frame_, last_);
   return lastDrew_;
 }

@@ -84,6 +84,8 @@ class Renderer {
   // True when it drew (the screen needs presenting).
   bool EndFrame();
   bool LastFrameDrew() const { return lastDrew_; }
+  // The screen boxes the last frame drew (the whole screen when it drew everything).
+  const std::vector<SDL_Rect>& DrawnAreas() const { return drawnAreas_; }
   // The next frame is drawn whole (the screen was lost, exposed or resized).
   void Invalidate() { valid_ = false; }
   // Whether the loop presents only frames that drew. Until it says so, renderers whose screen
@@ -149,6 +151,7 @@ class Renderer {
   };
   std::unordered_map<std::string, TextSize> textSizes_;
   std::unique_ptr<Gathered> frame_, last_;
+  std::vector<SDL_Rect> drawnAreas_;
   bool gathering_ = false, valid_ = false, lastDrew_ = true, skipUnchanged_ = false,
        keepsPixels_ = false;
   int64_t frameCount_ = 0;

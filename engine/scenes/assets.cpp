@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <SDL_mixer.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "engine/media/mixer.h"
 #include "engine/media/sound_file.h"
 #include "engine/render/blit.h"
 #include "engine/render/frame_budget.h"
@@ -598,7 +598,7 @@ SDL_Texture* ImageAsset::Texture(SDL_Renderer* renderer) {
 }
 
 SoundAsset::~SoundAsset() {
-  if (chunk_) Mix_FreeChunk(chunk_);
+  if (chunk_) Mixer()->FreeChunk(chunk_);
 }
 
 Mix_Chunk* SoundAsset::Chunk() {
@@ -606,8 +606,9 @@ Mix_Chunk* SoundAsset::Chunk() {
   tried_ = true;
   int freq = 0, channels = 0;
   Uint16 format = 0;
-  if (Mix_QuerySpec(&freq, &format, &channels) == 0) return nullptr;  // no audio device
-  chunk_ = Mix_LoadWAV(file.string().c_str());
+  const MixerApi* mix = Mixer();
+  if (!mix || mix->QuerySpec(&freq, &format, &channels) == 0) return nullptr;  // no audio device
+  chunk_ = mix->LoadWAV_RW(SDL_RWFromFile(file.string().c_str(), "rb"), 1);
   return chunk_;
 }
 

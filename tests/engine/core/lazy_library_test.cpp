@@ -1,0 +1,36 @@
+#include "engine/core/lazy_library.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/media/mixer.h"
+#include "platform/curl_api.h"
+
+namespace alefba {
+namespace {
+
+TEST(LazyLibraryTest, TheFirstNameThatOpensServesAndAMissingOneSaysWhy) {
+  LazyLibrary missing({"libalefba-nothing.so.0"});
+  EXPECT_FALSE(missing.Open());
+  EXPECT_EQ(missing.Find("cos"), nullptr);
+  EXPECT_NE(missing.Error().find("libalefba-nothing"), std::string::npos) << missing.Error();
+
+  LazyLibrary math({"libalefba-nothing.so.0", "libm.so.6"});
+  double (*cosine)(double) = nullptr;
+  ASSERT_TRUE(Bind(math, "cos", &cosine)) << math.Error();
+  EXPECT_DOUBLE_EQ(cosine(0), 1);
+  int (*absent)() = nullptr;
+  EXPECT_FALSE(Bind(math, "alefba_no_such_function", &absent));
+}
+
+// The libraries the package depends on are opened, with every function the game calls.
+TEST(LazyLibraryTest, SoundAndTheWebOpenWithEveryFunction) {
+  std::string why;
+  ASSERT_NE(Mixer(&why), nullptr) << why;
+  CURL* easy = Curl().easy_init();
+  ASSERT_NE(easy, nullptr) << "libcurl did not open";
+  EXPECT_EQ(Curl().easy_setopt(easy, CURLOPT_URL, "http://127.0.0.1:1/"), CURLE_OK);
+  Curl().easy_cleanup(easy);
+}
+
+}  // namespace
+}  // namespace alefba
