@@ -12,6 +12,7 @@ set(ALEFBA_SLOW_TESTS_LIST
   Databases.*
   SiblingsOnARealServer.*
   LeaderBoardFrames.*
+  HttpConnections.ATricklingClientIsCutOffWhileOthersAreServed
   WordLessons.*
   Scenes/WindowShapes.*
   ShippedScreens/TextContrast.*
