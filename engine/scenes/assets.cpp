@@ -602,13 +602,15 @@ SoundAsset::~SoundAsset() {
 }
 
 Mix_Chunk* SoundAsset::Chunk() {
+  std::lock_guard lock(mutex_);
   if (tried_) return chunk_;
-  tried_ = true;
   int freq = 0, channels = 0;
   Uint16 format = 0;
+  // Without an audio device nothing is decoded (and a device opened later still gets it).
   const MixerApi* mix = Mixer();
-  if (!mix || mix->QuerySpec(&freq, &format, &channels) == 0) return nullptr;  // no audio device
+  if (!mix || mix->QuerySpec(&freq, &format, &channels) == 0) return nullptr;
   chunk_ = mix->LoadWAV_RW(SDL_RWFromFile(file.string().c_str(), "rb"), 1);
+  tried_ = true;
   return chunk_;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -88,11 +89,14 @@ struct SoundAsset {
   std::filesystem::path file;
   double seconds = 0;  // length of the clip
   ~SoundAsset();
-  Mix_Chunk* Chunk();  // loaded on first use; nullptr when there is no audio device
+  // Decoded on first use (from any thread); nullptr when there is no audio device.
+  Mix_Chunk* Chunk();
+  bool Decoded() const { return tried_; }
 
  private:
+  std::mutex mutex_;
   Mix_Chunk* chunk_ = nullptr;
-  bool tried_ = false;
+  std::atomic<bool> tried_{false};
 };
 
 using ImageRef = std::shared_ptr<ImageAsset>;

@@ -180,6 +180,20 @@ void SceneBuilder::CollectPictures(const nlohmann::json& j, std::vector<std::str
   }
 }
 
+void SceneBuilder::CollectStartingSounds(const nlohmann::json& objects,
+                                         std::vector<std::string>& out) {
+  if (!objects.is_array()) return;
+  for (const auto& o : objects) {
+    if (!o.is_object() || o.value("active", true) == false) continue;
+    if (auto comps = o.find("components"); comps != o.end() && comps->is_array())
+      for (const auto& c : *comps)
+        if (c.is_object() && c.value("type", "") == "AudioSource" &&
+            c.value("playOnAwake", false) == true && c.contains("clip") && c["clip"].is_string())
+          out.push_back(c["clip"].get<std::string>());
+    if (auto kids = o.find("children"); kids != o.end()) CollectStartingSounds(*kids, out);
+  }
+}
+
 std::vector<ImageRef> SceneBuilder::Prefetch(const std::vector<std::string>& names,
                                              const std::function<void(float)>& progress) {
   std::vector<ImageRef> held(names.size());
@@ -462,6 +476,14 @@ bool SceneBuilder::Build(Scene& scene, const nlohmann::json& doc, std::string* e
     GameObject& top = *scene.Root().Children()[i];
     ReadFields(top, objects[i], ctx, step, top.name);
     if (!ctx.errors.empty()) return fail(ctx.errors.front());
+  }
+  // A sound that plays as the scene starts is decoded now (on the loading thread of a
+  // background load), not in the frame that shows the scene.
+  std::vector<std::string> sounds;
+  CollectStartingSounds(objects, sounds);
+  for (const std::string& name : sounds) {
+    std::string ignored;  // a missing sound is reported by the field that names it
+    if (SoundRef sound = assets_.Sound(name, &ignored)) sound->Chunk();
   }
   // Templates are checked now so a mistake in one shows when the scene loads, not mid-play.
   for (auto& [name, t] : scene.templates) {

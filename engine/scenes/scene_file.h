@@ -66,6 +66,8 @@ class SceneBuilder {
   static void CollectPictures(const nlohmann::json& j, std::vector<std::string>& out);
   std::vector<ImageRef> Prefetch(const std::vector<std::string>& names,
                                  const std::function<void(float)>& progress);
+  // The clips of the active sound sources under `objects` that play as the scene starts.
+  static void CollectStartingSounds(const nlohmann::json& objects, std::vector<std::string>& out);
   // The build setting a {"setting": key} value names, as JSON; false (with an error) when absent.
   // `forText`: the field holds a text, which keeps a setting that looks like a number as written.
   bool ResolveSetting(const nlohmann::json& value, nlohmann::json& out, LoadContext& ctx,

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/core/scene.h"
 #include "engine/scenes/assets.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/param_name.h"
@@ -66,6 +67,32 @@ TEST(ShippedSounds, AreOggFilesThatKeepTheirLengthAndPlayThroughTheMixer) {
     ++count;
   }
   EXPECT_GT(count, 9u) << "the effects and the narration are made into " << dir;
+}
+
+// The frame that shows a scene does not decode its music: the load did, for the sounds that play
+// at once, and only for those.
+TEST(ShippedSounds, ALoadDecodesTheSoundsThatPlayAsTheSceneStarts) {
+  DummyAudio audio;
+  ASSERT_TRUE(audio.open_) << Mix_GetError();
+  TempContent content;
+  content.WriteScene("good", R"({"objects": [{"name": "Keeper"}]})");
+  content.WriteScene("s", R"({"objects": [
+    {"name": "Music", "components": [{"type": "AudioSource", "clip": "sounds/music.ogg", "playOnAwake": true}]},
+    {"name": "Button", "components": [{"type": "AudioSource", "clip": "sounds/click.ogg"}]},
+    {"name": "Hidden", "active": false, "children": [
+      {"name": "Greeting", "components": [{"type": "AudioSource", "clip": "sounds/cloud.ogg", "playOnAwake": true}]}]}]})");
+  GameFixture game(content.Dir());
+  ASSERT_TRUE(game.Start("good"));
+  std::string error;
+  auto scene = game.engine->BuildScene("s", &error);  // as a background load builds it
+  ASSERT_NE(scene, nullptr) << error;
+  auto decoded = [&](const char* name) {
+    std::string ignored;
+    return game.engine->Assets().Sound(name, &ignored)->Decoded();
+  };
+  EXPECT_TRUE(decoded("sounds/music.ogg"));
+  EXPECT_FALSE(decoded("sounds/click.ogg")) << "decoded when it first plays";
+  EXPECT_FALSE(decoded("sounds/cloud.ogg")) << "its object is hidden";
 }
 
 struct BadSound {
