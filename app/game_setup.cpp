@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -371,12 +373,21 @@ int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   GameServices& services = game.services;
   std::string fontError, first;
   bool started = false;
+  // Mapping libraries takes a process-wide lock that SDL needs while it opens the window: the
+  // loading waits for the window before it opens any.
+  std::mutex windowMu;
+  std::condition_variable windowMade;
+  bool made = cl.headless;
   auto load = [&] {
-    // The sound library and the forty it needs are mapped here, beside the window, which then
-    // finds them ready.
+    game.shaper = TextShaper::Create(content / "fonts.json", content, &fontError);
+    {
+      std::unique_lock lock(windowMu);
+      windowMade.wait(lock, [&] { return made; });
+    }
+    // The sound library and the forty it needs are mapped here, beside the renderer's set-up,
+    // which then finds them ready.
     if (!cl.headless) Mixer();
     OpenServices(cl, settings, services, err);
-    game.shaper = TextShaper::Create(content / "fonts.json", content, &fontError);
     game.engine = MakeEngine(cl, content, settings, services, out);
     Engine& e = *game.engine;
     if (!game.shaper) e.Error("no font for texts: " + fontError + " (run scripts/setup)");
@@ -395,7 +406,13 @@ int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err) {
         failed = std::current_exception();
       }
     });
-    opened = game.display.OpenWindow({cl.width, cl.height, cl.fullscreen}, err);
+    opened = game.display.OpenWindow({cl.width, cl.height, cl.fullscreen}, err, [&] {
+      {
+        std::lock_guard lock(windowMu);
+        made = true;
+      }
+      windowMade.notify_all();
+    });
     loader.join();
     if (failed) std::rethrow_exception(failed);
   }

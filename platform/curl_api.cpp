@@ -27,9 +27,9 @@ CURLMcode NoMultiCleanup(CURLM*) { return CURLM_OK; }
 curl_slist* NoAppend(curl_slist* list, const char*) { return list; }
 void NoFree(curl_slist*) {}
 
-const CurlApi kMissing{NoInit,   NoEasy,   NoOption,       NoPerform, NoInfo,
-                       NoCleanup, NoText,  NoMulti,        NoHandle,  NoHandle,
-                       NoMultiPerform, NoMessage, NoMultiCleanup, NoAppend, NoFree};
+const CurlApi kMissing{NoInit,         NoEasy,    NoOption,       NoPerform, NoInfo,
+                       NoCleanup,      NoText,    NoMulti,        NoHandle,  NoHandle,
+                       NoMultiPerform, NoMessage, NoMultiCleanup, NoAppend,  NoFree};
 
 }  // namespace
 

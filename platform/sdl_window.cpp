@@ -68,7 +68,17 @@ SdlDisplay::~SdlDisplay() {
   if (sdlStarted_) SDL_Quit();
 }
 
-bool SdlDisplay::OpenWindow(const WindowSpec& spec, std::ostream& err) {
+bool SdlDisplay::OpenWindow(const WindowSpec& spec, std::ostream& err,
+                            const std::function<void()>& made) {
+  struct Told {  // `made` is called on every way out, once
+    const std::function<void()>& made;
+    bool done = false;
+    void operator()() {
+      if (!done && made) made();
+      done = true;
+    }
+    ~Told() { (*this)(); }
+  } told{made};
   // SDL would fall back to an invisible off-screen driver; a player needs a real screen.
   if (!DisplayNamed()) {
     err << "alefba: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
@@ -90,6 +100,7 @@ bool SdlDisplay::OpenWindow(const WindowSpec& spec, std::ostream& err) {
     err << "alefba: no display to open a window on (" << SDL_GetError() << ")\n";
     return false;
   }
+  told();
   sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!sdl_)
     sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);

@@ -49,7 +49,10 @@ class SdlDisplay {
 
   // False with one line on `err` when there is no display to open a window on. Without a sound
   // device the window opens all the same, after one line "no sound".
-  bool OpenWindow(const WindowSpec& spec, std::ostream& err);
+  // `made` is called once the window exists (or could not be made), before the renderer and
+  // the sound are set up.
+  bool OpenWindow(const WindowSpec& spec, std::ostream& err,
+                  const std::function<void()>& made = {});
   // A software surface of that size, for screenshots without a window.
   void OpenOffscreen(int width, int height);
 

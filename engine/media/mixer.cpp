@@ -7,7 +7,7 @@ namespace alefba {
 const MixerApi* Mixer(std::string* error) {
   static LazyLibrary library({"libSDL2_mixer-2.0.so.0"});
   static std::string missing;
-  static const MixerApi* api = [] () -> const MixerApi* {
+  static const MixerApi* api = []() -> const MixerApi* {
     static MixerApi m;
     bool ok = Bind(library, "Mix_OpenAudio", &m.OpenAudio) &&
               Bind(library, "Mix_CloseAudio", &m.CloseAudio) &&
@@ -22,7 +22,8 @@ const MixerApi* Mixer(std::string* error) {
               Bind(library, "Mix_Pause", &m.Pause) && Bind(library, "Mix_Resume", &m.Resume) &&
               Bind(library, "Mix_Playing", &m.Playing);
     if (ok) return &m;
-    missing = library.Error().empty() ? "SDL_mixer lacks a function the game uses" : library.Error();
+    missing =
+        library.Error().empty() ? "SDL_mixer lacks a function the game uses" : library.Error();
     return nullptr;
   }();
   if (!api && error) *error = missing;
