@@ -544,9 +544,16 @@ ImageAsset::Drawn ImageAsset::TextureFor(SDL_Renderer* renderer, int w, int h, i
     DropTextures();
     owner_ = renderer;
     TextureHolders()[renderer].push_back(this);
+    ownerScales_ = TextureAccess(renderer) == SDL_TEXTUREACCESS_STATIC;
   }
   w = std::max(1, w);
   h = std::max(1, h);
+  if (ownerScales_) {
+    // A GPU scales as it draws: a texture larger than the picture's own pixels would hold no
+    // more detail, only more memory and upload time.
+    w = std::min(w, width);
+    h = std::min(h, height);
+  }
   if (w != askW_ || h != askH_ || frame > askLast_ + 1) {
     askW_ = w;
     askH_ = h;

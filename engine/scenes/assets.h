@@ -76,6 +76,7 @@ struct ImageAsset {
   void DropTextures();
   std::vector<Made> made_;
   SDL_Renderer* owner_ = nullptr;
+  bool ownerScales_ = false;  // the owner draws textures scaled at no cost (not software)
   int askW_ = 0, askH_ = 0;
   int64_t askSince_ = 0, askLast_ = -100;
 };
