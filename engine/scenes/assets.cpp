@@ -448,7 +448,15 @@ bool ImageAsset::Make(SDL_Renderer* renderer, int w, int h, int64_t frame, uint3
       if (made_.empty()) frame_budget::Deferred();
       return false;
     }
-    if (it->second->w == w && it->second->h == h) ready = it->second;
+    if (it->second->w == w && it->second->h == h) {
+      // Ready pixels become a texture within the frame's making time too: a scene whose
+      // pictures all come ready at once spreads their uploads over frames.
+      if (frame_budget::Spent()) {
+        if (made_.empty()) frame_budget::Deferred();
+        return false;
+      }
+      ready = it->second;
+    }
     prepared.erase(it);
   }
   if (!ready && frame_budget::Limited()) {
