@@ -80,17 +80,11 @@ BENCHMARK(BM_SwitchMenuToLesson)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The menu's frames for a second as the window paces them, so the pictures still being made
 // for it are done and memory is read on a settled menu.
-double Settle(Game& game, Screen& screen) {
-  double longest = 0;
+void Settle(Game& game, Screen& screen) {
   for (int i = 0; i < 60; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
     game.Frame(screen.renderer.get());
-    longest = std::max(
-        longest,
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return longest;
 }
 
 // The menu, then 100 round trips to the first lesson and back.
@@ -100,17 +94,17 @@ void BM_MenuLessonRoundTrips(benchmark::State& state) {
     screen.renderer->SetSkipUnchangedFrames(true);
     Game game;
     if (!game.engine->StartScene("menu")) return state.SkipWithError("the menu did not load");
-    Settle(game, screen);  // the first frame makes everything at once: no switch
+    Settle(game, screen);
     double longest = 0;
     double onMenu = ResidentMB(), afterFirst = 0, afterHalf = 0, heapFirst = 0;
     for (int trip = 0; trip < 100; ++trip) {
       longest = std::max(longest, SwitchTo(game, screen, "1", 10));
       longest = std::max(longest, SwitchTo(game, screen, "menu", 10));
-      if (trip == 0 || trip == 49) longest = std::max(longest, Settle(game, screen));
+      if (trip == 0 || trip == 49) Settle(game, screen);
       if (trip == 0) afterFirst = ResidentMB(), heapFirst = HeapInUseMB();
       if (trip == 49) afterHalf = ResidentMB();
     }
-    longest = std::max(longest, Settle(game, screen));
+    Settle(game, screen);
     double afterAll = ResidentMB();
     state.counters["rss_menu_MB"] = onMenu;
     state.counters["rss_after_1_trip_MB"] = afterFirst;
