@@ -456,6 +456,9 @@ SDL_Texture* Renderer::TurnedCopy(const Command& c, SDL_Rect* box) {
   Turned& t = *c.turned;
   if (!t.texture) {
     if (!t.steady) return nullptr;  // turning now and then (an animation): turned where drawn
+    // Making a kept turn reads pixels back; past the frame's making time the rest are turned
+    // where drawn, so a sway's first round of angles is not all made in one frame.
+    if (frame_budget::Spent()) return nullptr;
     double r = c.angle * 3.14159265358979 / 180;
     double cw = std::fabs(std::cos(r)), sw = std::fabs(std::sin(r));
     // Even sizes, so that the turn's middle falls on the same whole pixel as the draw's.
