@@ -11,6 +11,7 @@ add_custom_command(
   COMMENT "Making the intro clip"
   VERBATIM)
 add_custom_target(intro_clip DEPENDS ${ALEFBA_INTRO_CLIP})
-# The game draws the clip with the staged fonts and pictures.
-add_dependencies(intro_clip alefba_stage_links)
+# The game draws the clip with the staged fonts and the cooked pictures (its sun is a Twemoji
+# picture that only the cook puts in the stage).
+add_dependencies(intro_clip alefba_stage_links alefba_cooked_art)
 add_dependencies(alefba_content intro_clip)
