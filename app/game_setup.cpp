@@ -322,7 +322,7 @@ int RunWindow(const CommandLine& cl, Game& game, RunScript& script, std::ostream
   };
   steps.drew = [&] { return !game.renderer || game.renderer->LastFrameDrew(); };
   steps.drawnAreas = [&]() -> const std::vector<SDL_Rect>* {
-    return game.renderer && game.renderer->KeepsPixels() ? &game.renderer->DrawnAreas() : nullptr;
+    return game.renderer ? &game.renderer->DrawnAreas() : nullptr;
   };
   steps.screenLost = [&] {
     if (game.renderer) game.renderer->Invalidate();

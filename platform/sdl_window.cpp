@@ -128,7 +128,9 @@ bool SdlDisplay::OpenWindow(const WindowSpec& spec, std::ostream& err,
     return false;
   }
   SDL_RendererInfo info{};
-  vsync_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+  bool known = SDL_GetRendererInfo(sdl_, &info) == 0;
+  vsync_ = known && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+  software_ = known && (info.flags & SDL_RENDERER_SOFTWARE);
   QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     err << "alefba: no sound (" << SDL_GetError() << ")\n";
@@ -267,9 +269,7 @@ void SdlDisplay::PressKey(int keycode) {
 
 void SdlDisplay::Present(const std::vector<SDL_Rect>* areas) {
   if (!sdl_ || !window_) return;
-  SDL_RendererInfo info{};
-  if (areas && !areas->empty() && SDL_GetRendererInfo(sdl_, &info) == 0 &&
-      (info.flags & SDL_RENDERER_SOFTWARE)) {
+  if (areas && !areas->empty() && software_) {
     // The software renderer draws into the window's surface: a few changed boxes cost the
     // display server far less than the whole window.
     SDL_RenderFlush(sdl_);

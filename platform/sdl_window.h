@@ -83,6 +83,7 @@ class SdlDisplay {
   SDL_Surface* offscreen_ = nullptr;
   bool audio_ = false;
   bool vsync_ = false;
+  bool software_ = false;  // the window's renderer draws into its surface
   bool sdlStarted_ = false;
 };
 
