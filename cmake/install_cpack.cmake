@@ -10,9 +10,9 @@ if(CPACK_GENERATOR STREQUAL "DEB" AND NOT CPACK_DEBIAN_PACKAGE_DEPENDS)
     message(FATAL_ERROR "dpkg-shlibdeps could not tell the game's dependencies: ${err}")
   endif()
   set(depends "${CMAKE_MATCH_1}")
-  # Opened with dlopen (engine/core/lazy_library.h), so dpkg-shlibdeps cannot see them: sound
-  # and the web are needed; the clips' decoder only where a clip plays.
-  foreach(lib libSDL2_mixer-2.0.so.0 libcurl.so.4)
+  # Opened with dlopen (engine/core/lazy_library.h), so dpkg-shlibdeps cannot see them: sound,
+  # the web and push messages are needed; the clips' decoder only where a clip plays.
+  foreach(lib libSDL2_mixer-2.0.so.0 libcurl.so.4 libmosquitto.so.1)
     execute_process(COMMAND dpkg -S "${lib}" OUTPUT_VARIABLE owner RESULT_VARIABLE failed)
     if(failed OR NOT owner MATCHES "^([^:]+):")
       message(FATAL_ERROR "no installed package holds ${lib} (scripts/setup installs it)")

@@ -1,15 +1,15 @@
 // The push service on MQTT: one client per installation, its id formed from the installation's
 // token, with a session the broker keeps (clean session off) and a QoS 1 subscription, so what
 // was published while the game was closed is handed over when it connects again.
-#include <mosquitto.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <iostream>
 #include <mutex>
 #include <thread>
 
+#include "platform/mosquitto_api.h"
 #include "platform/push.h"
 
 namespace alefba {
@@ -39,32 +39,14 @@ std::string RefusalName(int rc) {
 PushTaskResult Failed(PushError e) { return {PushTaskResult::State::Faulted, {std::move(e)}}; }
 
 // Every library call happens on the client's own thread (the service's thread), which also
-// runs the library's callbacks; the main thread only queues work for it under `mutex_`.
+// opens the library and runs its callbacks; the main thread only queues work for it under
+// `mutex_`, and never waits for the library to load.
 class MqttPush : public PushHandlers {
  public:
   MqttPush(MqttPushOptions options, std::function<void(const PushMessage&)> notice)
       : options_(std::move(options)), notice_(std::move(notice)) {
-    if (!ParseBrokerAddress(options_.broker, &host_, &port_) || options_.token.empty()) {
+    if (!ParseBrokerAddress(options_.broker, &host_, &port_) || options_.token.empty())
       status_ = PushDependencyStatus::UnavailableInvalid;
-      return;
-    }
-    if (options_.offline) return;
-    static std::once_flag init;
-    std::call_once(init, [] { mosquitto_lib_init(); });
-    // Client ids up to 23 bytes are taken by every broker.
-    std::string id = "alefba-" + options_.token.substr(0, 16);
-    mosq_ = mosquitto_new(id.c_str(), false, this);
-    if (!mosq_) {
-      status_ = PushDependencyStatus::UnavailableOther;
-      return;
-    }
-    if (!options_.username.empty())
-      mosquitto_username_pw_set(mosq_, options_.username.c_str(),
-                                options_.password.empty() ? nullptr : options_.password.c_str());
-    mosquitto_connect_callback_set(mosq_, &MqttPush::OnConnect);
-    mosquitto_subscribe_callback_set(mosq_, &MqttPush::OnSubscribe);
-    mosquitto_message_callback_set(mosq_, &MqttPush::OnMessage);
-    mosquitto_disconnect_callback_set(mosq_, &MqttPush::OnDisconnect);
   }
 
   ~MqttPush() override {
@@ -76,7 +58,6 @@ class MqttPush : public PushHandlers {
       wake_.notify_all();
       thread_.join();
     }
-    if (mosq_) mosquitto_destroy(mosq_);
   }
 
   void CheckAndFixDependencies(std::function<void(PushDependencyStatus)> done) override {
@@ -100,7 +81,7 @@ class MqttPush : public PushHandlers {
       return;
     }
     // A run without network: the subscription waits for a network that does not come.
-    if (!mosq_) return;
+    if (options_.offline) return;
     Connect();
     std::lock_guard lock(mutex_);
     subscriptions_.push_back({topic, std::move(done), -1});
@@ -125,13 +106,16 @@ class MqttPush : public PushHandlers {
   };
 
   void Connect() {
-    if (!mosq_ || started_.exchange(true)) return;
+    if (status_ != PushDependencyStatus::Available || options_.offline ||
+        started_.exchange(true))
+      return;
     thread_ = std::thread([this] { Run(); });
   }
 
   // The client's thread: connects, and after a lost or refused link tries again with a growing
   // pause, until the service ends.
   void Run() {
+    if (!MakeClient()) return;
     double pause = 0.5;
     bool first = true, linked = false;
     for (;;) {
@@ -140,8 +124,8 @@ class MqttPush : public PushHandlers {
         if (stop_) break;
       }
       if (!linked) {
-        int rc = first ? mosquitto_connect_async(mosq_, host_.c_str(), port_, 60)
-                       : mosquitto_reconnect_async(mosq_);
+        int rc = first ? api_->connect_async(mosq_, host_.c_str(), port_, 60)
+                       : api_->reconnect_async(mosq_);
         first = false;
         if (rc != MOSQ_ERR_SUCCESS) {
           LinkLost();
@@ -152,7 +136,7 @@ class MqttPush : public PushHandlers {
         linked = true;
       }
       SendSubscriptions();
-      if (mosquitto_loop(mosq_, 100, 1) != MOSQ_ERR_SUCCESS) {
+      if (api_->loop(mosq_, 100, 1) != MOSQ_ERR_SUCCESS) {
         linked = false;
         LinkLost();
         if (!Wait(pause)) break;
@@ -164,9 +148,37 @@ class MqttPush : public PushHandlers {
     }
     if (linked) {
       // A clean goodbye: the broker keeps the session and queues what comes meanwhile.
-      mosquitto_disconnect(mosq_);
-      mosquitto_loop(mosq_, 100, 1);
+      api_->disconnect(mosq_);
+      api_->loop(mosq_, 100, 1);
     }
+    api_->destroy(mosq_);
+    mosq_ = nullptr;
+  }
+
+  // Without the library push is off as with a broker that cannot be reached: what waits, waits,
+  // and holds no frame up; the broker keeps the session's messages for a later start.
+  bool MakeClient() {
+    std::string why;
+    api_ = (options_.library ? options_.library : &Mosquitto)(&why);
+    if (api_) {
+      // Client ids up to 23 bytes are taken by every broker.
+      std::string id = "alefba-" + options_.token.substr(0, 16);
+      mosq_ = api_->new_client(id.c_str(), false, this);
+      if (!mosq_) why = "libmosquitto could not make a client";
+    }
+    if (!mosq_) {
+      LinkLost();
+      std::cerr << "alefba: push messages are off (" + why + ")\n" << std::flush;
+      return false;
+    }
+    if (!options_.username.empty())
+      api_->username_pw_set(mosq_, options_.username.c_str(),
+                            options_.password.empty() ? nullptr : options_.password.c_str());
+    api_->connect_callback_set(mosq_, &MqttPush::OnConnect);
+    api_->subscribe_callback_set(mosq_, &MqttPush::OnSubscribe);
+    api_->message_callback_set(mosq_, &MqttPush::OnMessage);
+    api_->disconnect_callback_set(mosq_, &MqttPush::OnDisconnect);
+    return true;
   }
 
   // False when the service is ending.
@@ -188,7 +200,7 @@ class MqttPush : public PushHandlers {
     for (auto& s : subscriptions_) {
       if (s.mid != -1) continue;
       int mid = -1;
-      if (mosquitto_subscribe(mosq_, &mid, s.topic.c_str(), 1) == MOSQ_ERR_SUCCESS) s.mid = mid;
+      if (api_->subscribe(mosq_, &mid, s.topic.c_str(), 1) == MOSQ_ERR_SUCCESS) s.mid = mid;
     }
   }
 
@@ -203,7 +215,7 @@ class MqttPush : public PushHandlers {
         unreachable_ = true;
         PushError e =
             ServiceError(RefusalName(rc), std::string("the broker refused the connection: ") +
-                                              mosquitto_connack_string(rc));
+                                              api_->connack_string(rc));
         for (auto& s : subscriptions_) Post([done = std::move(s.done), e] { done(Failed(e)); });
         subscriptions_.clear();
         return;
@@ -251,6 +263,7 @@ class MqttPush : public PushHandlers {
   std::string host_;
   int port_ = 0;
   PushDependencyStatus status_ = PushDependencyStatus::Available;
+  const MosquittoApi* api_ = nullptr;  // the client's thread only, as is mosq_
   mosquitto* mosq_ = nullptr;
   std::thread thread_;
   std::atomic<bool> started_{false}, tokenOnInit_{false}, tokenGiven_{false};

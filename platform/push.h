@@ -143,11 +143,16 @@ class RecordingPush : public PushHandlers {
   void RequestPermission(std::function<void(const PushTaskResult&)> done) override;
 };
 
+struct MosquittoApi;
+
 struct MqttPushOptions {
   std::string broker = "127.0.0.1:1883";  // "host" or "host:port"
   std::string token;               // the installation's stable id; the client id is formed from it
   std::string username, password;  // empty: the broker takes anonymous clients
   bool offline = false;            // a run without network: nothing connects
+  // Opens the MQTT library (platform/mosquitto_api.h) on the client's thread, setting *error
+  // when it returns nullptr; nullptr: the system's libmosquitto.
+  const MosquittoApi* (*library)(std::string* error) = nullptr;
 };
 
 // "host" or "host:port" (IPv6 in brackets) with a port 1..65535; false on anything else.

@@ -12,6 +12,7 @@
 #include "app/game_setup.h"
 #include "engine/core/scene.h"
 #include "outreach/push_setup.h"
+#include "platform/mosquitto_api.h"
 #include "tests/support/free_port.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/mqtt_broker.h"
@@ -397,9 +398,8 @@ struct PushRun {
   TempContent content;
   std::unique_ptr<PushMessaging> push;
   std::unique_ptr<GameFixture> game;
-  PushRun(const std::string& broker, const std::string& token) {
+  PushRun(const std::string& broker, const std::string& token, MqttPushOptions o = {}) {
     content.WriteScene("push", kScene);
-    MqttPushOptions o;
     o.broker = broker;
     o.token = token;
     push = MakeMqttPush(o, [this](const PushMessage& m) { game->os.ShowToast(PushNoticeText(m)); });
@@ -570,6 +570,64 @@ TEST(PushBroker, AnAddressThatIsNotOneIsAnInvalidDependency) {
   EXPECT_EQ(run.Setup()->dependencyStatus, "UnavailableInvalid");
   EXPECT_EQ(run.game->EventsOf("error").size(), 1u);
 }
+
+// ---------------------------------------------------------------- without the library
+
+const MosquittoApi* NoLibrary(std::string* error) {
+  *error = "libmosquitto.so.1: cannot open shared object file: No such file or directory";
+  return nullptr;
+}
+
+// The library opens but makes no client.
+const MosquittoApi* NoClient(std::string* error) {
+  static const MosquittoApi api = [] {
+    MosquittoApi a;
+    a.new_client = [](const char*, bool, void*) -> mosquitto* { return nullptr; };
+    return a;
+  }();
+  return &api;
+}
+
+struct OffCase {
+  const char* what;
+  const MosquittoApi* (*library)(std::string*);
+  std::string line;
+};
+
+class PushWithoutLibrary : public testing::TestWithParam<OffCase> {};
+
+// Push is off as with a broker that cannot be reached: one line on stderr says why, the
+// subscription waits without holding frames up, and the game plays on.
+TEST_P(PushWithoutLibrary, IsOffWithOneLineAndTheGamePlaysOn) {
+  MqttPushOptions o;
+  o.library = GetParam().library;
+  testing::internal::CaptureStderr();
+  std::string printed;
+  {
+    PushRun run("127.0.0.1:" + std::to_string(test_support::FreePort()), "token", o);
+    EXPECT_FALSE(run.Until("SubscribeAsync completed", 0.5));
+    EXPECT_TRUE(run.FramesUntil([&] { return run.push->Pending() == 0; }));
+    for (int i = 0; i < 20; ++i) run.game->Frame();
+    EXPECT_EQ(run.Setup()->dependencyStatus, "Available");
+    EXPECT_EQ(run.Setup()->LogText(), "Messaging Initialized\nRequestPermissionAsync completed\n");
+    EXPECT_TRUE(run.game->EventsOf("error").empty());
+    // A second handler does not try again, nor say it twice.
+    run.push->AddMessageHandler([](const PushMessage&) {});
+    for (int i = 0; i < 5; ++i) run.game->Frame();
+  }
+  printed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(printed, GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PushWithoutLibrary,
+    testing::Values(
+        OffCase{"library missing", NoLibrary,
+                "alefba: push messages are off (libmosquitto.so.1: cannot open shared object "
+                "file: No such file or directory)\n"},
+        OffCase{"no client made", NoClient,
+                "alefba: push messages are off (libmosquitto could not make a client)\n"}),
+    NameByWhat());
 
 }  // namespace
 }  // namespace alefba

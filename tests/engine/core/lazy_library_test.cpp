@@ -4,6 +4,7 @@
 
 #include "engine/media/mixer.h"
 #include "platform/curl_api.h"
+#include "platform/mosquitto_api.h"
 
 namespace alefba {
 namespace {
@@ -30,6 +31,18 @@ TEST(LazyLibraryTest, SoundAndTheWebOpenWithEveryFunction) {
   ASSERT_NE(easy, nullptr) << "libcurl did not open";
   EXPECT_EQ(Curl().easy_setopt(easy, CURLOPT_URL, "http://127.0.0.1:1/"), CURLE_OK);
   Curl().easy_cleanup(easy);
+}
+
+TEST(LazyLibraryTest, PushMessagesOpenWithEveryFunction) {
+  std::string why;
+  const MosquittoApi* api = Mosquitto(&why);
+  ASSERT_NE(api, nullptr) << why;
+  EXPECT_EQ(Mosquitto(), api) << "opened and initialised once";
+  // Made and freed: the library was initialised when it opened.
+  mosquitto* client = api->new_client("alefba-lazy-test", true, nullptr);
+  ASSERT_NE(client, nullptr);
+  api->destroy(client);
+  EXPECT_STREQ(api->connack_string(5), "Connection Refused: not authorised.");
 }
 
 }  // namespace
