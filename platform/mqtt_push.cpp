@@ -106,8 +106,7 @@ class MqttPush : public PushHandlers {
   };
 
   void Connect() {
-    if (status_ != PushDependencyStatus::Available || options_.offline ||
-        started_.exchange(true))
+    if (status_ != PushDependencyStatus::Available || options_.offline || started_.exchange(true))
       return;
     thread_ = std::thread([this] { Run(); });
   }
