@@ -14,6 +14,7 @@ if(ALEFBA_TSAN)
   # The tests' own publisher calls libmosquitto directly.
   target_link_libraries(push_tsan_tests PRIVATE alefba_core PkgConfig::LAZY GTest::gtest GTest::gtest_main)
   target_compile_definitions(push_tsan_tests PRIVATE ALEFBA_CONTENT_DIR="${ALEFBA_STAGE_DIR}")
-  # The staged links are enough; the intro clip is made by the game, which would run instrumented.
-  add_dependencies(push_tsan_tests alefba_stage_links)
+  # The staged content the start-up scene opens (pictures, sounds); not the intro clip: it is
+  # made by the game, which would run instrumented.
+  add_dependencies(push_tsan_tests alefba_cooked_art alefba_make_sounds)
 endif()
