@@ -4,13 +4,11 @@
 
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iostream>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -20,7 +18,6 @@
 #include "app/input_script.h"
 #include "app/one_line.h"
 #include "app/reminders_command.h"
-#include "engine/media/mixer.h"
 #include "engine/render/render.h"
 #include "engine/text/text_shaper.h"
 #include "platform/child_stores.h"
@@ -339,7 +336,10 @@ int RunWindow(const CommandLine& cl, Game& game, RunScript& script, std::ostream
       WaitForPreparedPictures();
       e.Draw(*game.renderer);
     }
-    shown = shown || (game.renderer && game.renderer->LastFrameDrew());
+    if (!shown && game.renderer && game.renderer->LastFrameDrew()) {
+      shown = true;
+      game.display.OpenSound(err);
+    }
   };
   steps.afterDrawing = [&] {
     if (!script.SaveDue(frameTime, game.display, err)) code = 1;
@@ -369,30 +369,26 @@ int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err) {
 
   // The services, the fonts and the first scene are made while the window opens: opening it
   // mostly waits on the display server, loading on the disk and the processor. Nothing here
-  // touches SDL's video side; pictures become textures at the first frame.
+  // touches SDL's video side, and nothing maps a library (that takes a lock SDL needs while it
+  // opens the window): the sound opens after the first frame.
   GameServices& services = game.services;
   std::string fontError, first;
   bool started = false;
-  // Mapping libraries takes a process-wide lock that SDL needs while it opens the window: the
-  // loading waits for the window before it opens any.
-  std::mutex windowMu;
-  std::condition_variable windowMade;
-  bool made = cl.headless;
   auto load = [&] {
     game.shaper = TextShaper::Create(content / "fonts.json", content, &fontError);
-    {
-      std::unique_lock lock(windowMu);
-      windowMade.wait(lock, [&] { return made; });
-    }
-    // The sound library and the forty it needs are mapped here, beside the renderer's set-up,
-    // which then finds them ready.
-    if (!cl.headless) Mixer();
     OpenServices(cl, settings, services, err);
     game.engine = MakeEngine(cl, content, settings, services, out);
     Engine& e = *game.engine;
     if (!game.shaper) e.Error("no font for texts: " + fontError + " (run scripts/setup)");
     first = cl.scene.empty() ? e.GetServices().Setting("start_scene") : cl.scene;
     started = e.StartScene(first);
+    // The first frame is drawn ahead at the window's size: its pictures are decoded on the
+    // preparer threads and its texts rasterised while the window opens. A window of another
+    // size (a full screen) would want them at other sizes.
+    if (!cl.headless && !cl.fullscreen && started) {
+      game.renderer = std::make_unique<Renderer>(game.shaper.get(), cl.width, cl.height);
+      e.Draw(*game.renderer);
+    }
   };
   bool opened = true;
   if (cl.headless) {
@@ -406,20 +402,17 @@ int RunGame(const CommandLine& cl, std::ostream& out, std::ostream& err) {
         failed = std::current_exception();
       }
     });
-    opened = game.display.OpenWindow({cl.width, cl.height, cl.fullscreen}, err, [&] {
-      {
-        std::lock_guard lock(windowMu);
-        made = true;
-      }
-      windowMade.notify_all();
-    });
+    opened = game.display.OpenWindow({cl.width, cl.height, cl.fullscreen}, err);
     loader.join();
     if (failed) std::rethrow_exception(failed);
   }
   if (!opened) return 3;
   Engine& e = *game.engine;
   if (game.display.Renderer()) {
-    game.renderer = std::make_unique<Renderer>(game.display.Renderer(), game.shaper.get());
+    if (game.renderer)
+      game.renderer->Attach(game.display.Renderer());
+    else
+      game.renderer = std::make_unique<Renderer>(game.display.Renderer(), game.shaper.get());
     PixelSize drawn = game.display.DrawnSize();
     e.SetScreenSize(drawn.width, drawn.height);
   }

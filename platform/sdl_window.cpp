@@ -60,7 +60,11 @@ bool DisplayNamed() {
 }
 
 SdlDisplay::~SdlDisplay() {
-  if (audio_) Mixer()->CloseAudio();
+  if (soundOpener_.joinable()) soundOpener_.join();
+  if (audio_) {
+    SetAudioOpen(false);
+    Mixer()->CloseAudio();
+  }
   if (sdl_) ReleaseRendererTextures(sdl_);
   if (sdl_) SDL_DestroyRenderer(sdl_);
   if (offscreen_) SDL_FreeSurface(offscreen_);
@@ -68,17 +72,7 @@ SdlDisplay::~SdlDisplay() {
   if (sdlStarted_) SDL_Quit();
 }
 
-bool SdlDisplay::OpenWindow(const WindowSpec& spec, std::ostream& err,
-                            const std::function<void()>& made) {
-  struct Told {  // `made` is called on every way out, once
-    const std::function<void()>& made;
-    bool done = false;
-    void operator()() {
-      if (!done && made) made();
-      done = true;
-    }
-    ~Told() { (*this)(); }
-  } told{made};
+bool SdlDisplay::OpenWindow(const WindowSpec& spec, std::ostream& err) {
   // SDL would fall back to an invisible off-screen driver; a player needs a real screen.
   if (!DisplayNamed()) {
     err << "alefba: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
@@ -100,7 +94,6 @@ bool SdlDisplay::OpenWindow(const WindowSpec& spec, std::ostream& err,
     err << "alefba: no display to open a window on (" << SDL_GetError() << ")\n";
     return false;
   }
-  told();
   sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!sdl_)
     sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
@@ -131,18 +124,32 @@ bool SdlDisplay::OpenWindow(const WindowSpec& spec, std::ostream& err,
   bool known = SDL_GetRendererInfo(sdl_, &info) == 0;
   vsync_ = known && (info.flags & SDL_RENDERER_PRESENTVSYNC);
   software_ = known && (info.flags & SDL_RENDERER_SOFTWARE);
-  QuietAlsa();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    err << "alefba: no sound (" << SDL_GetError() << ")\n";
-  } else if (std::string why; !Mixer(&why)) {
-    err << "alefba: no sound (" << why << ")\n";
-  } else if (Mixer()->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    err << "alefba: no sound (" << Mix_GetError() << ")\n";
-  } else {
-    audio_ = true;
-    Mixer()->AllocateChannels(16);
-  }
   return true;
+}
+
+void SdlDisplay::OpenSound(std::ostream& err) {
+  if (!window_ || soundOpener_.joinable()) return;
+  // Mapping SDL_mixer and the forty libraries it needs, and the sound server's answer, take
+  // tens of milliseconds that the window's frames need not wait for.
+  soundOpener_ = std::thread([this, &err] {
+    QuietAlsa();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      err << "alefba: no sound (" << SDL_GetError() << ")\n";
+    } else if (std::string why; !Mixer(&why)) {
+      err << "alefba: no sound (" << why << ")\n";
+    } else if (Mixer()->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+      err << "alefba: no sound (" << Mix_GetError() << ")\n";
+    } else {
+      Mixer()->AllocateChannels(16);
+      DecodeSoundsAskedEarly();
+      audio_ = true;
+      SetAudioOpen(true);
+    }
+  });
+}
+
+void SdlDisplay::WaitForSound() {
+  if (soundOpener_.joinable()) soundOpener_.join();
 }
 
 void SdlDisplay::OpenOffscreen(int width, int height) {

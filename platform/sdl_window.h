@@ -2,9 +2,11 @@
 // for headless screenshots; and the window's frame loop.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct SDL_Window;
@@ -47,12 +49,13 @@ class SdlDisplay {
   SdlDisplay(const SdlDisplay&) = delete;
   SdlDisplay& operator=(const SdlDisplay&) = delete;
 
-  // False with one line on `err` when there is no display to open a window on. Without a sound
-  // device the window opens all the same, after one line "no sound".
-  // `made` is called once the window exists (or could not be made), before the renderer and
-  // the sound are set up.
-  bool OpenWindow(const WindowSpec& spec, std::ostream& err,
-                  const std::function<void()>& made = {});
+  // False with one line on `err` when there is no display to open a window on.
+  bool OpenWindow(const WindowSpec& spec, std::ostream& err);
+  // Opens the sound device on a thread of its own (AudioOpen() says when it is open). Without
+  // one the game plays on silent, after one line "no sound" on `err`, which must outlive it.
+  void OpenSound(std::ostream& err);
+  // Until the sound is open or known missing.
+  void WaitForSound();
   // A software surface of that size, for screenshots without a window.
   void OpenOffscreen(int width, int height);
 
@@ -81,7 +84,8 @@ class SdlDisplay {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* sdl_ = nullptr;
   SDL_Surface* offscreen_ = nullptr;
-  bool audio_ = false;
+  std::atomic<bool> audio_{false};
+  std::thread soundOpener_;
   bool vsync_ = false;
   bool software_ = false;  // the window's renderer draws into its surface
   bool sdlStarted_ = false;

@@ -1,5 +1,7 @@
 #include "engine/media/audio_source.h"
 
+#include <algorithm>
+
 #include "engine/core/engine.h"
 #include "engine/media/mixer.h"
 
@@ -16,6 +18,8 @@ void AudioSource::Declare(Declarer<AudioSource>& d) {
 }
 ALEFBA_COMPONENT(AudioSource, "AudioSource")
 
+AudioSource::~AudioSource() = default;
+
 void AudioSource::Start() {
   if (playOnAwake) Play();
 }
@@ -29,6 +33,7 @@ void AudioSource::Play() {
   startedAt_ = engine().Time();
   ++plays_;
   engine().Emit("sound", clip->name);
+  waitingForDevice_ = !mute && !AudioOpen();
   if (Mix_Chunk* chunk = clip->Chunk(); chunk && !mute) {
     const MixerApi* mix = Mixer();  // there, since the chunk is
     channel_ = mix->PlayChannelTimed(-1, chunk, loop ? -1 : 0, -1);
@@ -36,11 +41,38 @@ void AudioSource::Play() {
   }
 }
 
+void AudioSource::Update() {
+  if (!waitingForDevice_ || !AudioOpen()) return;
+  waitingForDevice_ = false;
+  if (!IsPlaying() || mute) return;
+  Mix_Chunk* chunk = clip->Chunk();
+  const MixerApi* mix = chunk ? Mixer() : nullptr;
+  int freq = 0, channels = 0;
+  Uint16 format = 0;
+  if (!mix || mix->QuerySpec(&freq, &format, &channels) == 0) return;
+  Mix_Chunk* play = chunk;
+  if (!loop) {
+    // From where the clip would be by now, so it still ends with what it goes with.
+    size_t frameBytes = size_t(channels) * (SDL_AUDIO_BITSIZE(format) / 8);
+    size_t skip = size_t(std::max(0.0, engine().Time() - startedAt_) * freq) * frameBytes;
+    if (skip >= chunk->alen) return;
+    tail_ = std::make_unique<Mix_Chunk>(*chunk);
+    tail_->allocated = 0;  // the clip owns the samples
+    tail_->abuf += skip;
+    tail_->alen -= Uint32(skip);
+    play = tail_.get();
+  }
+  channel_ = mix->PlayChannelTimed(-1, play, loop ? -1 : 0, -1);
+  if (channel_ >= 0) mix->Volume(channel_, int(volume * MIX_MAX_VOLUME));
+}
+
 void AudioSource::Stop() {
   if (channel_ >= 0) {
-    Mixer()->HaltChannel(channel_);
+    if (AudioOpen()) Mixer()->HaltChannel(channel_);  // a closed device has no channels
     channel_ = -1;
   }
+  tail_.reset();  // after its channel stopped
+  waitingForDevice_ = false;
   startedAt_ = -1;
 }
 

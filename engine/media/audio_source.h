@@ -2,7 +2,11 @@
 // IsPlaying() reads the same in tests as in the game.
 #pragma once
 
+#include <memory>
+
 #include "engine/scenes/declare.h"
+
+struct Mix_Chunk;
 
 namespace alefba {
 
@@ -20,7 +24,10 @@ class AudioSource : public Component {
   bool IsPlaying() const;
   int PlayCount() const { return plays_; }
 
+  ~AudioSource() override;
   void Start() override;
+  // A sound started before the sound device opened (the first scene) is caught up with.
+  void Update() override;
   void OnDisable() override { Stop(); }
   void OnDestroy() override { Stop(); }
 
@@ -28,6 +35,8 @@ class AudioSource : public Component {
   double startedAt_ = -1;
   int channel_ = -1;
   int plays_ = 0;
+  bool waitingForDevice_ = false;
+  std::unique_ptr<Mix_Chunk> tail_;  // the part of the clip still to play, when caught up late
 };
 
 }  // namespace alefba

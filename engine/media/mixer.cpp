@@ -1,8 +1,17 @@
 #include "engine/media/mixer.h"
 
+#include <atomic>
+
 #include "engine/core/lazy_library.h"
 
 namespace alefba {
+
+namespace {
+std::atomic<bool> audioOpen{false};
+}  // namespace
+
+bool AudioOpen() { return audioOpen.load(std::memory_order_acquire); }
+void SetAudioOpen(bool open) { audioOpen.store(open, std::memory_order_release); }
 
 const MixerApi* Mixer(std::string* error) {
   static LazyLibrary library({"libSDL2_mixer-2.0.so.0"});

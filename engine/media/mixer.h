@@ -27,4 +27,9 @@ struct MixerApi {
 // functions is missing, which *error then says. Without it the game is silent.
 const MixerApi* Mixer(std::string* error = nullptr);
 
+// Whether a sound device is open. A window opens its sound after its first frame is shown;
+// until then nothing maps the library, decodes or plays.
+bool AudioOpen();
+void SetAudioOpen(bool open);
+
 }  // namespace alefba

@@ -75,7 +75,7 @@ bool VideoPlayer::Open() {
   }
   int freq = 0, channels = 0;
   Uint16 format = 0;
-  const MixerApi* mix = Mixer();
+  const MixerApi* mix = AudioOpen() ? Mixer() : nullptr;
   if (decoder_->HasAudio() && mix && mix->QuerySpec(&freq, &format, &channels) != 0) {
     if (decoder_->DecodeAudio(freq, format, channels, pcm_, &error))
       chunk_ = mix->QuickLoad_RAW(pcm_.data(), Uint32(pcm_.size()));
@@ -187,8 +187,9 @@ void VideoPlayer::Draw(RenderContext& ctx) {
   if (!shows_ || !decoder_) return;
   bool changed = decoder_->Advance(Time());
   if (!decoder_->HasFrame()) return;
-  if (!texture_) texture_ = std::make_unique<VideoTexture>();
   SDL_Renderer* sdl = ctx.renderer.Sdl();
+  if (!sdl) return;  // no screen yet: the frame decoded is uploaded by the first that has one
+  if (!texture_) texture_ = std::make_unique<VideoTexture>();
   if (changed || !texture_->ReadyFor(sdl))
     texture_->Upload(sdl, decoder_->Width(), decoder_->Height(),
                      [&](uint8_t* pixels, int pitch) { decoder_->ToRgba(pixels, pitch); });

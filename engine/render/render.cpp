@@ -19,6 +19,7 @@ std::atomic<uint64_t> nextSerial{1ull << 62};  // apart from the pictures' seria
 
 struct Renderer::CachedText {
   SDL_Texture* texture = nullptr;
+  std::vector<uint32_t> pixels;  // made before there was a screen, until it becomes a texture
   int w = 0, h = 0;
   uint64_t serial = nextSerial++;
   int64_t last = 0;  // the frame that last drew it
@@ -107,11 +108,25 @@ struct Renderer::Turned {
 };
 
 Renderer::Renderer(SDL_Renderer* sdl, TextShaper* text, uint32_t screenFormat, SDL_Surface* screen)
-    : sdl_(sdl),
+    : Renderer(text, 0, 0) {
+  Attach(sdl, screenFormat, screen);
+}
+
+Renderer::Renderer(TextShaper* text, int width, int height)
+    : sdl_(nullptr),
       text_(text),
       frame_(std::make_unique<Gathered>()),
-      last_(std::make_unique<Gathered>()) {
+      last_(std::make_unique<Gathered>()),
+      aheadW_(width),
+      aheadH_(height) {
+  // Most screens: X11 and Wayland at 24 bits. A guess that misses costs a conversion.
+  screenFormat_ = SDL_PIXELFORMAT_RGB888;
+}
+
+void Renderer::Attach(SDL_Renderer* sdl, uint32_t screenFormat, SDL_Surface* screen) {
+  sdl_ = sdl;
   screen_ = screen;
+  valid_ = false;
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(sdl_, &info) == 0)
@@ -127,19 +142,19 @@ Renderer::Renderer(SDL_Renderer* sdl, TextShaper* text, uint32_t screenFormat, S
 }
 
 int Renderer::Width() const {
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(sdl_, &w, &h);
+  int w = aheadW_, h = aheadH_;
+  if (sdl_) SDL_GetRendererOutputSize(sdl_, &w, &h);
   return w;
 }
 
 int Renderer::Height() const {
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(sdl_, &w, &h);
+  int w = aheadW_, h = aheadH_;
+  if (sdl_) SDL_GetRendererOutputSize(sdl_, &w, &h);
   return h;
 }
 
 SDL_Texture* Renderer::White() {
-  if (!white_) {
+  if (!white_ && sdl_) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_FillRect(s, nullptr, 0xFFFFFFFF);
     white_ = SDL_CreateTextureFromSurface(sdl_, s);
@@ -157,7 +172,7 @@ void Renderer::SetClip(const Rect* r) {
     clip_[2] = int(std::lround(r->w));
     clip_[3] = int(std::lround(r->h));
   }
-  if (!gathering_) {
+  if (!gathering_ && sdl_) {
     SDL_Rect c{clip_[0], clip_[1], clip_[2], clip_[3]};
     SDL_RenderSetClipRect(sdl_, clipOn_ ? &c : nullptr);
   }
@@ -165,6 +180,7 @@ void Renderer::SetClip(const Rect* r) {
 
 void Renderer::Clear(Color c) {
   if (!gathering_) {
+    if (!sdl_) return;
     SDL_SetRenderDrawColor(sdl_, c.R8(), c.G8(), c.B8(), 255);
     SDL_RenderClear(sdl_);
     return;
@@ -192,7 +208,8 @@ void Renderer::BeginFrame() {
   frame_budget::Start(skipUnchanged_ ? kMakingBudgetSeconds : 0);
   gathering_ = true;
   ++frameCount_;
-  SDL_GetRendererOutputSize(sdl_, &outW_, &outH_);
+  outW_ = aheadW_, outH_ = aheadH_;
+  if (sdl_) SDL_GetRendererOutputSize(sdl_, &outW_, &outH_);
   frame_->Reset(outW_, outH_);
   clipOn_ = false;
   stats_ = {};
@@ -200,6 +217,7 @@ void Renderer::BeginFrame() {
 
 // Culls what is off screen or clipped away, and keeps the rest for EndFrame.
 void Renderer::Add(Command& c) {
+  if (!gathering_ && !sdl_) return;
   if (!gathering_) SDL_GetRendererOutputSize(sdl_, &outW_, &outH_);
   SDL_Rect screen{0, 0, outW_, outH_};
   c.clip = clipOn_ ? Intersect(SDL_Rect{clip_[0], clip_[1], clip_[2], clip_[3]}, screen) : screen;
@@ -320,6 +338,11 @@ bool Renderer::OwnCopy(const Command& c, const SDL_Rect& clip) {
 
 bool Renderer::EndFrame() {
   gathering_ = false;
+  if (!sdl_) {  // a frame ahead of its screen: what it asked for is being made
+    frame_budget::Start(0);
+    lastDrew_ = false;
+    return false;
+  }
   if (frame_budget::AnyDeferred()) {
     // Not whole: nothing is drawn, the screen keeps the last frame, and the next frame is
     // drawn whole once everything in it is made.
@@ -603,6 +626,11 @@ void Renderer::CopyRect(const Source& from, const Affine& toScreen, Rect part, R
     float du = std::max(1e-4f, u1 - u0), dv = std::max(1e-4f, v1 - v0);
     int fullW = int(std::lround(cmd.dst.w / du)), fullH = int(std::lround(cmd.dst.h / dv));
     if (turned) fullW = int(std::lround(w / du)), fullH = int(std::lround(h / dv));
+    if (!sdl_) {
+      from.image->Prepare(ownSize ? from.image->width : fullW, ownSize ? from.image->height : fullH,
+                          screenFormat_);
+      return;
+    }
     ImageAsset::Drawn d =
         ownSize ? from.image->OwnSizeTexture(sdl_, frameCount_, screenFormat_)
                 : from.image->TextureFor(sdl_, fullW, fullH, frameCount_, screenFormat_);
@@ -736,6 +764,10 @@ void Renderer::DrawImage(const Affine& toScreen, Rect local, ImageAsset* image, 
     Vec2 p0 = toScreen.Apply({local.x, local.y});
     int w = int(std::lround((toScreen.Apply({local.x + local.w, local.y}) - p0).Length()));
     int h = int(std::lround((toScreen.Apply({local.x, local.y + local.h}) - p0).Length()));
+    if (!sdl_) {
+      image->Prepare(w, h);
+      return;
+    }
     ImageAsset::Drawn d = image->TextureFor(sdl_, w, h, frameCount_);
     if (!d.texture) return;
     geo.texture = d.texture;
@@ -872,16 +904,9 @@ void Renderer::DrawText(const Affine& toScreen, const std::string& text, const T
     auto cached = std::make_unique<CachedText>();
     if (bmp.width > 0 && bmp.height > 0) {
       // White with the glyphs' coverage as alpha, in the software renderer's own format.
-      std::vector<uint32_t> pixels(size_t(bmp.width) * size_t(bmp.height));
-      for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = uint32_t(bmp.alpha[i]) << 24 | 0xFFFFFFu;
-      cached->texture = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, TextureAccess(sdl_),
-                                          bmp.width, bmp.height);
-      if (cached->texture) {
-        SDL_UpdateTexture(cached->texture, nullptr, pixels.data(), bmp.width * 4);
-        SDL_SetTextureBlendMode(cached->texture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(cached->texture, SDL_ScaleModeLinear);
-      }
+      cached->pixels.resize(size_t(bmp.width) * size_t(bmp.height));
+      for (size_t i = 0; i < cached->pixels.size(); ++i)
+        cached->pixels[i] = uint32_t(bmp.alpha[i]) << 24 | 0xFFFFFFu;
       cached->w = bmp.width;
       cached->h = bmp.height;
     }
@@ -889,6 +914,15 @@ void Renderer::DrawText(const Affine& toScreen, const std::string& text, const T
   }
   CachedText& ct = *it->second;
   ct.last = frameCount_;
+  if (!ct.texture && !ct.pixels.empty() && sdl_) {
+    ct.texture = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, TextureAccess(sdl_), ct.w, ct.h);
+    if (ct.texture) {
+      SDL_UpdateTexture(ct.texture, nullptr, ct.pixels.data(), ct.w * 4);
+      SDL_SetTextureBlendMode(ct.texture, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(ct.texture, SDL_ScaleModeLinear);
+    }
+    ct.pixels = {};
+  }
   if (!ct.texture) return;
   float w = ct.w * unitsPerPixel, h = ct.h * unitsPerPixel;
   Rect r{-pivot.x * w, -pivot.y * h, w, h};

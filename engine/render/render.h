@@ -68,6 +68,11 @@ class Renderer {
   // alone); with it, plain copies are blended by hand (engine/render/blit.h).
   Renderer(SDL_Renderer* sdl, TextShaper* text, uint32_t screenFormat = 0,
            SDL_Surface* screen = nullptr);
+  // A renderer for a `width` x `height` screen that is not there yet (a window opening): its
+  // frames draw nothing, but start making the pictures and texts they show, so the first frame
+  // on the screen finds them made. Attach gives it the screen, once.
+  Renderer(TextShaper* text, int width, int height);
+  void Attach(SDL_Renderer* sdl, uint32_t screenFormat = 0, SDL_Surface* screen = nullptr);
   ~Renderer();
   SDL_Renderer* Sdl() const { return sdl_; }
   TextShaper* Text() const { return text_; }
@@ -158,6 +163,7 @@ class Renderer {
   uint32_t screenFormat_ = 0;
   std::unordered_map<std::string, std::unique_ptr<Turned>> turned_;
   int outW_ = 0, outH_ = 0;
+  int aheadW_ = 0, aheadH_ = 0;  // the screen's size before there is one
   bool clipOn_ = false;
   int clip_[4] = {0, 0, 0, 0};
   FrameStats stats_;

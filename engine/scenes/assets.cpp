@@ -22,6 +22,7 @@
 #include "engine/media/sound_file.h"
 #include "engine/render/blit.h"
 #include "engine/render/frame_budget.h"
+#include "engine/scenes/png_decode.h"
 
 namespace alefba {
 
@@ -264,34 +265,59 @@ bool Coverage(SDL_Surface* argb, int box[4]) {
 }
 }  // namespace
 
-SDL_Surface* ResampleToArgb(SDL_Surface* rgba, int w, int h) {
-  if (!rgba || w <= 0 || h <= 0) return nullptr;
-  if (rgba->w == w && rgba->h == h)
-    return SDL_ConvertSurfaceFormat(rgba, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!out) return nullptr;
+namespace {
+// One row of the vertical pass: each source pixel's channels, premultiplied, added to `column`
+// with weight `wgt`. R, G, B are the bytes' places in a pixel; without alpha every pixel covers.
+template <int R, int G, int B, bool kAlpha>
+void AddRow(const uint8_t* row, int width, float wgt, float* column) {
+  for (int x = 0; x < width; ++x) {
+    const uint8_t* p = row + x * 4;
+    float a = (kAlpha ? p[3] : 255) * wgt;
+    float* c = column + size_t(x) * 4;
+    c[0] += p[R] * a;
+    c[1] += p[G] * a;
+    c[2] += p[B] * a;
+    c[3] += a;
+  }
+}
+
+// `src` (RGBA32, ARGB8888 or RGB888) resampled to `w` x `h` in `outFormat` (ARGB8888, or RGB888
+// for an opaque source: the same bytes).
+SDL_Surface* Resample(SDL_Surface* src, int w, int h, uint32_t outFormat) {
+  if (!src || w <= 0 || h <= 0) return nullptr;
+  uint32_t inFormat = src->format->format;
+  if (src->w == w && src->h == h) return SDL_ConvertSurfaceFormat(src, outFormat, 0);
+  void (*addRow)(const uint8_t*, int, float, float*) = nullptr;
+  if (inFormat == SDL_PIXELFORMAT_RGBA32)
+    addRow = AddRow<0, 1, 2, true>;
+  else if (inFormat == SDL_PIXELFORMAT_ARGB8888 && SDL_BYTEORDER == SDL_LIL_ENDIAN)
+    addRow = AddRow<2, 1, 0, true>;
+  else if (inFormat == SDL_PIXELFORMAT_RGB888 && SDL_BYTEORDER == SDL_LIL_ENDIAN)
+    addRow = AddRow<2, 1, 0, false>;
+  SDL_Surface* converted = nullptr;
+  if (!addRow) {
+    converted = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!converted) return nullptr;
+    src = converted;
+    addRow = AddRow<0, 1, 2, true>;
+  }
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, outFormat);
+  if (!out) {
+    if (converted) SDL_FreeSurface(converted);
+    return nullptr;
+  }
   std::vector<Tap> tx, ty;
   std::vector<float> wx, wy;
-  Taps(rgba->w, w, tx, wx);
-  Taps(rgba->h, h, ty, wy);
-  const int sw = rgba->w;
+  Taps(src->w, w, tx, wx);
+  Taps(src->h, h, ty, wy);
+  const int sw = src->w;
   std::vector<float> column(size_t(sw) * 4);  // one row of the vertical pass, premultiplied
-  const auto* src = static_cast<const uint8_t*>(rgba->pixels);
+  const auto* pixels = static_cast<const uint8_t*>(src->pixels);
   for (int y = 0; y < h; ++y) {
     std::fill(column.begin(), column.end(), 0.f);
     const Tap& t = ty[size_t(y)];
-    for (int k = 0; k < t.count; ++k) {
-      float wgt = wy[t.weights + size_t(k)];
-      const uint8_t* row = src + (t.first + k) * rgba->pitch;
-      for (int x = 0; x < sw; ++x) {
-        float a = row[x * 4 + 3] * wgt;
-        float* c = &column[size_t(x) * 4];
-        c[0] += row[x * 4 + 0] * a;
-        c[1] += row[x * 4 + 1] * a;
-        c[2] += row[x * 4 + 2] * a;
-        c[3] += a;
-      }
-    }
+    for (int k = 0; k < t.count; ++k)
+      addRow(pixels + (t.first + k) * src->pitch, sw, wy[t.weights + size_t(k)], column.data());
     auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + y * out->pitch);
     for (int x = 0; x < w; ++x) {
       const Tap& u = tx[size_t(x)];
@@ -316,7 +342,13 @@ SDL_Surface* ResampleToArgb(SDL_Surface* rgba, int w, int h) {
       dst[x] = A << 24 | R << 16 | G << 8 | B;
     }
   }
+  if (converted) SDL_FreeSurface(converted);
   return out;
+}
+}  // namespace
+
+SDL_Surface* ResampleToArgb(SDL_Surface* rgba, int w, int h) {
+  return Resample(rgba, w, h, SDL_PIXELFORMAT_ARGB8888);
 }
 
 void ImageAsset::DropTextures() {
@@ -422,13 +454,28 @@ void ForgetPrepared(const ImageAsset* image) {
   PreparedFor().erase(image);
 }
 
-// Resampled pixels for a texture, their coverage, and opaque ones in the screen's format.
-SDL_Surface* TexturePixels(SDL_Surface* source, int w, int h, uint32_t opaqueFormat, bool* opaque,
-                           int box[4]) {
-  SDL_Surface* pixels = ResampleToArgb(source, w, h);
-  if (!pixels) return nullptr;
-  *opaque = Coverage(pixels, box);
-  if (*opaque && opaqueFormat && opaqueFormat != SDL_PIXELFORMAT_ARGB8888) {
+// Pixels for a texture from `from`, their coverage, and opaque ones in the screen's format.
+// A source known to be opaque needs no look at its pixels, and one that is `taken` (let go
+// here) and already at the size and in the format wanted is used as it is.
+SDL_Surface* TexturePixels(SDL_Surface* from, bool taken, bool fromOpaque, int w, int h,
+                           uint32_t opaqueFormat, bool* opaque, int box[4]) {
+  if (!from) return nullptr;
+  uint32_t format = fromOpaque && opaqueFormat == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB888
+                                                                         : SDL_PIXELFORMAT_ARGB8888;
+  SDL_Surface* pixels = from;
+  if (!taken || from->w != w || from->h != h || from->format->format != format) {
+    pixels = Resample(from, w, h, format);
+    if (taken) SDL_FreeSurface(from);
+    if (!pixels) return nullptr;
+  }
+  if (fromOpaque) {
+    *opaque = true;
+    box[0] = box[1] = 0, box[2] = w, box[3] = h;
+  } else {
+    *opaque = Coverage(pixels, box);
+  }
+  if (*opaque && opaqueFormat && opaqueFormat != SDL_PIXELFORMAT_ARGB8888 &&
+      pixels->format->format != opaqueFormat) {
     if (SDL_Surface* screenFormat = SDL_ConvertSurfaceFormat(pixels, opaqueFormat, 0)) {
       SDL_FreeSurface(pixels);
       pixels = screenFormat;
@@ -436,7 +483,60 @@ SDL_Surface* TexturePixels(SDL_Surface* source, int w, int h, uint32_t opaqueFor
   }
   return pixels;
 }
+
+// A picture file decoded for a texture: PNGs straight into the texture's layout, others as RGBA.
+SDL_Surface* DecodeFile(const std::filesystem::path& file, uint32_t opaqueFormat, bool* opaque) {
+  *opaque = false;
+  if (file.extension() == ".png")
+    if (SDL_Surface* s = DecodePng(file, opaqueFormat, opaque)) return s;
+  return ToRgba(IMG_Load(file.string().c_str()));
+}
 }  // namespace
+
+// Under preparedMutex: the pixels of a `w` x `h` texture are made on a preparer thread. False
+// when there is nothing to make them from.
+bool ImageAsset::QueuePreparation(int w, int h, uint32_t opaqueFormat) {
+  auto& prepared = PreparedFor();
+  auto job = std::make_shared<Prepared>();
+  job->w = w, job->h = h;
+  // A large picture that can be read again hands its pixels to the job (they would go after
+  // its first textures anyway): copying megabytes here would hold up the frame.
+  SDL_Surface* source = nullptr;
+  if (surface && surface->pitch * surface->h > kKeptSourceBytes && !sourceFile.empty())
+    source = std::exchange(surface, nullptr);
+  else if (surface)
+    source = SDL_DuplicateSurface(surface);
+  std::filesystem::path svg = !source
+                                  ? (!pendingSvg.empty()                ? pendingSvg
+                                     : sourceFile.extension() == ".svg" ? sourceFile
+                                                                        : std::filesystem::path())
+                                  : std::filesystem::path();
+  std::filesystem::path file = !source && svg.empty() ? sourceFile : std::filesystem::path();
+  if (!source && svg.empty() && file.empty()) return false;
+  int ownW = width, ownH = height;
+  prepared[this] = job;
+  Preparers().Add([job, source, svg, file, ownW, ownH, opaqueFormat] {
+    bool fromOpaque = false;
+    SDL_Surface* from = source         ? source
+                        : !svg.empty() ? RasteriseSvg(svg, ownW, ownH)
+                                       : DecodeFile(file, opaqueFormat, &fromOpaque);
+    job->pixels =
+        TexturePixels(from, true, fromOpaque, job->w, job->h, opaqueFormat, &job->opaque, job->box);
+    job->done = true;
+  });
+  return true;
+}
+
+void ImageAsset::Prepare(int w, int h, uint32_t opaqueFormat) {
+  w = std::max(1, w);
+  h = std::max(1, h);
+  if (int64_t(w) * h > int64_t(4096) * 4096) return;
+  std::lock_guard lock(preparedMutex);
+  if (PreparedFor().count(this)) return;
+  for (const Made& m : made_)
+    if (m.drawn.w == w && m.drawn.h == h) return;
+  QueuePreparation(w, h, opaqueFormat);
+}
 
 bool ImageAsset::Make(SDL_Renderer* renderer, int w, int h, int64_t frame, uint32_t opaqueFormat) {
   std::unique_lock lock(preparedMutex);
@@ -462,34 +562,7 @@ bool ImageAsset::Make(SDL_Renderer* renderer, int w, int h, int64_t frame, uint3
   if (!ready && frame_budget::Limited()) {
     // A window frame: the pixels are made on a preparer thread, and the texture in a later
     // frame; a picture with a texture is drawn from it meanwhile, one without waits.
-    auto job = std::make_shared<Prepared>();
-    job->w = w, job->h = h;
-    // A large picture that can be read again hands its pixels to the job (they would go after
-    // its first textures anyway): copying megabytes here would hold up the frame.
-    SDL_Surface* source = nullptr;
-    if (surface && surface->pitch * surface->h > kKeptSourceBytes && !sourceFile.empty())
-      source = std::exchange(surface, nullptr);
-    else if (surface)
-      source = SDL_DuplicateSurface(surface);
-    std::filesystem::path svg = !source
-                                    ? (!pendingSvg.empty()                ? pendingSvg
-                                       : sourceFile.extension() == ".svg" ? sourceFile
-                                                                          : std::filesystem::path())
-                                    : std::filesystem::path();
-    std::filesystem::path file = !source && svg.empty() ? sourceFile : std::filesystem::path();
-    if (!source && svg.empty() && file.empty()) return false;
-    int ownW = width, ownH = height;
-    prepared[this] = job;
-    Preparers().Add([job, source, svg, file, ownW, ownH, opaqueFormat] {
-      SDL_Surface* from = source         ? source
-                          : !svg.empty() ? RasteriseSvg(svg, ownW, ownH)
-                                         : ToRgba(IMG_Load(file.string().c_str()));
-      if (from) {
-        job->pixels = TexturePixels(from, job->w, job->h, opaqueFormat, &job->opaque, job->box);
-        SDL_FreeSurface(from);
-      }
-      job->done = true;
-    });
+    if (!QueuePreparation(w, h, opaqueFormat)) return false;
     if (made_.empty()) frame_budget::Deferred();
     return false;
   }
@@ -517,7 +590,7 @@ bool ImageAsset::Make(SDL_Renderer* renderer, int w, int h, int64_t frame, uint3
                                                  : ToRgba(IMG_Load(sourceFile.string().c_str()));
     }
     if (!surface) return false;
-    pixels = TexturePixels(surface, w, h, opaqueFormat, &d.opaque, box);
+    pixels = TexturePixels(surface, false, false, w, h, opaqueFormat, &d.opaque, box);
   }
   if (!pixels) return false;
   d.trimX = box[0], d.trimY = box[1], d.trimW = box[2], d.trimH = box[3];
@@ -616,12 +689,47 @@ SoundAsset::~SoundAsset() {
   if (chunk_) Mixer()->FreeChunk(chunk_);
 }
 
+namespace {
+std::mutex earlyMutex;
+std::vector<std::weak_ptr<SoundAsset>>& AskedEarly() {
+  static auto* asked = new std::vector<std::weak_ptr<SoundAsset>>;
+  return *asked;
+}
+}  // namespace
+
 Mix_Chunk* SoundAsset::Chunk() {
+  if (tried_) return chunk_;
+  if (!AudioOpen()) {
+    // Without an audio device nothing is decoded; one that opens later decodes it then.
+    std::weak_ptr<SoundAsset> self = weak_from_this();
+    if (!self.expired() && !askedEarly_.exchange(true)) {
+      std::lock_guard lock(earlyMutex);
+      auto& asked = AskedEarly();
+      if (asked.size() >= 256)  // a long run without sound: only the living are kept
+        asked.erase(std::remove_if(asked.begin(), asked.end(), [](auto& w) { return w.expired(); }),
+                    asked.end());
+      asked.push_back(std::move(self));
+    }
+    return nullptr;
+  }
+  return Decode();
+}
+
+void DecodeSoundsAskedEarly() {
+  std::vector<std::weak_ptr<SoundAsset>> asked;
+  {
+    std::lock_guard lock(earlyMutex);
+    asked.swap(AskedEarly());
+  }
+  for (auto& weak : asked)
+    if (SoundRef sound = weak.lock()) sound->Decode();
+}
+
+Mix_Chunk* SoundAsset::Decode() {
   std::lock_guard lock(mutex_);
   if (tried_) return chunk_;
   int freq = 0, channels = 0;
   Uint16 format = 0;
-  // Without an audio device nothing is decoded (and a device opened later still gets it).
   const MixerApi* mix = Mixer();
   if (!mix || mix->QuerySpec(&freq, &format, &channels) == 0) return nullptr;
   chunk_ = mix->LoadWAV_RW(SDL_RWFromFile(file.string().c_str(), "rb"), 1);

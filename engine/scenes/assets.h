@@ -62,6 +62,10 @@ struct ImageAsset {
   Drawn TextureFor(SDL_Renderer* renderer, int w, int h, int64_t frame, uint32_t opaqueFormat = 0);
   // The texture at the picture's own size (parts drawn at several scales).
   Drawn OwnSizeTexture(SDL_Renderer* renderer, int64_t frame, uint32_t opaqueFormat = 0);
+  // Starts making the pixels of a `w` x `h` texture on a preparer thread, ahead of the frame
+  // that draws it (a first scene loading while its window opens). Called from the thread that
+  // draws, before it draws.
+  void Prepare(int w, int h, uint32_t opaqueFormat = 0);
   // Textures made so far (tests).
   size_t TexturesMade() const { return made_.size(); }
   // Lets every texture go (its renderer is about to end).
@@ -73,6 +77,7 @@ struct ImageAsset {
     int64_t used = 0;
   };
   bool Make(SDL_Renderer* renderer, int w, int h, int64_t frame, uint32_t opaqueFormat);
+  bool QueuePreparation(int w, int h, uint32_t opaqueFormat);
   void DropTextures();
   std::vector<Made> made_;
   SDL_Renderer* owner_ = nullptr;
@@ -81,24 +86,32 @@ struct ImageAsset {
   int64_t askSince_ = 0, askLast_ = -100;
 };
 
-// The pixels of `rgba` (an RGBA32 surface) resampled to `w` x `h` as ARGB8888: area averages
-// when shrinking, linear when growing, with alpha premultiplied so edges do not darken.
+// The pixels of `rgba` (RGBA32, ARGB8888 or RGB888) resampled to `w` x `h` as ARGB8888: area
+// averages when shrinking, linear when growing, with alpha premultiplied so edges do not darken.
 SDL_Surface* ResampleToArgb(SDL_Surface* rgba, int w, int h);
 
-struct SoundAsset {
+struct SoundAsset : std::enable_shared_from_this<SoundAsset> {
   std::string name;
   std::filesystem::path file;
   double seconds = 0;  // length of the clip
   ~SoundAsset();
-  // Decoded on first use (from any thread); nullptr when there is no audio device.
+  // Decoded on first use (from any thread); nullptr when there is no audio device. One asked
+  // for before the device opened is decoded by DecodeSoundsAskedEarly.
   Mix_Chunk* Chunk();
   bool Decoded() const { return tried_; }
 
  private:
+  friend void DecodeSoundsAskedEarly();
+  Mix_Chunk* Decode();
   std::mutex mutex_;
   Mix_Chunk* chunk_ = nullptr;
   std::atomic<bool> tried_{false};
+  std::atomic<bool> askedEarly_{false};
 };
+
+// Decodes the sounds asked for while no device was open (the first scene's, while its window
+// opened), on the thread that opens the device, before it says the device is open.
+void DecodeSoundsAskedEarly();
 
 using ImageRef = std::shared_ptr<ImageAsset>;
 

@@ -12,29 +12,16 @@
 
 #include "engine/core/scene.h"
 #include "engine/scenes/assets.h"
+#include "tests/support/dummy_audio.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/param_name.h"
 
 namespace alefba {
 namespace {
 
+using test_support::DummyAudio;
 using test_support::GameFixture;
 using test_support::TempContent;
-
-// SDL's dummy driver: a real mixer that plays into nothing, so this runs without a sound card.
-class DummyAudio {
- public:
-  DummyAudio() {
-    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-    open_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
-            Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0;
-  }
-  ~DummyAudio() {
-    if (open_) Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
-  bool open_ = false;
-};
 
 TEST(ShippedSounds, AreOggFilesThatKeepTheirLengthAndPlayThroughTheMixer) {
   DummyAudio audio;
