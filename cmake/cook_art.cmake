@@ -3,12 +3,14 @@
 # content names, so the game rasterises no SVG when it starts and an install carries only what
 # the game opens. An edited SVG or scene file is cooked again by the next build.
 add_executable(alefba_cook_art tools/cook_art.cpp tools/png_encode.cpp engine/scenes/assets.cpp
-  engine/scenes/png_decode.cpp engine/media/sound_file.cpp engine/media/mixer.cpp
+  engine/scenes/png_decode.cpp engine/scenes/image_library.cpp engine/media/sound_file.cpp
+  engine/media/mixer.cpp
   engine/core/lazy_library.cpp engine/render/blit.cpp engine/render/frame_budget.cpp)
 target_include_directories(alefba_cook_art PRIVATE ${CMAKE_SOURCE_DIR})
 pkg_check_modules(COOK_ZLIB REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(COOK_IMAGE REQUIRED IMPORTED_TARGET SDL2_image)
 target_include_directories(alefba_cook_art PRIVATE ${LAZY_INCLUDE_DIRS})
-target_link_libraries(alefba_cook_art PRIVATE PkgConfig::DEPS PkgConfig::COOK_ZLIB Threads::Threads
+target_link_libraries(alefba_cook_art PRIVATE PkgConfig::DEPS PkgConfig::COOK_ZLIB PkgConfig::COOK_IMAGE Threads::Threads
   ${CMAKE_DL_LIBS})
 
 alefba_stage_own(art twemoji fonts)

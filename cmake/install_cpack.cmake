@@ -11,8 +11,8 @@ if(CPACK_GENERATOR STREQUAL "DEB" AND NOT CPACK_DEBIAN_PACKAGE_DEPENDS)
   endif()
   set(depends "${CMAKE_MATCH_1}")
   # Opened with dlopen (engine/core/lazy_library.h), so dpkg-shlibdeps cannot see them: sound,
-  # the web and push messages are needed; the clips' decoder only where a clip plays.
-  foreach(lib libSDL2_mixer-2.0.so.0 libcurl.so.4 libmosquitto.so.1)
+  # the web, push messages and SDL_image are needed; the clips' decoder only where a clip plays.
+  foreach(lib libSDL2_mixer-2.0.so.0 libcurl.so.4 libmosquitto.so.1 libSDL2_image-2.0.so.0)
     execute_process(COMMAND dpkg -S "${lib}" OUTPUT_VARIABLE owner RESULT_VARIABLE failed)
     if(failed OR NOT owner MATCHES "^([^:]+):")
       message(FATAL_ERROR "no installed package holds ${lib} (scripts/setup installs it)")

@@ -1,7 +1,6 @@
 #include "platform/sdl_window.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <dlfcn.h>
 
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "engine/core/input.h"
 #include "engine/media/mixer.h"
 #include "engine/scenes/assets.h"
+#include "engine/scenes/image_library.h"
 #include "platform/device.h"
 
 namespace alefba {
@@ -171,7 +171,9 @@ bool SdlDisplay::SavePng(const std::string& file, std::ostream& err) const {
       s && SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) == 0;
   // Closed by hand: only the close reports a write that failed (a full disk, /dev/full).
   SDL_RWops* rw = ok ? SDL_RWFromFile(file.c_str(), "wb") : nullptr;
-  ok = rw && IMG_SavePNG_RW(s, rw, 0) == 0;
+  const ImageApi* img = rw ? Images() : nullptr;
+  if (rw && !img) SDL_SetError("no SDL_image to write PNG files with");
+  ok = img && img->SavePNG_RW(s, rw, 0) == 0;
   if (rw && SDL_RWclose(rw) != 0) ok = false;
   if (!ok) err << "alefba: could not save screenshot " << file << ": " << SDL_GetError() << "\n";
   if (s) SDL_FreeSurface(s);

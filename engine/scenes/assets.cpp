@@ -1,7 +1,6 @@
 #include "engine/scenes/assets.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "engine/media/sound_file.h"
 #include "engine/render/blit.h"
 #include "engine/render/frame_budget.h"
+#include "engine/scenes/image_library.h"
 #include "engine/scenes/png_decode.h"
 
 namespace alefba {
@@ -55,6 +55,21 @@ SDL_Surface* ToRgba(SDL_Surface* s) {
   SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(s);
   return c;
+}
+
+const ImageApi* ImagesOrError() {
+  std::string why;
+  const ImageApi* api = Images(&why);
+  if (!api) SDL_SetError("no SDL_image to read the picture with (%s)", why.c_str());
+  return api;
+}
+
+// A picture file as RGBA: PNGs by libpng, others by SDL_image.
+SDL_Surface* LoadRgba(const std::filesystem::path& file) {
+  bool opaque = false;
+  if (file.extension() == ".png") return ToRgba(DecodePng(file, 0, &opaque));
+  const ImageApi* img = ImagesOrError();
+  return img ? ToRgba(img->Load(file.string().c_str())) : nullptr;
 }
 }  // namespace
 
@@ -191,7 +206,8 @@ namespace {
 // An SVG drawn at w x h pixels, as RGBA; null when it cannot be read.
 SDL_Surface* RasteriseSvg(const std::filesystem::path& path, int w, int h) {
   SDL_RWops* rw = SDL_RWFromFile(path.string().c_str(), "rb");
-  SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+  const ImageApi* img = rw ? ImagesOrError() : nullptr;
+  SDL_Surface* s = img ? img->LoadSizedSVG_RW(rw, w, h) : nullptr;
   if (rw) SDL_RWclose(rw);
   return ToRgba(s);
 }
@@ -487,9 +503,8 @@ SDL_Surface* TexturePixels(SDL_Surface* from, bool taken, bool fromOpaque, int w
 // A picture file decoded for a texture: PNGs straight into the texture's layout, others as RGBA.
 SDL_Surface* DecodeFile(const std::filesystem::path& file, uint32_t opaqueFormat, bool* opaque) {
   *opaque = false;
-  if (file.extension() == ".png")
-    if (SDL_Surface* s = DecodePng(file, opaqueFormat, opaque)) return s;
-  return ToRgba(IMG_Load(file.string().c_str()));
+  if (file.extension() == ".png") return DecodePng(file, opaqueFormat, opaque);
+  return LoadRgba(file);
 }
 }  // namespace
 
@@ -587,7 +602,7 @@ bool ImageAsset::Make(SDL_Renderer* renderer, int w, int h, int64_t frame, uint3
     if (!surface && !sourceFile.empty()) {
       // Decoded again for a new size: the pixels were let go after the first textures.
       surface = sourceFile.extension() == ".svg" ? RasteriseSvg(sourceFile, width, height)
-                                                 : ToRgba(IMG_Load(sourceFile.string().c_str()));
+                                                 : LoadRgba(sourceFile);
     }
     if (!surface) return false;
     pixels = TexturePixels(surface, false, false, w, h, opaqueFormat, &d.opaque, box);
@@ -813,7 +828,7 @@ ImageRef AssetLibrary::Image(const std::string& name, std::string* error) {
     if (lazySvg && w > 0 && h > 0)
       later = true;
     else
-      s = ToRgba(IMG_Load(cooked.string().c_str()));
+      s = LoadRgba(cooked);
   } else if (path.extension() == ".svg") {
     // One rasterisation at the final size; the picture's own size comes from its header.
     std::ifstream in(path, std::ios::binary);
@@ -833,10 +848,10 @@ ImageRef AssetLibrary::Image(const std::string& name, std::string* error) {
       }
     }
   } else {
-    s = ToRgba(IMG_Load(path.string().c_str()));
+    s = LoadRgba(path);
   }
   if (!s && pending.empty() && !later) {
-    if (error) *error = "image file \"" + name + "\" could not be decoded: " + IMG_GetError();
+    if (error) *error = "image file \"" + name + "\" could not be decoded: " + SDL_GetError();
     return nullptr;
   }
   auto img = std::make_shared<ImageAsset>();
@@ -855,9 +870,12 @@ ImageRef AssetLibrary::Image(const std::string& name, std::string* error) {
 ImageRef AssetLibrary::ImageFromBytes(const std::string& bytes, std::string* error,
                                       const char* type) {
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-  SDL_Surface* s = rw ? ToRgba(type ? IMG_LoadTyped_RW(rw, 1, type) : IMG_Load_RW(rw, 1)) : nullptr;
+  const ImageApi* api = rw ? ImagesOrError() : nullptr;
+  if (rw && !api) SDL_RWclose(rw);
+  SDL_Surface* s =
+      api ? ToRgba(type ? api->LoadTyped_RW(rw, 1, type) : api->Load_RW(rw, 1)) : nullptr;
   if (!s) {
-    if (error) *error = std::string("not a picture: ") + IMG_GetError();
+    if (error) *error = std::string("not a picture: ") + SDL_GetError();
     return nullptr;
   }
   auto img = std::make_shared<ImageAsset>();

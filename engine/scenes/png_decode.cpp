@@ -11,10 +11,15 @@ SDL_Surface* DecodePng(const std::filesystem::path& file, uint32_t opaqueFormat,
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, file.string().c_str())) return nullptr;
+  if (!png_image_begin_read_from_file(&image, file.string().c_str())) {
+    SDL_SetError("%s", image.message);
+    return nullptr;
+  }
   // A picture larger than any texture is refused before its pixels are asked for.
   if (image.width == 0 || image.height == 0 || image.width > 16384 || image.height > 16384) {
     png_image_free(&image);
+    SDL_SetError("a PNG of %ux%u pixels is larger than any picture the game draws", image.width,
+                 image.height);
     return nullptr;
   }
   bool solid = (image.format & PNG_FORMAT_FLAG_ALPHA) == 0;
@@ -34,6 +39,7 @@ SDL_Surface* DecodePng(const std::filesystem::path& file, uint32_t opaqueFormat,
     return nullptr;
   }
   if (!png_image_finish_read(&image, nullptr, s->pixels, s->pitch, nullptr)) {
+    SDL_SetError("%s", image.message);
     SDL_FreeSurface(s);
     return nullptr;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/media/mixer.h"
+#include "engine/scenes/image_library.h"
 #include "platform/curl_api.h"
 #include "platform/mosquitto_api.h"
 
@@ -43,6 +44,12 @@ TEST(LazyLibraryTest, PushMessagesOpenWithEveryFunction) {
   ASSERT_NE(client, nullptr);
   api->destroy(client);
   EXPECT_STREQ(api->connack_string(5), "Connection Refused: not authorised.");
+}
+
+// Only downloaded pictures, SVGs that were not cooked and screenshots need SDL_image.
+TEST(LazyLibraryTest, SdlImageOpensWithEveryFunction) {
+  std::string why;
+  EXPECT_NE(Images(&why), nullptr) << why;
 }
 
 }  // namespace
