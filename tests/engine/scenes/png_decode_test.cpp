@@ -18,9 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path TempDir() {
-  fs::path dir = fs::temp_directory_path() /
-                 ("alefba-png-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                  "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path dir =
+      fs::temp_directory_path() /
+      ("alefba-png-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+       ::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::create_directories(dir);
   return dir;
 }
@@ -85,18 +86,36 @@ TEST_P(PngDecode, GivesTheTexturesLayout) {
 const std::vector<uint8_t> kPixels = {255, 0, 0, 255, 10, 20, 30, 128};
 const std::vector<uint8_t> kOpaquePixels = {255, 0, 0, 255, 10, 20, 30, 255};
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, PngDecode,
-    ::testing::Values(
-        PngCase{"rgba keeps its alpha", PNG_FORMAT_RGBA, SDL_PIXELFORMAT_RGB888,
-                SDL_PIXELFORMAT_ARGB8888, false, kPixels, {0xFFFF0000u, 0x800A141Eu}},
-        PngCase{"rgb for an rgb888 screen", PNG_FORMAT_RGB, SDL_PIXELFORMAT_RGB888,
-                SDL_PIXELFORMAT_RGB888, true, kOpaquePixels, {0xFFFF0000u, 0xFF0A141Eu}},
-        PngCase{"rgb for another screen", PNG_FORMAT_RGB, 0, SDL_PIXELFORMAT_ARGB8888, true,
-                kOpaquePixels, {0xFFFF0000u, 0xFF0A141Eu}},
-        PngCase{"grey", PNG_FORMAT_GRAY, SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_RGB888, true,
-                {200, 0, 0, 255, 7, 0, 0, 255}, {0xFFC8C8C8u, 0xFF070707u}}),
-    test_support::NameByWhat());
+INSTANTIATE_TEST_SUITE_P(Files, PngDecode,
+                         ::testing::Values(PngCase{"rgba keeps its alpha",
+                                                   PNG_FORMAT_RGBA,
+                                                   SDL_PIXELFORMAT_RGB888,
+                                                   SDL_PIXELFORMAT_ARGB8888,
+                                                   false,
+                                                   kPixels,
+                                                   {0xFFFF0000u, 0x800A141Eu}},
+                                           PngCase{"rgb for an rgb888 screen",
+                                                   PNG_FORMAT_RGB,
+                                                   SDL_PIXELFORMAT_RGB888,
+                                                   SDL_PIXELFORMAT_RGB888,
+                                                   true,
+                                                   kOpaquePixels,
+                                                   {0xFFFF0000u, 0xFF0A141Eu}},
+                                           PngCase{"rgb for another screen",
+                                                   PNG_FORMAT_RGB,
+                                                   0,
+                                                   SDL_PIXELFORMAT_ARGB8888,
+                                                   true,
+                                                   kOpaquePixels,
+                                                   {0xFFFF0000u, 0xFF0A141Eu}},
+                                           PngCase{"grey",
+                                                   PNG_FORMAT_GRAY,
+                                                   SDL_PIXELFORMAT_RGB888,
+                                                   SDL_PIXELFORMAT_RGB888,
+                                                   true,
+                                                   {200, 0, 0, 255, 7, 0, 0, 255},
+                                                   {0xFFC8C8C8u, 0xFF070707u}}),
+                         test_support::NameByWhat());
 
 TEST(PngDecodeTest, AFileThatIsNoPngOrIsCutSaysWhy) {
   fs::path dir = TempDir();
