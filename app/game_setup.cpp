@@ -18,6 +18,7 @@
 #include "app/input_script.h"
 #include "app/one_line.h"
 #include "app/reminders_command.h"
+#include "engine/core/scene.h"
 #include "engine/render/render.h"
 #include "engine/text/text_shaper.h"
 #include "platform/child_stores.h"
@@ -344,7 +345,9 @@ int RunWindow(const CommandLine& cl, Game& game, RunScript& script, std::ostream
   steps.afterDrawing = [&] {
     if (!script.SaveDue(frameTime, game.display, err)) code = 1;
   };
-  RunWindowLoop(game.display, e.GetInput(), SteadyClock(), e.DeltaTime(), steps);
+  steps.scene = [&]() -> const std::string& { return e.ActiveScene()->Name(); };
+  FrameTimes times = RunWindowLoop(game.display, e.GetInput(), SteadyClock(), e.DeltaTime(), steps);
+  for (const std::string& line : times.Lines()) e.Verbose(line);
   return code;
 }
 }  // namespace

@@ -294,13 +294,27 @@ double FrameWait(double now, double* next, double frameSeconds) {
   return 0;
 }
 
-void RunWindowLoop(SdlDisplay& display, Input& input, WallClock& clock, double frameSeconds,
-                   const WindowFrame& steps) {
+FrameTimes RunWindowLoop(SdlDisplay& display, Input& input, WallClock& clock, double frameSeconds,
+                         const WindowFrame& steps) {
   PixelSize size = display.DrawnSize();
   double next = clock.Seconds();
+  FrameTimes times;
+  const std::string none;
+  const double first = next;
+  double started = -1, paced = 0;  // the last frame's start and its pacing sleep
+  auto frameEnded = [&] {
+    if (started >= 0)
+      times.Add(clock.Seconds() - started - paced, started - first,
+                steps.scene ? steps.scene() : none);
+  };
   while (steps.running()) {
+    frameEnded();
+    started = clock.Seconds();
     WindowEvents events = display.PumpEvents(input);
-    if (events.closed) break;
+    if (events.closed) {
+      started = -1;  // no frame was run
+      break;
+    }
     PixelSize now = display.DrawnSize();
     bool resized = !(now == size);
     if (resized) {
@@ -318,8 +332,11 @@ void RunWindowLoop(SdlDisplay& display, Input& input, WallClock& clock, double f
     }
     // Presenting waited for the screen's refresh where vsync works; this caps the rest at the
     // frame rate, asleep.
-    clock.Sleep(FrameWait(clock.Seconds(), &next, frameSeconds));
+    paced = FrameWait(clock.Seconds(), &next, frameSeconds);
+    clock.Sleep(paced);
   }
+  frameEnded();
+  return times;
 }
 
 }  // namespace alefba

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/frame_times.h"
+
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -106,13 +108,16 @@ struct WindowFrame {
   std::function<void()> screenLost;
   // Optional: the parts of the screen the frame drew, when only those need showing.
   std::function<const std::vector<SDL_Rect>*()> drawnAreas;
+  // Optional: the scene on the screen, for the frame times.
+  std::function<const std::string&()> scene;
 };
 
 // Runs frames `frameSeconds` apart on `clock` until the window closes or `running` says no.
 // A frame that needs no drawing is neither drawn nor presented; a resize or an uncovered
-// window always is. The time left of a frame is slept, never spun.
-void RunWindowLoop(SdlDisplay& display, Input& input, WallClock& clock, double frameSeconds,
-                   const WindowFrame& steps);
+// window always is. The time left of a frame is slept, never spun. Returns how long the frames
+// took, the sleeps that paced them left out.
+FrameTimes RunWindowLoop(SdlDisplay& display, Input& input, WallClock& clock, double frameSeconds,
+                         const WindowFrame& steps);
 
 // How long to sleep after a frame that ended at `now` when the next is due at `*next`; moves
 // `*next` on. After a long stall the schedule restarts from now instead of rushing to catch up.
