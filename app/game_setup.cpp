@@ -174,6 +174,7 @@ std::unique_ptr<Engine> MakeEngine(const CommandLine& cl, const std::filesystem:
   options.width = cl.width;
   options.height = cl.height;
   options.paceLoads = cl.headless;
+  options.buildLoadsAside = !cl.headless;
   options.paceRequests = cl.headless;
   // Pictures are decoded when first drawn, on the preparer threads: what a scene does not show
   // yet costs neither time at the switch nor memory.

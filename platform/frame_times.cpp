@@ -25,8 +25,12 @@ std::string Describe(const FrameTimes::Frame& f) {
 
 void FrameTimes::Add(double seconds, double at, const std::string& scene) {
   const int64_t i = frames_++;
-  if (seconds > kSlowSeconds) ++slow_;
-  if (longest_.index < 0 || seconds > longest_.seconds) Keep(longest_, seconds, at, i, scene);
+  if (i == 0) {
+    Keep(first_, seconds, at, i, scene);
+  } else {
+    if (seconds > kSlowSeconds) ++slow_;
+    if (longest_.index < 0 || seconds > longest_.seconds) Keep(longest_, seconds, at, i, scene);
+  }
   if (scene != scene_) {
     // The frames before, back to the last change, showed the old scene.
     int64_t first = std::max<int64_t>(i - kAroundSwitch, 0);
@@ -52,7 +56,8 @@ std::string FrameTimes::Summary() const {
   char slow[48];
   std::snprintf(slow, sizeof slow, ", %lld over %.0f ms", static_cast<long long>(slow_),
                 kSlowSeconds * 1000);
-  return "frames " + std::to_string(frames_) + ", longest " + alefba::Describe(longest_) + slow;
+  return "frames " + std::to_string(frames_) + ", the first " + alefba::Describe(first_) +
+         ", then longest " + alefba::Describe(longest_) + slow;
 }
 
 std::vector<std::string> FrameTimes::Lines() const {

@@ -34,20 +34,24 @@ class FrameTimes {
   void Add(double seconds, double at, const std::string& scene);
 
   int64_t Frames() const { return frames_; }
-  int64_t Slow() const { return slow_; }
-  const Frame& Longest() const { return longest_; }
+  // The first frame waits for the first scene's pictures before anything is shown: it is the
+  // start's cost, not a stall, and is kept apart from the longest and the slow ones.
+  const Frame& First() const { return first_; }
+  int64_t Slow() const { return slow_; }             // after the first
+  const Frame& Longest() const { return longest_; }  // after the first
   const std::vector<Switch>& Switches() const { return switches_; }
 
   // The summary, then one line a scene change.
   std::vector<std::string> Lines() const;
-  // "frames 1200, longest 31.2 ms (frame 410 at 6.83 s, scene menu), 0 over 50 ms"
+  // "frames 1200, the first 84.6 ms (...), then longest 31.2 ms (frame 410 at 6.83 s, scene
+  // menu), 0 over 50 ms"
   std::string Summary() const;
   // "frames around intro -> main (frame 180 at 3.01 s): longest 12.5 ms (frame 181 ...)"
   static std::string Describe(const Switch& s);
 
  private:
   int64_t frames_ = 0, slow_ = 0;
-  Frame longest_;
+  Frame first_, longest_;
   std::string scene_;
   std::vector<Switch> switches_;
   // The last frames' lengths and starts, for the frames before a switch.

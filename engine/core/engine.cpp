@@ -641,7 +641,12 @@ void Engine::Frame(Renderer* renderer) {
   std::erase_if(toasts_, [&](const Toast& t) { return t.until <= time_; });
 
   // Scene switches happen here, at the end of the frame.
-  if (!pendingPlain_.empty()) {
+  if (!pendingPlain_.empty() && options_.buildLoadsAside) {
+    // Asked again while one is built: the first goes on, as a double tap's second is dropped.
+    std::string name = std::exchange(pendingPlain_, "");
+    if (!aside_ || aside_->IsDone() || aside_->Failed() || aside_->requester_ != sceneSerial_)
+      aside_ = LoadSceneAsync(name);
+  } else if (!pendingPlain_.empty()) {
     std::string name = std::exchange(pendingPlain_, "");
     std::string error;
     auto next = BuildScene(name, &error);

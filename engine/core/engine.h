@@ -78,6 +78,10 @@ struct EngineOptions {
   // The same for web requests (the headless runner): a request under way holds each frame up
   // to one real frame, so an answer is not hundreds of game frames late.
   bool paceRequests = false;
+  // A plain LoadScene is built on a thread while the old scene runs on, and the switch comes at
+  // the end of the frame that finds it built (a window, whose frames must stay short). Off, it
+  // is built at the end of the frame that asked, which switches there.
+  bool buildLoadsAside = false;
   // Headless runs draw few frames, if any: SVGs are rasterised when first drawn.
   bool lazyPictures = false;
   // Per-frame diagnostic lines (Engine::Verbose) are dropped unless this is set.
@@ -191,6 +195,7 @@ class Engine {
   // A diagnostic line too frequent for the ordinary log (every frame); kind "verbose".
   bool VerboseOn() const { return options_.verbose; }
   void SetVerbose(bool on) { options_.verbose = on; }
+  void SetBuildLoadsAside(bool on) { options_.buildLoadsAside = on; }
   void Verbose(const std::string& text) {
     if (options_.verbose) Emit("verbose", text);
   }
@@ -250,6 +255,7 @@ class Engine {
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<Scene> persistentScene_;
   std::string pendingPlain_;
+  std::shared_ptr<SceneLoad> aside_;  // the plain load being built aside, if any
   std::vector<std::shared_ptr<SceneLoad>> loads_;
   double time_ = 0, sceneStart_ = 0, physicsTime_ = 0;
   int64_t frame_ = 0;

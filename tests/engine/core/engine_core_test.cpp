@@ -370,6 +370,54 @@ TEST(SceneLoading, ADoubleTapLoadsOnceAndTheSecondLoadIsDropped) {
   EXPECT_TRUE(game.EventsOf("error").empty());
 }
 
+// A window's plain loads are built on a thread while the old scene runs on.
+TEST(SceneLoading, APlainLoadBuiltAsideKeepsTheOldSceneUntilBuiltAndTheFirstAskWins) {
+  TempContent content;
+  content.WriteScene("a", R"({"objects": [{"name": "A", "components": [{"type": "Probe"}]}]})");
+  content.WriteScene("b", R"({"objects": [{"name": "B"}]})");
+  content.WriteScene("c", R"({"objects": [{"name": "C"}]})");
+  GameFixture game(content.Dir());
+  game.engine->SetBuildLoadsAside(true);
+  ASSERT_TRUE(game.Start("a"));
+  game.engine->LoadScene("b");
+  game.Frame();
+  // Built at the earliest during the next frame; this one ends on the old scene.
+  EXPECT_EQ(game.engine->ActiveSceneName(), "a");
+  ASSERT_NE(game.engine->Find("A"), nullptr);
+  game.engine->LoadScene("c");  // a second tap while "b" is built
+  ASSERT_TRUE(game.RunUntilScene("b", 5));
+  game.RunFor(0.5);
+  EXPECT_EQ(game.engine->ActiveSceneName(), "b");
+  std::vector<std::string> opened;
+  for (auto& e : game.EventsOf("scene")) opened.push_back(e.text);
+  EXPECT_EQ(opened, (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(game.EventsOf("error").empty());
+  // Once switched, the new scene may load again.
+  game.engine->LoadScene("c");
+  EXPECT_TRUE(game.RunUntilScene("c", 5));
+}
+
+TEST(SceneLoading, ABadSceneFailsAlikeBuiltAsideOrNotAndTheSceneStays) {
+  TempContent content;
+  content.WriteScene("good", R"({"objects": [{"name": "Keeper"}]})");
+  content.WriteScene("bad", R"({"objects": [{"name": "Hero", "positon": [1, 2]}]})");
+  std::vector<std::string> messages;
+  for (bool aside : {false, true}) {
+    SCOPED_TRACE(aside ? "built aside" : "built in the frame");
+    GameFixture game(content.Dir());
+    game.engine->SetBuildLoadsAside(aside);
+    ASSERT_TRUE(game.Start("good"));
+    game.engine->LoadScene("bad");
+    game.RunFor(0.5);
+    EXPECT_EQ(game.engine->ActiveSceneName(), "good");
+    auto errors = game.EventsOf("error");
+    ASSERT_EQ(errors.size(), 1u);
+    messages.push_back(errors[0].text);
+  }
+  EXPECT_EQ(messages[0], messages[1]);
+  EXPECT_NE(messages[0].find("positon"), std::string::npos) << messages[0];
+}
+
 TEST(SceneLoading, SceneChangeEndsRoutinesAndCallsButKeepsSurvivingObjects) {
   TempContent content;
   content.WriteScene(
