@@ -471,7 +471,53 @@ Renderer::Turned* Renderer::Turn(const Command& c) {
   Turned& t = *at->second;
   if (t.last != frameCount_) t.steady = !fresh && t.last == frameCount_ - 1;
   t.last = frameCount_;
+  // A window's frame makes the turns it shows within its making time, held or not: SDL turning
+  // a picture where it is drawn costs more than making the turn, and dozens of swaying parts
+  // stepping together held frames for 50 to 200 ms. Past the making time the frame waits, as
+  // for pictures, and the next one makes the rest.
+  if (!t.texture && frame_budget::Limited() && c.texture) {
+    if (frame_budget::Spent())
+      frame_budget::Deferred();
+    else
+      MakeTurn(c, t);  // one SDL cannot make is turned where drawn
+  }
   return &t;
+}
+
+bool Renderer::MakeTurn(const Command& c, Turned& t) {
+  double r = c.angle * 3.14159265358979 / 180;
+  double cw = std::fabs(std::cos(r)), sw = std::fabs(std::sin(r));
+  // Even sizes, so that the turn's middle falls on the same whole pixel as the draw's.
+  t.w = (int(std::ceil(c.dst.w * cw + c.dst.h * sw)) + 3) / 2 * 2;
+  t.h = (int(std::ceil(c.dst.w * sw + c.dst.h * cw)) + 3) / 2 * 2;
+  t.texture = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, t.w, t.h);
+  if (!t.texture) return false;
+  SDL_Texture* before = SDL_GetRenderTarget(sdl_);
+  SDL_SetRenderTarget(sdl_, t.texture);
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
+  SDL_RenderClear(sdl_);
+  SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+  SDL_BlendMode mode;
+  SDL_GetTextureBlendMode(c.texture, &mode);
+  SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
+  SDL_SetTextureColorMod(c.texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(c.texture, 255);
+  SDL_FRect at{(t.w - c.dst.w) / 2, (t.h - c.dst.h) / 2, c.dst.w, c.dst.h};
+  SDL_RenderCopyExF(sdl_, c.texture, &c.src, &at, c.angle, nullptr, SDL_RendererFlip(c.flip));
+  // Kept as a streaming texture, which copies read by hand (Blit).
+  std::vector<uint32_t> pixels(size_t(t.w) * size_t(t.h));
+  if (SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), t.w * 4) == 0)
+    if (SDL_Texture* kept = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888,
+                                              SDL_TEXTUREACCESS_STREAMING, t.w, t.h)) {
+      SDL_UpdateTexture(kept, nullptr, pixels.data(), t.w * 4);
+      SDL_DestroyTexture(t.texture);
+      t.texture = kept;
+    }
+  SDL_SetRenderTarget(sdl_, before);
+  SDL_SetTextureBlendMode(c.texture, mode);
+  SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+  return true;
 }
 
 SDL_Texture* Renderer::TurnedCopy(const Command& c, SDL_Rect* box) {
@@ -479,42 +525,7 @@ SDL_Texture* Renderer::TurnedCopy(const Command& c, SDL_Rect* box) {
   Turned& t = *c.turned;
   if (!t.texture) {
     if (!t.steady) return nullptr;  // turning now and then (an animation): turned where drawn
-    // Making a kept turn reads pixels back; past the frame's making time the rest are turned
-    // where drawn, so a sway's first round of angles is not all made in one frame.
-    if (frame_budget::Spent()) return nullptr;
-    double r = c.angle * 3.14159265358979 / 180;
-    double cw = std::fabs(std::cos(r)), sw = std::fabs(std::sin(r));
-    // Even sizes, so that the turn's middle falls on the same whole pixel as the draw's.
-    t.w = (int(std::ceil(c.dst.w * cw + c.dst.h * sw)) + 3) / 2 * 2;
-    t.h = (int(std::ceil(c.dst.w * sw + c.dst.h * cw)) + 3) / 2 * 2;
-    t.texture =
-        SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, t.w, t.h);
-    if (!t.texture) return nullptr;
-    SDL_Texture* before = SDL_GetRenderTarget(sdl_);
-    SDL_SetRenderTarget(sdl_, t.texture);
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
-    SDL_RenderClear(sdl_);
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
-    SDL_BlendMode mode;
-    SDL_GetTextureBlendMode(c.texture, &mode);
-    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(c.texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(c.texture, 255);
-    SDL_FRect at{(t.w - c.dst.w) / 2, (t.h - c.dst.h) / 2, c.dst.w, c.dst.h};
-    SDL_RenderCopyExF(sdl_, c.texture, &c.src, &at, c.angle, nullptr, SDL_RendererFlip(c.flip));
-    // Kept as a streaming texture, which copies read by hand (Blit).
-    std::vector<uint32_t> pixels(size_t(t.w) * size_t(t.h));
-    if (SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), t.w * 4) == 0)
-      if (SDL_Texture* kept = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888,
-                                                SDL_TEXTUREACCESS_STREAMING, t.w, t.h)) {
-        SDL_UpdateTexture(kept, nullptr, pixels.data(), t.w * 4);
-        SDL_DestroyTexture(t.texture);
-        t.texture = kept;
-      }
-    SDL_SetRenderTarget(sdl_, before);
-    SDL_SetTextureBlendMode(c.texture, mode);
-    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+    if (frame_budget::Spent() || !MakeTurn(c, t)) return nullptr;
   }
   float cx = c.dst.x + c.dst.w / 2, cy = c.dst.y + c.dst.h / 2;
   *box = {int(std::lround(cx - t.w / 2.f)), int(std::lround(cy - t.h / 2.f)), t.w, t.h};

@@ -145,6 +145,7 @@ class Renderer {
   struct Turned;
   Turned* Turn(const Command& c);
   SDL_Texture* TurnedCopy(const Command& c, SDL_Rect* box);
+  bool MakeTurn(const Command& c, Turned& t);
   SDL_Texture* White();
   SDL_Texture* white_ = nullptr;
   SDL_Renderer* sdl_;

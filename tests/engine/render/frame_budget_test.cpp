@@ -79,5 +79,62 @@ TEST(FrameBudget, AFrameOutOfTimeWaitsAndTheNextDrawsWhole) {
   SDL_FreeSurface(screen);
 }
 
+// A window frame makes the turns of its turned pictures within its making time; past it the
+// frame waits, as for pictures, and a later one draws whole from kept turns.
+TEST(FrameBudget, TurnsPastTheMakingTimeWaitAndALaterFrameDrawsThemWhole) {
+  SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGB888);
+  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(screen);
+  {
+    Renderer r(sdl, nullptr, SDL_PIXELFORMAT_RGB888, screen);
+    SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(pixels, nullptr, SDL_MapRGBA(pixels->format, 255, 0, 0, 255));
+    ImageAsset image;
+    image.surface = pixels;
+    image.width = image.height = 16;
+    auto red = [&](int x, int y) {
+      return (static_cast<uint32_t*>(screen->pixels)[y * 64 + x] & 0xFFFFFF) == 0xFF0000;
+    };
+    // A square of 20 turned by 30 degrees about the screen's middle: its corners stick out.
+    Affine turned = Affine{1, 0, 0, -1, 0, 64} * Affine::TRS({32, 32}, 30, {1, 1});
+    auto frame = [&](bool outOfTime) {
+      r.BeginFrame();
+      r.Clear({0, 0, 1, 1});
+      frame_budget::Start(outOfTime ? 1e-9 : 10);  // a window frame's limit
+      if (outOfTime) std::this_thread::sleep_for(std::chrono::microseconds(50));
+      r.DrawImage(turned, {-10, -10, 20, 20}, &image, {1, 1, 1, 1});
+      return r.EndFrame();
+    };
+    // Its picture first, then its turn: each waits when the time has run out.
+    bool drew = false;
+    for (int i = 0; i < 400 && !drew; ++i) {
+      drew = frame(false);
+      if (!drew) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(drew);
+    auto shown = [&] {
+      const auto* p = static_cast<const uint8_t*>(screen->pixels);
+      return std::vector<uint8_t>(p, p + size_t(screen->pitch) * size_t(screen->h));
+    };
+    int reds = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) reds += red(x, y);
+    EXPECT_NEAR(reds, 400, 40) << "the whole square is drawn";
+    EXPECT_TRUE(red(32, 32));
+    EXPECT_FALSE(red(32 + 9, 32 + 9)) << "turned, it leaves its unturned corners";
+
+    // A new angle past the time: nothing is drawn, and the screen keeps the last frame.
+    std::vector<uint8_t> at30 = shown();
+    turned = Affine{1, 0, 0, -1, 0, 64} * Affine::TRS({32, 32}, 60, {1, 1});
+    EXPECT_FALSE(frame(true));
+    EXPECT_EQ(shown(), at30);
+    EXPECT_TRUE(frame(false)) << "the next frame makes the turn and draws";
+    EXPECT_NE(shown(), at30);
+    EXPECT_FALSE(red(32 + 9, 32 + 9));
+  }
+  ReleaseRendererTextures(sdl);
+  SDL_DestroyRenderer(sdl);
+  SDL_FreeSurface(screen);
+}
+
 }  // namespace
 }  // namespace alefba
