@@ -25,8 +25,7 @@ const MosquittoApi* Mosquitto(std::string* error) {
               Bind(library, "mosquitto_subscribe", &m.subscribe) &&
               Bind(library, "mosquitto_connack_string", &m.connack_string);
     if (!ok) {
-      missing =
-          library.Error().empty() ? "libmosquitto lacks a function the game uses" : library.Error();
+      missing = library.Missing("libmosquitto");
       return nullptr;
     }
     // Once per process, before any client is made.

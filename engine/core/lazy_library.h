@@ -22,6 +22,11 @@ class LazyLibrary {
   void* Find(const char* name);
   // Why Open failed; empty while it has not.
   const std::string& Error() const { return error_; }
+  // Why a table of its functions could not be bound: the open's failure, else that `what` (the
+  // library's name) lacks one.
+  std::string Missing(const char* what) const {
+    return error_.empty() ? std::string(what) + " lacks a function the game uses" : error_;
+  }
 
  private:
   std::vector<std::string> names_;

@@ -31,8 +31,7 @@ const MixerApi* Mixer(std::string* error) {
               Bind(library, "Mix_Pause", &m.Pause) && Bind(library, "Mix_Resume", &m.Resume) &&
               Bind(library, "Mix_Playing", &m.Playing);
     if (ok) return &m;
-    missing =
-        library.Error().empty() ? "SDL_mixer lacks a function the game uses" : library.Error();
+    missing = library.Missing("SDL_mixer");
     return nullptr;
   }();
   if (!api && error) *error = missing;

@@ -14,8 +14,7 @@ const ImageApi* Images(std::string* error) {
               Bind(library, "IMG_LoadSizedSVG_RW", &m.LoadSizedSVG_RW) &&
               Bind(library, "IMG_SavePNG_RW", &m.SavePNG_RW);
     if (ok) return &m;
-    missing =
-        library.Error().empty() ? "SDL_image lacks a function the game uses" : library.Error();
+    missing = library.Missing("SDL_image");
     return nullptr;
   }();
   if (!api && error) *error = missing;

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -28,19 +29,40 @@ TEST(FrameBudget, OnlyALimitedStartIsEverSpent) {
   frame_budget::Start(0);
 }
 
-TEST(FrameBudget, AFrameOutOfTimeWaitsAndTheNextDrawsWhole) {
-  SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_RGB888);
-  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(screen);
-  {
-    Renderer r(sdl, nullptr, SDL_PIXELFORMAT_RGB888, screen);
-    SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+// A software screen in the screen's own format, its renderer, and a red picture to draw.
+struct RedPictureScreen {
+  RedPictureScreen(int side, int pictureSide) : side(side) {
+    screen = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_RGB888);
+    sdl = SDL_CreateSoftwareRenderer(screen);
+    renderer = std::make_unique<Renderer>(sdl, nullptr, SDL_PIXELFORMAT_RGB888, screen);
+    SDL_Surface* pixels =
+        SDL_CreateRGBSurfaceWithFormat(0, pictureSide, pictureSide, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_FillRect(pixels, nullptr, SDL_MapRGBA(pixels->format, 255, 0, 0, 255));
-    ImageAsset image;
     image.surface = pixels;
-    image.width = image.height = 8;
-    auto red = [&] {
-      return (static_cast<uint32_t*>(screen->pixels)[20 * 32 + 4] & 0xFFFFFF) == 0xFF0000;
-    };
+    image.width = image.height = pictureSide;
+  }
+  ~RedPictureScreen() {
+    renderer.reset();
+    ReleaseRendererTextures(sdl);
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(screen);
+  }
+  bool Red(int x, int y) const {
+    return (static_cast<const uint32_t*>(screen->pixels)[y * side + x] & 0xFFFFFF) == 0xFF0000;
+  }
+  int side;
+  SDL_Surface* screen;
+  SDL_Renderer* sdl;
+  std::unique_ptr<Renderer> renderer;
+  ImageAsset image;
+};
+
+TEST(FrameBudget, AFrameOutOfTimeWaitsAndTheNextDrawsWhole) {
+  RedPictureScreen s(32, 8);
+  {
+    Renderer& r = *s.renderer;
+    ImageAsset& image = s.image;
+    auto red = [&] { return s.Red(4, 20); };
     Affine at{1, 0, 0, -1, 0, 32};
 
     r.BeginFrame();
@@ -74,26 +96,17 @@ TEST(FrameBudget, AFrameOutOfTimeWaitsAndTheNextDrawsWhole) {
     EXPECT_TRUE(r.EndFrame());
     EXPECT_TRUE(red());
   }
-  ReleaseRendererTextures(sdl);
-  SDL_DestroyRenderer(sdl);
-  SDL_FreeSurface(screen);
 }
 
 // A window frame makes the turns of its turned pictures within its making time; past it the
 // frame waits, as for pictures, and a later one draws whole from kept turns.
 TEST(FrameBudget, TurnsPastTheMakingTimeWaitAndALaterFrameDrawsThemWhole) {
-  SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGB888);
-  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(screen);
+  RedPictureScreen s(64, 16);
+  SDL_Surface* screen = s.screen;
   {
-    Renderer r(sdl, nullptr, SDL_PIXELFORMAT_RGB888, screen);
-    SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_FillRect(pixels, nullptr, SDL_MapRGBA(pixels->format, 255, 0, 0, 255));
-    ImageAsset image;
-    image.surface = pixels;
-    image.width = image.height = 16;
-    auto red = [&](int x, int y) {
-      return (static_cast<uint32_t*>(screen->pixels)[y * 64 + x] & 0xFFFFFF) == 0xFF0000;
-    };
+    Renderer& r = *s.renderer;
+    ImageAsset& image = s.image;
+    auto red = [&](int x, int y) { return s.Red(x, y); };
     // A square of 20 turned by 30 degrees about the screen's middle: its corners stick out.
     Affine turned = Affine{1, 0, 0, -1, 0, 64} * Affine::TRS({32, 32}, 30, {1, 1});
     auto frame = [&](bool outOfTime) {
@@ -131,9 +144,6 @@ TEST(FrameBudget, TurnsPastTheMakingTimeWaitAndALaterFrameDrawsThemWhole) {
     EXPECT_NE(shown(), at30);
     EXPECT_FALSE(red(32 + 9, 32 + 9));
   }
-  ReleaseRendererTextures(sdl);
-  SDL_DestroyRenderer(sdl);
-  SDL_FreeSurface(screen);
 }
 
 }  // namespace
