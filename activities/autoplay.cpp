@@ -246,9 +246,26 @@ bool Autoplayer::PlanTracing(MyShapeManager& m) {
   Shape* shape = m.shape.Get();
   if (!shape || !shape->gameObject()->ActiveInHierarchy()) return false;
   const double frame = engine_.DeltaTime();
-  for (const Ref<Path>& ref : shape->paths) {
-    Path* p = ref.Get();
+  bool down = false;  // still pressed from the last stroke: one pen motion goes on
+  for (size_t index = 0; index < shape->paths.size(); ++index) {
+    Path* p = shape->paths[index].Get();
     if (!p) continue;
+    if (p->HasInk() && p->fillMethod != FillMethod::Point) {
+      // Along the ink's centre line at a child's pace, as the hand shows it.
+      std::vector<Vec2> ink = p->WorldInk();
+      if (!down) Add(Step::Kind::Down, ink.front(), 0.35);
+      for (size_t i = 1; i < ink.size(); ++i) {
+        Vec2 a = ink[i - 1], b = ink[i];
+        int n = std::max(1, int(std::ceil((b - a).Length() / kUnitsPerSecond / (frame * 2))));
+        for (int k = 1; k <= n; ++k) Add(Step::Kind::Move, a + (b - a) * (float(k) / n), frame * 2);
+      }
+      Path* next = index + 1 < shape->paths.size() ? shape->paths[index + 1].Get() : nullptr;
+      down = next && next->HasInk() && next->fillMethod != FillMethod::Point &&
+             (next->WorldInk().front() - ink.back()).Length() < next->WorldInkWidth() * 0.5f;
+      if (!down) Add(Step::Kind::Up, plan_.back().world, frame * 2);
+      continue;
+    }
+    down = false;
     Collider* start = p->StartCollider();
     Vec2 s = start ? start->gameObject()->WorldPosition() : p->gameObject()->WorldPosition();
     Add(Step::Kind::Down, s, 0.35);

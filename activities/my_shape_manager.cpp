@@ -60,9 +60,14 @@ void MyShapeManager::Update() {
   }
   Input& in = engine().GetInput();
   if (in.PointerPressed()) {
-    hit2d = engine().Physics().OverlapPoint(PointerWorld());
+    Vec2 at = PointerWorld();
+    hit2d = engine().Physics().OverlapPoint(at);
     if (hit2d && hit2d->gameObject()->tag == "Start") {
       TakeStroke(hit2d);
+      shape->CancelInvoke();
+      shape->DisableTracingHand();
+    } else if (TakeNearStart(at)) {
+      // A pen starts where the ink starts, not only on the ring.
       shape->CancelInvoke();
       shape->DisableTracingHand();
     } else if (hit2d && hit2d->gameObject()->tag == "Collider") {
@@ -73,6 +78,7 @@ void MyShapeManager::Update() {
     Release();
   }
   if (path && pathFillImage && !path->completed) {
+    if (path->HasInk() && path->fillMethod != FillMethod::Point) return InkFill();
     switch (path->fillMethod) {
       case FillMethod::Radial:
         RadialFill();
@@ -94,16 +100,92 @@ void MyShapeManager::TakeStroke(Collider* hit) {
   if (!p || p->completed || !shape || !shape->IsCurrentPath(p)) return;
   path = p;
   pathFillImage = p->FillImage();
+  if (p->HasInk() && p->fillMethod != FillMethod::Point && !BeginInk(PointerWorld())) {
+    path = nullptr;
+    pathFillImage = nullptr;
+    return;
+  }
   p->StopRoutines();
   if (pathFillImage) pathFillImage->SetColor(m_fillColor);
   if (path->shape && !path->shape->enablePriorityOrder) shape = path->shape;
 }
 
+bool MyShapeManager::BeginInk(Vec2 world) {
+  heldInk_ = InkLine(path->WorldInk());
+  float strictness = TracingCompleteOffset(Prefs(), kTracingOffsetDefault);
+  return judge_.Begin(&heldInk_, InkBand::For(path->WorldInkWidth(), strictness), world);
+}
+
+bool MyShapeManager::TakeNearStart(Vec2 world) {
+  if (!shape) return false;
+  for (const Ref<Path>& ref : shape->paths) {
+    Path* p = ref.Get();
+    if (!p || p->completed || !p->HasInk() || !shape->IsCurrentPath(p)) continue;
+    InkLine line(p->WorldInk());
+    float strictness = TracingCompleteOffset(Prefs(), kTracingOffsetDefault);
+    if (!InkJudge::NearStart(line, InkBand::For(p->WorldInkWidth(), strictness), world)) continue;
+    Collider* start = p->StartCollider();
+    if (start && !start->enabled()) continue;
+    TakeStroke(start);
+    return path == p;
+  }
+  return false;
+}
+
 void MyShapeManager::Release() {
   if (path) path->Reset();
+  judge_.End();
   path = nullptr;
   pathFillImage = nullptr;
   targetQuarter = 90;
+}
+
+float MyShapeManager::RadialShare(Vec2 world) {
+  Vec2 d = world - path->gameObject()->WorldPosition();
+  float sign = pathFillImage->fillClockwise ? 1.f : -1.f;
+  float offset = 0;
+  switch (pathFillImage->fillOrigin) {
+    case FillSpec::Origin::Bottom:
+      break;
+    case FillSpec::Origin::Right:
+      offset = 90 * sign;
+      break;
+    case FillSpec::Origin::Top:
+      offset = -180;
+      break;
+    case FillSpec::Origin::Left:
+      offset = -90 * sign;
+      break;
+  }
+  float a = std::atan2(-sign * d.x, -d.y) * 57.29578f + offset;
+  if (a < 0) a += 360;
+  return std::fabs((std::clamp(a, 0.f, 360.f) - path->radialAngleOffset) / 360);
+}
+
+float MyShapeManager::LinearShare(Vec2 world) {
+  auto [a, b] = path->LinearEnds();
+  Vec2 s = path->flip ? b : a, e = path->flip ? a : b;
+  world.x = std::clamp(world.x, std::min(s.x, e.x), std::max(s.x, e.x));
+  world.y = std::clamp(world.y, std::min(s.y, e.y), std::max(s.y, e.y));
+  float whole = (e - s).Length();
+  return whole > 0 ? (world - s).Length() / whole : 1;
+}
+
+void MyShapeManager::InkFill() {
+  InkJudge::Verdict v = judge_.Move(PointerWorld());
+  if (v == InkJudge::Verdict::Lost) {
+    // Off the ink for more than a slip: the stroke drains as after a lift.
+    shape->Invoke("EnableTracingHand", 1.0);
+    Release();
+    return;
+  }
+  clickPostion = judge_.Reached();
+  float share = path->fillMethod == FillMethod::Radial ? RadialShare(clickPostion)
+                                                       : LinearShare(clickPostion);
+  // What the fill shows never runs back while the finger goes on.
+  fillAmount = std::max(pathFillImage->fillAmount, share);
+  pathFillImage->SetFill(fillAmount);
+  if (v == InkJudge::Verdict::Done) CompleteStroke();
 }
 
 void MyShapeManager::RadialFill() {
@@ -173,7 +255,12 @@ bool MyShapeManager::ShapeDone() {
 void MyShapeManager::CheckStrokeComplete() {
   // The parents may make tracing stricter or easier, within a safe range.
   if (fillAmount < TracingCompleteOffset(Prefs(), path->completeOffset)) return;
+  CompleteStroke();
+}
+
+void MyShapeManager::CompleteStroke() {
   Path* done = path;
+  judge_.End();
   done->completed = true;
   done->AutoFill();
   done->SetNumbersVisibility(false);
@@ -183,12 +270,15 @@ void MyShapeManager::CheckStrokeComplete() {
   shape->ShowPathNumbers(shape->GetCurrentPathIndex());
   // Probed in the colliders' own (world) space, so a finger resting on the next stroke's
   // start point carries straight on.
-  hit2d = engine().Physics().OverlapPoint(PointerWorld());
+  Vec2 at = PointerWorld();
+  hit2d = engine().Physics().OverlapPoint(at);
   if (hit2d && hit2d->gameObject()->tag == "Start") {
     Path* next = nullptr;
     for (GameObject* o = hit2d->gameObject(); o && !next; o = o->Parent()) next = o->Get<Path>();
     if (next && shape->IsCurrentPath(next)) TakeStroke(hit2d);
   }
+  // One pen motion runs on into the next segment when that starts where this one ended.
+  if (!path && !shape->completed && engine().GetInput().PointerHeld()) TakeNearStart(at);
 }
 
 void MyShapeManager::Again() { Invoke("ResetShape", 0.5); }

@@ -2,6 +2,7 @@
 // the finger moves, completes strokes and the shape, and raises the scene's reactions.
 #pragma once
 
+#include "activities/ink_judge.h"
 #include "engine/core/behaviour.h"
 
 namespace alefba {
@@ -52,9 +53,21 @@ class MyShapeManager : public Behaviour {
   void RadialFill();
   void LinearFill();
   void PointFill();
+  void InkFill();
+  // The fill shares the radial and linear fills show for a finger at `world`.
+  float RadialShare(Vec2 world);
+  float LinearShare(Vec2 world);
   void CheckStrokeComplete();
+  void CompleteStroke();
   bool ShapeDone();
   Vec2 PointerWorld() const;
+  // Takes the current stroke when `world` is near the start of its ink.
+  bool TakeNearStart(Vec2 world);
+  // Starts judging the held stroke's ink from `world`; false when it is too far from the start.
+  bool BeginInk(Vec2 world);
+
+  InkLine heldInk_;
+  InkJudge judge_;
 };
 
 }  // namespace alefba

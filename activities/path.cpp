@@ -24,6 +24,12 @@ void Path::Declare(Declarer<Path>& d) {
       .Field("completeOffset", &Path::completeOffset)
       .Field("quarterRestriction", &Path::quarterRestriction)
       .Field("radialAngleOffset", &Path::radialAngleOffset)
+      .Field("ink", &Path::ink)
+      .Range(-1000, 1000)
+      .Doc("world units in the stroke's own space, start to end")
+      .Field("inkWidth", &Path::inkWidth)
+      .Range(0, 100)
+      .Doc("world units in the stroke's own space")
       .Op("AutoFill", &Path::AutoFill)
       .Op("Reset", &Path::Reset);
 }
@@ -72,6 +78,28 @@ std::pair<Vec2, Vec2> Path::LinearEnds() const {
   Vec2 d = type == ShapeType::Vertical ? Vec2{std::cos(theta), std::sin(theta)} * (h / 2)
                                        : Vec2{std::sin(theta), std::cos(theta)} * (w / 2);
   return {c - d, c + d};
+}
+
+std::vector<Vec2> Path::WorldInk() const {
+  Affine m = gameObject()->WorldMatrix();
+  std::vector<Vec2> out;
+  out.reserve(ink.size());
+  for (Vec2 p : ink) out.push_back(m.Apply(p));
+  return out;
+}
+
+float Path::WorldInkWidth() const {
+  Affine m = gameObject()->WorldMatrix();
+  return inkWidth * std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+}
+
+std::string Path::CheckFields() const {
+  if (ink.size() > 4096)
+    return "\"ink\" has " + std::to_string(ink.size()) + " points; keep it under 4096";
+  if (ink.size() == 1) return "\"ink\" needs at least two points (a dot is a Point stroke)";
+  if (!ink.empty() && inkWidth <= 0)
+    return "\"ink\" is given without \"inkWidth\"; give the ink's width in world units";
+  return "";
 }
 
 void Path::AutoFill() { StartRoutine(FillUp()); }

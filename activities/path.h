@@ -30,6 +30,11 @@ class Path : public Behaviour {
   bool quarterRestriction = true;  // radial: swept onward a quarter at a time
   float radialAngleOffset = 0;     // degrees taken off a radial stroke's pointer angle
   Shape* shape = nullptr;          // nearest Shape among the object and its ancestors
+  // The ink's centre line, start to end, in the stroke object's own space, and the ink's
+  // width there. With a line, the finger is judged on the ink (InkJudge) and the fill only
+  // shows how far it got; without one, the fill's own share decides.
+  std::vector<Vec2> ink;
+  float inkWidth = 0;
 
   void Awake() override;
 
@@ -48,6 +53,11 @@ class Path : public Behaviour {
   std::string PathKey() const;
   // End points of a linear stroke in the world: A then B (before `flip`).
   std::pair<Vec2, Vec2> LinearEnds() const;
+  bool HasInk() const { return ink.size() >= 2 && inkWidth > 0; }
+  // The centre line and the ink's width in the world.
+  std::vector<Vec2> WorldInk() const;
+  float WorldInkWidth() const;
+  std::string CheckFields() const override;
 
  private:
   Routine FillUp();

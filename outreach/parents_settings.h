@@ -12,6 +12,9 @@ inline constexpr const char* kTracingOffsetKey = "tracing_offset";  // float: st
 
 // The tracing strictness parents may choose: the fill fraction that completes a stroke.
 inline constexpr float kTracingOffsetMin = 0.6f, kTracingOffsetMax = 0.95f;
+// What the strictness is until the parents choose: it also sets the width of the band a trace
+// must keep to on the ink.
+inline constexpr float kTracingOffsetDefault = 0.85f;
 
 // The stored completion fraction when it is a number in the safe range, else `sceneValue`.
 float TracingCompleteOffset(const PreferenceStore& prefs, float sceneValue);
