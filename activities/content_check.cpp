@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "activities/ink_centre.h"
 #include "activities/word_check.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
@@ -293,6 +294,11 @@ int RunCheckContent(const std::vector<std::string>& args, const std::filesystem:
   if (!shaper) {
     err << "alefba check-content: no font: " << error << "\n";
     return 2;
+  }
+  if (args.size() == 2 && args[0] == "--centre-lines") {
+    std::filesystem::path f = args[1];
+    if (!std::filesystem::exists(f) && std::filesystem::exists(content / f)) f = content / f;
+    return PrintCentreLines(f, *shaper, out, err);
   }
   if (args.size() == 2 && args[0] == "--show") {
     std::filesystem::path f = args[1];

@@ -16,7 +16,8 @@ Usage:
   alefba --headless --seconds S [--data DIR] [--scene NAME] [--set KEY=VALUE]...
          [--size WxH] [--offline | --online] [--hour H] [--os TEXT] [--input FILE] [--screenshot T:FILE]...
   alefba prefs [--data DIR] dump | get KEY | set KEY int|float|string VALUE | delete KEY
-  alefba check-content [--show LETTER_FILE]   check letter files, words and lesson scenes
+  alefba check-content [--show LETTER_FILE | --centre-lines LETTER_FILE]
+                                            check letter files, words and lesson scenes
 
 Options:
   --data DIR          folder of the stored settings (default: $XDG_DATA_HOME/alefba)
