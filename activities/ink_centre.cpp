@@ -14,7 +14,7 @@ constexpr float kPixelsPerEm = 300;
 constexpr float kStepEm = 0.01f;
 // A side branch this long is part of the letter (a tooth); shorter ones are the skeleton's
 // spurs into the corners of the ink.
-constexpr float kBranchEm = 0.07f;
+constexpr float kBranchEm = 0.09f;
 // A skeleton end this near the author's start is where the pen starts (the stroke's tip).
 constexpr float kTipEm = 0.12f;
 
@@ -178,7 +178,7 @@ std::vector<Vec2> InkCentreLine(const GlyphMask& mask, const InkCentreQuery& q) 
     seq.push_back(m);
     // Near the ends a side branch is the ink going on into the next stroke, or a spur into the
     // corner where the pen turns.
-    if (dist[size_t(m)] / ppem < 0.05f || (whole - dist[size_t(m)]) / ppem < 0.1f) continue;
+    if (dist[size_t(m)] / ppem < 0.05f || (whole - dist[size_t(m)]) / ppem < 0.15f) continue;
     for (int c : children[size_t(m)]) {
       if (onMain[size_t(c)]) continue;
       // The farthest leaf of this side branch.
@@ -230,8 +230,8 @@ std::vector<Vec2> InkCentreLine(const GlyphMask& mask, const InkCentreQuery& q) 
   return out;
 }
 
-int PrintCentreLines(const std::filesystem::path& letterFile, TextShaper& shaper,
-                     std::ostream& out, std::ostream& err) {
+int PrintCentreLines(const std::filesystem::path& letterFile, TextShaper& shaper, std::ostream& out,
+                     std::ostream& err) {
   using nlohmann::json;
   std::ifstream in(letterFile);
   json doc = json::parse(in, nullptr, false);
@@ -312,8 +312,8 @@ int PrintCentreLines(const std::filesystem::path& letterFile, TextShaper& shaper
       q.exclude = dots;
       json line = json::array();
       for (Vec2 p : InkCentreLine(*mask, q))
-        line.push_back(
-            json::array({std::round(double(p.x) * 1000) / 1000, std::round(double(p.y) * 1000) / 1000}));
+        line.push_back(json::array(
+            {std::round(double(p.x) * 1000) / 1000, std::round(double(p.y) * 1000) / 1000}));
       lines.push_back(line);
     }
     result[form.value("form", "form")] = lines;

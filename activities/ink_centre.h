@@ -28,7 +28,7 @@ std::vector<Vec2> InkCentreLine(const GlyphMask& mask, const InkCentreQuery& q);
 
 // `alefba check-content --centre-lines LETTER_FILE`: every form's strokes' centre lines as
 // JSON ({"isolated": [[[x, y], ...], ...], ...}; a dot stroke is its one point).
-int PrintCentreLines(const std::filesystem::path& letterFile, TextShaper& shaper,
-                     std::ostream& out, std::ostream& err);
+int PrintCentreLines(const std::filesystem::path& letterFile, TextShaper& shaper, std::ostream& out,
+                     std::ostream& err);
 
 }  // namespace alefba

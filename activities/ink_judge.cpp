@@ -50,6 +50,27 @@ InkLine::Hit InkLine::Nearest(Vec2 p, float lo, float hi) const {
   return best;
 }
 
+float InkLine::FarthestWithin(Vec2 p, float radius, float lo, float hi) const {
+  float best = -1;
+  lo = std::max(0.f, lo);
+  hi = std::min(Length(), hi);
+  for (size_t i = 0; i + 1 < points_.size(); ++i) {
+    float s0 = arc_[i], s1 = arc_[i + 1], span = s1 - s0;
+    if (s1 < lo || s0 > hi || span <= 0) continue;
+    // Where the segment runs within `radius` of p: |a + d t - p| <= radius.
+    Vec2 a = points_[i] - p, d = points_[i + 1] - points_[i];
+    float A = d.x * d.x + d.y * d.y, B = 2 * (a.x * d.x + a.y * d.y);
+    float C = a.x * a.x + a.y * a.y - radius * radius;
+    float disc = B * B - 4 * A * C;
+    if (disc < 0) continue;
+    float t = std::min((-B + std::sqrt(disc)) / (2 * A), std::min(1.f, (hi - s0) / span));
+    float t0 = std::max((-B - std::sqrt(disc)) / (2 * A), std::max(0.f, (lo - s0) / span));
+    if (t < t0) continue;
+    best = std::max(best, s0 + span * t);
+  }
+  return best;
+}
+
 InkBand InkBand::For(float inkWidth, float strictness) {
   if (!std::isfinite(strictness)) strictness = 0.85f;
   strictness = std::clamp(strictness, 0.6f, 0.95f);
@@ -75,6 +96,7 @@ bool InkJudge::Begin(const InkLine* line, const InkBand& band, Vec2 p) {
   band_ = band;
   last_ = p;
   off_ = 0;
+  travelled_ = 0;
   // Credit only what lies under the finger near the start, never a leap along the line.
   InkLine::Hit h = line->Nearest(p, 0, band.startTolerance);
   covered_ = h.distance <= band.halfWidth ? h.arc : 0;
@@ -82,7 +104,10 @@ bool InkJudge::Begin(const InkLine* line, const InkBand& band, Vec2 p) {
 }
 
 bool InkJudge::Done() const {
-  return line_ && covered_ >= line_->Length() - band_.endTolerance;
+  // A press near the end of a short stroke is within reach of its start: only a finger that
+  // moved along the ink writes it.
+  return line_ && covered_ >= line_->Length() - band_.endTolerance &&
+         travelled_ >= 0.4f * line_->Length();
 }
 
 InkJudge::Verdict InkJudge::Move(Vec2 p) {
@@ -112,8 +137,15 @@ InkJudge::Verdict InkJudge::Step(Vec2 q, float length) {
   bool inBand = line_->Nearest(q, 0, covered_ + ahead).distance <= band;
   if (inBand) {
     off_ = 0;
+    travelled_ += length;
     InkLine::Hit local = line_->Nearest(q, covered_ - 2 * band, covered_ + ahead);
-    if (local.distance <= band) covered_ = std::max(covered_, local.arc);
+    if (local.distance <= band) {
+      // Where the line runs back over itself (up a tooth and down again) the finger is as
+      // near the way back as the way up: the farther of near-equals goes on.
+      float slack = std::min(band, local.distance + 0.12f * band);
+      float far = line_->FarthestWithin(q, slack, covered_ - 2 * band, covered_ + ahead);
+      covered_ = std::max({covered_, local.arc, far});
+    }
     return Done() ? Verdict::Done : Verdict::Following;
   }
   off_ += length;

@@ -26,6 +26,8 @@ class InkLine {
   };
   // The point of the line nearest `p` among arc lengths [lo, hi].
   Hit Nearest(Vec2 p, float lo, float hi) const;
+  // The largest arc length in [lo, hi] whose point lies within `radius` of `p`, or -1.
+  float FarthestWithin(Vec2 p, float radius, float lo, float hi) const;
 
  private:
   std::vector<Vec2> points_;
@@ -69,7 +71,8 @@ class InkJudge {
   InkBand band_;
   Vec2 last_;
   float covered_ = 0;
-  float off_ = 0;  // travelled outside the band since last inside
+  float off_ = 0;        // travelled outside the band since last inside
+  float travelled_ = 0;  // along the ink since the stroke was taken
 };
 
 }  // namespace alefba

@@ -173,7 +173,6 @@ float MyShapeManager::LinearShare(Vec2 world) {
 
 void MyShapeManager::InkFill() {
   InkJudge::Verdict v = judge_.Move(PointerWorld());
-  if (getenv("INK_DEBUG")) fprintf(stderr, "judge %d covered %.3f of %.3f at (%.3f %.3f)\n", int(v), judge_.Covered(), heldInk_.Length(), PointerWorld().x, PointerWorld().y);
   if (v == InkJudge::Verdict::Lost) {
     // Off the ink for more than a slip: the stroke drains as after a lift.
     shape->Invoke("EnableTracingHand", 1.0);

@@ -81,7 +81,8 @@ Vec2 InkField::Centre(Vec2 em, Vec2 normal, float reach) const {
   float sum = 0, nearest = 1e9f;
   int n = 0;
   for (float t = -reach; t <= reach; t += step)
-    if (Depth(em + normal * t) >= best - px / 2) nearest = std::fabs(t) < std::fabs(nearest) ? t : nearest;
+    if (Depth(em + normal * t) >= best - px / 2)
+      nearest = std::fabs(t) < std::fabs(nearest) ? t : nearest;
   for (float t = nearest; t <= reach && Depth(em + normal * t) >= best - px / 2; t += step)
     sum += t, ++n;
   for (float t = nearest - step; t >= -reach && Depth(em + normal * t) >= best - px / 2; t -= step)
