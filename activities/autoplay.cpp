@@ -312,18 +312,17 @@ bool Autoplayer::PlanDots(DrawManager& m) {
   std::sort(dots.begin(), dots.end(), [](auto* a, auto* b) { return a->button < b->button; });
   if (dots.empty()) return false;
   const double frame = engine_.DeltaTime();
-  for (size_t i = 0; i < dots.size(); ++i) {
-    Vec2 at = dots[i]->gameObject()->WorldPosition();
-    Add(Step::Kind::Down, at, 0.4);
-    if (i + 1 < dots.size()) {
-      Vec2 to = dots[i + 1]->gameObject()->WorldPosition();
-      int n = std::max(2, int(std::ceil((to - at).Length() / kUnitsPerSecond / (frame * 2))));
-      // Stop short of the next dot: the press on it is what counts.
-      for (int k = 1; k <= n; ++k)
-        Add(Step::Kind::Move, at + (to - at) * (0.9f * k / n), frame * 2);
-    }
-    Add(Step::Kind::Up, plan_.empty() ? at : plan_.back().world, frame * 2);
+  // One motion, as a child draws it: down on dot 1, through each dot in turn, up on the last.
+  Vec2 at = dots[0]->gameObject()->WorldPosition();
+  Add(Step::Kind::Down, at, 0.4);
+  for (size_t i = 1; i < dots.size(); ++i) {
+    Vec2 from = at;
+    at = dots[i]->gameObject()->WorldPosition();
+    int n = std::max(2, int(std::ceil((at - from).Length() / kUnitsPerSecond / (frame * 2))));
+    for (int k = 1; k <= n; ++k)
+      Add(Step::Kind::Move, from + (at - from) * (float(k) / n), frame * 2);
   }
+  Add(Step::Kind::Up, at, frame * 2);
   return true;
 }
 

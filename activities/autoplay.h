@@ -1,7 +1,7 @@
 // Plays the current lesson as a child would, from the scene's data alone.
 // Tracing: for each stroke in order it presses the start point, sweeps around the centre or
-// along the line at a child's pace and lifts; on a dot-to-dot page it presses each dot in turn
-// and drags to the next.
+// along the line at a child's pace and lifts; on a dot-to-dot page it presses dot 1 and draws
+// through the others in turn without lifting.
 // Word lessons, page by page once a page has slid into view: drags each letter onto the place
 // of the same name, touches the true picture, carries each falling letter to its basket or
 // touches the real letters, and writes the letter through its tracing points in stroke order.

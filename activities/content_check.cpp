@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "activities/ink_centre.h"
+#include "activities/point_to_point.h"
 #include "activities/word_check.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
+#include "engine/physics/physics.h"
 #include "engine/text/glyph_cut.h"
 #include "engine/text/text_shaper.h"
 #include "platform/preference_store.h"
@@ -39,6 +42,57 @@ bool ReadPolygon(const json& j, std::vector<Vec2>& out) {
 }
 
 const float kCheckPx = 160;  // raster size of the checks: fine enough for 1 % of coverage
+
+// How far from the ink's centre line a dot may stand and still be on the letter (em).
+const float kDotOffInk = 0.05f;
+
+// Places on the letter's ink centre lines near `p`, as (stroke, em along it): one per segment
+// within kDotOffInk, so a dot where strokes cross is found on each.
+std::vector<std::pair<int, float>> InkPlaces(const std::vector<std::vector<Vec2>>& strokes, Vec2 p,
+                                             float& nearest) {
+  std::vector<std::pair<int, float>> out;
+  nearest = 1e9f;
+  for (size_t s = 0; s < strokes.size(); ++s) {
+    const auto& line = strokes[s];
+    float along = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+      Vec2 a = line[i], b = i + 1 < line.size() ? line[i + 1] : line[i];
+      Vec2 ab = b - a;
+      float n = ab.x * ab.x + ab.y * ab.y;
+      float t = n > 0 ? std::clamp(((p - a).x * ab.x + (p - a).y * ab.y) / n, 0.f, 1.f) : 0.f;
+      float d = (p - (a + ab * t)).Length();
+      nearest = std::min(nearest, d);
+      if (d <= kDotOffInk) out.push_back({int(s), along + ab.Length() * t});
+      along += ab.Length();
+      if (line.size() > 1 && i + 2 == line.size()) break;
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The letter's isolated ink centre lines from content/writing/ink_paths.json beside the letters'
+// folder, in writing order; empty when there are none.
+std::vector<std::vector<Vec2>> IsolatedInk(const std::filesystem::path& letterFile,
+                                           const std::string& name) {
+  std::ifstream in(letterFile.parent_path().parent_path() / "writing" / "ink_paths.json");
+  if (!in) return {};
+  json doc = json::parse(in, nullptr, false);
+  if (doc.is_discarded() || !doc.contains(name) || !doc[name].is_object() ||
+      !doc[name].contains("isolated") || !doc[name]["isolated"].is_array())
+    return {};
+  std::vector<std::vector<Vec2>> out;
+  for (auto& stroke : doc[name]["isolated"]) {
+    std::vector<Vec2> line;
+    if (stroke.is_array())
+      for (auto& q : stroke) {
+        Vec2 v;
+        if (ReadPoint(q, v)) line.push_back(v);
+      }
+    if (!line.empty()) out.push_back(line);
+  }
+  return out;
+}
 }  // namespace
 
 std::vector<std::string> CheckLetterFile(const std::filesystem::path& file, TextShaper& shaper) {
@@ -171,11 +225,39 @@ std::vector<std::string> CheckLetterFile(const std::filesystem::path& file, Text
     const json& dots = doc["dots"];
     if (!dots.is_array() || dots.empty() || dots.size() > 4)
       problem("dots", "list 1 to 4 [x, y] points");
-    else
+    else {
+      std::vector<Vec2> places;
+      bool readable = true;
       for (auto& d : dots) {
         Vec2 p;
-        if (!ReadPoint(d, p)) problem("dots", "each dot is [x, y] in em units");
+        if (!ReadPoint(d, p)) problem("dots", "each dot is [x, y] in em units"), readable = false;
+        places.push_back(p);
       }
+      // On the letter and in the order it is written, so drawing through them draws it.
+      auto ink = IsolatedInk(file, doc.value("name", ""));
+      std::pair<int, float> last{-1, 0};
+      for (size_t i = 0; readable && i < places.size() && !ink.empty(); ++i) {
+        std::string dw = "dots: dot " + std::to_string(i + 1);
+        float nearest;
+        auto at = InkPlaces(ink, places[i], nearest);
+        if (at.empty()) {
+          char off[32];
+          std::snprintf(off, sizeof off, "%.3f", nearest);
+          problem(dw, std::string("is ") + off +
+                          " em off the letter's ink centre line; move it onto the letter "
+                          "(scripts/place_dots places the dots on the ink)");
+          break;
+        }
+        auto next = std::find_if(at.begin(), at.end(), [&](auto& a) { return a > last; });
+        if (next == at.end() || (i > 0 && *next == last)) {
+          problem(dw, "comes before dot " + std::to_string(i) +
+                          " in the letter's writing order; number the dots in the order the "
+                          "strokes are written (scripts/place_dots)");
+          break;
+        }
+        last = *next;
+      }
+    }
   }
   return problems;
 }
@@ -287,6 +369,44 @@ bool ReadJsonFile(const std::filesystem::path& p, json& out) {
 }
 }  // namespace
 
+std::vector<std::string> CheckDotSpacing(Scene& scene, const std::string& letterFile) {
+  struct Dot {
+    int button;
+    Vec2 at;
+    float radius;
+  };
+  std::vector<Dot> dots;
+  std::function<void(GameObject&)> walk = [&](GameObject& o) {
+    for (auto& c : o.Children()) {
+      auto* d = c->Get<PointTopoint>();
+      auto* col = c->Get<Collider>();
+      if (d && col && col->shape == Collider::Shape::Circle) {
+        float scale = 1;
+        for (GameObject* up = c.get(); up; up = up->Parent())
+          scale *= std::max(std::fabs(up->transform.scale.x), std::fabs(up->transform.scale.y));
+        dots.push_back({d->button, c->WorldPosition(), col->radius * scale});
+      }
+      walk(*c);
+    }
+  };
+  walk(scene.Root());
+  std::vector<std::string> out;
+  for (size_t i = 0; i < dots.size(); ++i)
+    for (size_t j = i + 1; j < dots.size(); ++j) {
+      float d = (dots[i].at - dots[j].at).Length(), need = dots[i].radius + dots[j].radius;
+      if (d >= need) continue;
+      char line[320];
+      std::snprintf(line, sizeof line,
+                    "%s: dots %d and %d of the dot-to-dot page are %.2f world units apart, closer "
+                    "than two touch radii (%.2f), so one finger covers both; move them apart in "
+                    "its \"dots\" (scripts/place_dots) and run scripts/make_lesson_scenes",
+                    letterFile.c_str(), std::min(dots[i].button, dots[j].button),
+                    std::max(dots[i].button, dots[j].button), d, need);
+      out.push_back(line);
+    }
+  return out;
+}
+
 int RunCheckContent(const std::vector<std::string>& args, const std::filesystem::path& content,
                     std::ostream& out, std::ostream& err) {
   std::string error;
@@ -352,10 +472,15 @@ int RunCheckContent(const std::vector<std::string>& args, const std::filesystem:
       continue;
     }
     std::string why;
-    if (!engine.BuildScene(scene, &why))
+    auto built = engine.BuildScene(scene, &why);
+    if (!built) {
       problems.push_back("level " + number + ": scene \"" + scene + "\" does not load: " + why);
-    else
-      ++scenes;
+      continue;
+    }
+    ++scenes;
+    if (tracing)
+      for (auto& p : CheckDotSpacing(*built, level.value("letter_file", scene + ".json")))
+        problems.push_back("level " + number + ": " + p);
   }
   int words = 0;
   if (std::filesystem::exists(content / "words.json")) {

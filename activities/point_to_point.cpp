@@ -1,6 +1,10 @@
 #include "activities/point_to_point.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "activities/draw_manager.h"
+#include "engine/physics/physics.h"
 
 namespace alefba {
 
@@ -11,7 +15,19 @@ void PointTopoint::Declare(Declarer<PointTopoint>& d) {
 }
 ALEFBA_COMPONENT(PointTopoint, "PointTopoint")
 
-void PointTopoint::OnPointerDown() {
+// A shown dot is live for the manager's drawn line; a hidden one is not.
+void PointTopoint::OnEnable() {
+  if (DM) DM->AddDot(this);
+}
+
+void PointTopoint::OnDisable() {
+  if (DM) DM->RemoveDot(this);
+}
+
+void PointTopoint::OnPointerDown() { Reach(); }
+
+void PointTopoint::Reach() {
+  reached_ = true;
   if (nextCollider) nextCollider->SetActive(true);
   if (!DM) return;
   switch (button) {
@@ -30,6 +46,22 @@ void PointTopoint::OnPointerDown() {
     default:
       break;
   }
+}
+
+bool PointTopoint::FirstContact(Vec2 a, Vec2 b, Vec2& at) {
+  Collider* c = gameObject()->Get<Collider>();
+  if (!c || !c->IsActiveAndEnabled()) return false;
+  // Sampled finer than any dot, so a finger that crosses one between two frames still meets it.
+  constexpr float kStep = 0.04f;
+  int n = std::max(1, int(std::ceil((b - a).Length() / kStep)));
+  for (int i = 0; i <= n; ++i) {
+    Vec2 p = a + (b - a) * (float(i) / n);
+    if (c->ContainsPoint(p)) {
+      at = p;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace alefba
