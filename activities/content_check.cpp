@@ -216,9 +216,13 @@ std::vector<std::string> CheckLetterFile(const std::filesystem::path& file, Text
           });
           if (!in) left += c;
         }
-      if (left > 0.01f * ink)
-        problem(fw, "its strokes leave " + std::to_string(int(std::lround(100 * left / ink))) +
+      // A wedge of ink no stroke cuts stays the untraced colour once the letter is done.
+      if (left > 0.004f * ink) {
+        char share[16];
+        std::snprintf(share, sizeof share, "%.1f", 100 * left / ink);
+        problem(fw, std::string("its strokes leave ") + share +
                         "% of the letter's ink uncut; widen the regions");
+      }
     }
   }
   if (doc.contains("dots")) {

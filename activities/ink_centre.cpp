@@ -58,6 +58,39 @@ void Thin(Bitmap& b) {
 }
 
 float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+
+// A skeleton wanders by a pixel or two and bends into corners near its ends: each point moves
+// to the middle of the ink straight across the line there (where the ink across is a stroke's
+// width, not a junction), and the line is smoothed again.
+std::vector<Vec2> Recentred(const GlyphMask& mask, std::vector<Vec2> line) {
+  if (line.size() < 3) return line;
+  const float step = 0.25f / mask.pixelsPerEm, reach = 0.09f, widest = 0.16f;
+  auto ink = [&](Vec2 p) { return mask.Coverage(p) >= 0.5f; };
+  std::vector<Vec2> moved = line;
+  for (size_t i = 0; i < line.size(); ++i) {
+    Vec2 d = line[std::min(i + 1, line.size() - 1)] - line[i ? i - 1 : 0];
+    float len = d.Length();
+    if (len <= 0 || !ink(line[i])) continue;
+    Vec2 n{-d.y / len, d.x / len};
+    float lo = 0, hi = 0;
+    while (lo > -reach && ink(line[i] + n * (lo - step))) lo -= step;
+    while (hi < reach && ink(line[i] + n * (hi + step))) hi += step;
+    if (hi - lo >= widest || lo <= -reach || hi >= reach) continue;
+    moved[i] = line[i] + n * ((lo + hi) / 2);
+  }
+  for (size_t i = 1; i + 1 < line.size(); ++i)
+    line[i] = (moved[i - 1] + moved[i] * 2 + moved[i + 1]) * 0.25f;
+  line.front() = moved.front(), line.back() = moved.back();
+  return line;
+}
+
+// The last pixels of a skeleton turn into a corner of the stroke's cut end: the line stops a
+// little short of both ends, where the middle is still the middle.
+std::vector<Vec2> Trimmed(std::vector<Vec2> line) {
+  const size_t trim = 3;  // points, 0.01 em apart
+  if (line.size() > 4 * trim + 2) line = std::vector<Vec2>(line.begin() + trim, line.end() - trim);
+  return line;
+}
 }  // namespace
 
 std::vector<Vec2> InkCentreLine(const GlyphMask& mask, const InkCentreQuery& q) {
@@ -100,18 +133,24 @@ std::vector<Vec2> InkCentreLine(const GlyphMask& mask, const InkCentreQuery& q) 
   // The start: the skeleton's tip near the author's start, else its nearest point.
   int start = -1, tip = -1;
   float best = 1e30f, bestTip = kTipEm;
+  const float headingLength = q.heading.Length();
   for (int i = 0; i < int(px.size()); ++i) {
-    float d = (toEm(px[size_t(i)].first, px[size_t(i)].second) - q.start).Length();
+    Vec2 at = toEm(px[size_t(i)].first, px[size_t(i)].second);
+    float d = (at - q.start).Length();
     if (d < best) best = d, start = i;
     int n = 0;
     neighbours(i, [&](int, float) { ++n; });
-    if (n == 1 && d < bestTip) bestTip = d, tip = i;
+    // Only a tip the pen passes the author's start from, and not for a loop (the tip near its
+    // start is where it ends).
+    bool behind = headingLength > 0 && Dot(q.start - at, q.heading) >= 0.5f * d * headingLength;
+    if (q.snapToTip && !q.loop && n == 1 && d < bestTip && behind) bestTip = d, tip = i;
   }
-  if (tip >= 0) {
-    start = tip;
-  } else {
-    // Begun inside the ink (a loop, or a segment going on from the one before): what lies
-    // behind the pen is not this stroke's way.
+  if (tip >= 0) start = tip;
+  int startDegree = 0;
+  neighbours(start, [&](int, float) { ++startDegree; });
+  if (startDegree != 1 || q.loop) {
+    // What lies behind the pen is not this stroke's way: the ink before a segment that goes on
+    // from the one before, or the closing part of a loop, which the pen reaches last.
     Vec2 s = toEm(px[size_t(start)].first, px[size_t(start)].second);
     float hl = q.heading.Length();
     for (int i = 0; i < int(px.size()); ++i) {
@@ -141,6 +180,9 @@ std::vector<Vec2> InkCentreLine(const GlyphMask& mask, const InkCentreQuery& q) 
     });
   }
   int far = start;
+  float reach = 0;
+  for (int i = 0; i < int(px.size()); ++i)
+    if (dist[size_t(i)] < 1e29f) reach = std::max(reach, dist[size_t(i)]);
   if (q.hasEnd) {
     // The reachable skeleton point nearest the author's end, or a tip near it.
     // Only a tip just past the end: a longer one is the skeleton bending into a corner of
@@ -148,7 +190,8 @@ std::vector<Vec2> InkCentreLine(const GlyphMask& mask, const InkCentreQuery& q) 
     float nearest = 1e30f, nearTip = kTipEm / 2.5f;
     int tipEnd = -1;
     for (int i = 0; i < int(px.size()); ++i) {
-      if (dist[size_t(i)] >= 1e29f) continue;
+      // Not short of half the way: a loop's end lies beside its start.
+      if (dist[size_t(i)] >= 1e29f || dist[size_t(i)] < 0.5f * reach) continue;
       float d = (toEm(px[size_t(i)].first, px[size_t(i)].second) - q.end).Length();
       if (d < nearest) nearest = d, far = i;
       int n = 0;
@@ -227,7 +270,9 @@ std::vector<Vec2> InkCentreLine(const GlyphMask& mask, const InkCentreQuery& q) 
     carried += len - t;
   }
   if ((out.back() - smooth.back()).Length() > 1e-4f) out.push_back(smooth.back());
-  return out;
+  // Twice: the smoothing after the first pass pulls a tight bend a little off again.
+  out = Recentred(mask, Recentred(mask, out));
+  return q.trimEnds ? Trimmed(std::move(out)) : out;
 }
 
 int PrintCentreLines(const std::filesystem::path& letterFile, TextShaper& shaper, std::ostream& out,
@@ -295,6 +340,7 @@ int PrintCentreLines(const std::filesystem::path& letterFile, TextShaper& shaper
           if (std::isfinite(sweep) && sweep > 0 && sweep < 360) {
             q.hasEnd = true;
             q.end = centre + Rotate(r, cw ? -sweep : sweep);
+            q.loop = sweep >= 270;
           }
         }
       } else {

@@ -19,6 +19,9 @@ struct InkCentreQuery {
   std::vector<std::vector<Vec2>> exclude;  // other strokes' ink inside the region (dots)
   Vec2 start;                              // where the author says the pen starts, em
   Vec2 heading;                            // which way the pen leaves it (any length)
+  bool loop = false;                       // the stroke comes round near its own start
+  bool snapToTip = true;                   // a skeleton tip near the start is where the pen starts
+  bool trimEnds = true;  // stop short of the skeleton's ends, which bend into corners
   bool hasEnd = false;
   Vec2 end;  // where the author says it ends; else the skeleton's far end
 };

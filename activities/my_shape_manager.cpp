@@ -59,6 +59,7 @@ void MyShapeManager::Update() {
     return;
   }
   Input& in = engine().GetInput();
+  if (in.PointerPressed() || in.PointerReleased()) carrying_ = false;
   if (in.PointerPressed()) {
     Vec2 at = PointerWorld();
     hit2d = engine().Physics().OverlapPoint(at);
@@ -76,6 +77,10 @@ void MyShapeManager::Update() {
   } else if (in.PointerReleased()) {
     shape->Invoke("EnableTracingHand", 1.0);
     Release();
+  } else if (!path && carrying_ && in.PointerHeld() && TakeNearStart(PointerWorld())) {
+    // A finger that slides on to the next stroke's start carries on, as a pen does.
+    shape->CancelInvoke();
+    shape->DisableTracingHand();
   }
   if (path && pathFillImage && !path->completed) {
     if (path->HasInk() && path->fillMethod != FillMethod::Point) return InkFill();
@@ -177,6 +182,7 @@ void MyShapeManager::InkFill() {
     // Off the ink for more than a slip: the stroke drains as after a lift.
     shape->Invoke("EnableTracingHand", 1.0);
     Release();
+    carrying_ = false;
     return;
   }
   clickPostion = judge_.Reached();
@@ -278,7 +284,8 @@ void MyShapeManager::CompleteStroke() {
     if (next && shape->IsCurrentPath(next)) TakeStroke(hit2d);
   }
   // One pen motion runs on into the next segment when that starts where this one ended.
-  if (!path && !shape->completed && engine().GetInput().PointerHeld()) TakeNearStart(at);
+  carrying_ = engine().GetInput().PointerHeld() && !shape->completed;
+  if (!path && carrying_) TakeNearStart(at);
 }
 
 void MyShapeManager::Again() { Invoke("ResetShape", 0.5); }

@@ -68,6 +68,7 @@ class MyShapeManager : public Behaviour {
 
   InkLine heldInk_;
   InkJudge judge_;
+  bool carrying_ = false;  // a stroke was finished and the finger has not lifted since
 };
 
 }  // namespace alefba

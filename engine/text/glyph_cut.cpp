@@ -131,10 +131,12 @@ void GlyphSprite::Cut(TextShaper& shaper, float pixelsPerUnit) {
     Vec2 c1 = toLetter.Apply({r.x + (w - 0.5f) * r.w / w, r.y + r.h - (y + 0.5f) * r.h / h}) * inv;
     Vec2 d = c1 - c0;  // pixel x from 0 to w - 1
     // The part of the row over the ink's box (Liang-Barsky), in pixels.
-    float lo = 0, hi = float(std::max(1, w - 1));
+    // The step per pixel uses the row's whole span: `hi` narrows as each axis clips it.
+    const float span = float(std::max(1, w - 1));
+    float lo = 0, hi = span;
     bool over = true;
     for (int axis = 0; axis < 2 && over; ++axis) {
-      float p0 = axis ? c0.y : c0.x, dp = (axis ? d.y : d.x) / hi;
+      float p0 = axis ? c0.y : c0.x, dp = (axis ? d.y : d.x) / span;
       float a = axis ? ink.y : ink.x, b = a + (axis ? ink.h : ink.w);
       if (std::fabs(dp) < 1e-12f) {
         over = p0 >= a && p0 <= b;

@@ -71,87 +71,15 @@ float InkField::Depth(Vec2 em) const {
   return depth_[size_t(y) * w_ + x] / mask_->pixelsPerEm;
 }
 
-Vec2 InkField::Centre(Vec2 em, Vec2 normal, float reach) const {
-  const float px = 1 / mask_->pixelsPerEm, step = px / 4;
-  normal = Norm(normal);
-  float best = -1;
-  for (float t = -reach; t <= reach; t += step) best = std::max(best, Depth(em + normal * t));
-  if (best <= 0) return em;
-  // The middle of the deepest stretch nearest `em` (a ridge can be two pixels flat).
-  float sum = 0, nearest = 1e9f;
-  int n = 0;
-  for (float t = -reach; t <= reach; t += step)
-    if (Depth(em + normal * t) >= best - px / 2)
-      nearest = std::fabs(t) < std::fabs(nearest) ? t : nearest;
-  for (float t = nearest; t <= reach && Depth(em + normal * t) >= best - px / 2; t += step)
-    sum += t, ++n;
-  for (float t = nearest - step; t >= -reach && Depth(em + normal * t) >= best - px / 2; t -= step)
-    sum += t, ++n;
-  return em + normal * (n ? sum / float(n) : nearest);
-}
-
-float InkField::OffCentre(Vec2 em, Vec2 normal) const {
-  if (!Ink(em)) return 1;
+float InkField::OffCentre(Vec2 em, Vec2 normal, float widest) const {
+  if (Depth(em) <= 0) return -1;
   const float step = 0.25f / mask_->pixelsPerEm;
   normal = Norm(normal);
   float lo = 0, hi = 0;
-  while (lo > -0.5f && Ink(em + normal * (lo - step))) lo -= step;
-  while (hi < 0.5f && Ink(em + normal * (hi + step))) hi += step;
+  while (lo > -widest && Depth(em + normal * (lo - step)) > 0) lo -= step;
+  while (hi < widest && Depth(em + normal * (hi + step)) > 0) hi += step;
+  if (hi - lo >= widest) return -1;
   return std::fabs((lo + hi) / 2);
-}
-
-std::vector<Vec2> FollowInk(const InkField& field, Vec2 start, Vec2 heading) {
-  const float px = 1 / field.PixelsPerEm();
-  // The stroke's half width: the deepest ink near the ring. The finger starts on the ring.
-  Vec2 c = start;
-  float half = 0;
-  for (float dx = -0.08f; dx <= 0.08f; dx += px)
-    for (float dy = -0.08f; dy <= 0.08f; dy += px)
-      if (field.Ink(start + Vec2{dx, dy})) half = std::max(half, field.Depth(start + Vec2{dx, dy}));
-  std::vector<Vec2> way;
-  if (half <= 0) return way;
-  const float stride = std::max(2 * px, half * 0.6f);
-  float h = stride;
-  way.push_back(c);
-  heading = Norm(heading);
-  for (int i = 0; i < 4000; ++i) {
-    Vec2 bestDir{};
-    float bestScore = -1e9f;
-    // The first step may turn further: the ring may sit where the ink bends.
-    float cone = way.size() == 1 ? 0.f : 0.35f;
-    for (int k = 0; k < 72; ++k) {
-      float a = float(k) * 5 * 3.14159265f / 180;
-      Vec2 dir{std::cos(a), std::sin(a)};
-      if (heading.Length() > 0 && Dot(dir, heading) < cone) continue;
-      Vec2 q = c + dir * h;
-      float depth = field.Depth(q);
-      if (depth <= px || !field.Ink(q)) continue;
-      bool seen = false;
-      for (size_t j = 0; j + 2 < way.size() && !seen; ++j) seen = (q - way[j]).Length() < 1.5f * h;
-      if (seen) continue;
-      float score = depth - (heading.Length() > 0 ? 0.5f * h * (1 - Dot(dir, heading)) : 0);
-      if (score > bestScore) bestScore = score, bestDir = dir;
-    }
-    if (bestScore <= -1e9f) {
-      // Shorter steps into a tapering end, down to a couple of pixels.
-      if (h > 2 * px && way.size() > 1) {
-        h /= 2;
-        continue;
-      }
-      break;
-    }
-    Vec2 q = field.Centre(c + bestDir * h, Perp(bestDir), half * 1.5f);
-    if (!field.Ink(q)) q = c + bestDir * h;
-    // Keep to a smooth way: no more than half a step sideways at a time.
-    Vec2 side = q - (c + bestDir * h);
-    if (side.Length() > h / 2) q = c + bestDir * h + Norm(side) * (h / 2);
-    if ((q - c).Length() < px / 2) break;
-    Vec2 moved = Norm(q - c);
-    heading = heading.Length() > 0 ? Norm(heading + moved) : moved;
-    c = q;
-    way.push_back(c);
-  }
-  return way;
 }
 
 float WayLength(const std::vector<Vec2>& way) {

@@ -1,7 +1,6 @@
-// A player of the tests' own that traces a stroke the way a careful child does: it looks only at
-// what the screen shows (the font's ink inside the stroke's picture and the numbered ring) and
-// walks the middle of the ink from the ring onward. It never reads the centre line that judges
-// a trace, so it can find faults in it.
+// What the tests' players see of a stroke: the font's own ink inside the stroke's picture, and
+// how far a point lies from the middle of that ink across the stroke, measured on the ink
+// itself (a distance field), not on any centre line; and the ways a finger takes along a line.
 #pragma once
 
 #include <memory>
@@ -24,11 +23,10 @@ class InkField {
   // Distance to the edge of the letter's ink in em (0 off it): the picture's own cut is no edge,
   // so the middle of the ink runs on across where two strokes' pictures meet.
   float Depth(Vec2 em) const;
-  // The deepest point across the stroke at `em`, looking up to `reach` em either side along
-  // `normal`.
-  Vec2 Centre(Vec2 em, Vec2 normal, float reach) const;
-  // How far `em` lies from the middle of the ink across the stroke (normal `normal`), in em.
-  float OffCentre(Vec2 em, Vec2 normal) const;
+  // How far `em` lies from the middle of the letter's ink across the stroke (along `normal`),
+  // in em; negative where that is not measurable: off the ink, or where the ink runs on across
+  // (a junction, a tip) for more than `widest` em.
+  float OffCentre(Vec2 em, Vec2 normal, float widest) const;
   float PixelsPerEm() const { return mask_->pixelsPerEm; }
 
  private:
@@ -38,10 +36,6 @@ class InkField {
   std::vector<float> depth_;  // pixels
   std::vector<uint8_t> own_;  // inside the stroke's picture
 };
-
-// Walks the middle of the ink from near `start` (em), first heading along `heading`; the way
-// ends where the stroke's ink ends or turns back onto itself.
-std::vector<Vec2> FollowInk(const InkField& field, Vec2 start, Vec2 heading);
 
 // Points along `way` every `step`, pushed sideways by a wobble of `amplitude` (a sine with
 // `period`), and cut `shortBy` before its end. All in the same units as `way`.
