@@ -11,8 +11,8 @@ struct Point {
 };
 
 Point From(const SDL_Vertex& p) {
-  return {p.position.x,   p.position.y,   float(p.color.r), float(p.color.g),
-          float(p.color.b), float(p.color.a), p.tex_coord.x,  p.tex_coord.y};
+  return {p.position.x,     p.position.y,     float(p.color.r), float(p.color.g),
+          float(p.color.b), float(p.color.a), p.tex_coord.x,    p.tex_coord.y};
 }
 
 Uint8 Channel(float c) { return Uint8(std::clamp(std::lround(c), 0l, 255l)); }

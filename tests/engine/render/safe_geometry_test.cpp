@@ -21,9 +21,8 @@ SDL_Vertex At(float x, float y, float u = 0, float v = 0) { return {{x, y}, kBlu
 
 // The slice of the radial fill on which lesson 52 (ط) crashed at 1920x1080, over a picture of
 // 1590 x 1590 pixels.
-const std::vector<SDL_Vertex> kLesson52Slice{At(693.6f, 612, 0.5f, 0.5f),
-                                             At(693.6f, 1407.06f, 0.5f, 1),
-                                             At(-101.46f, 1407.06f, 0, 1)};
+const std::vector<SDL_Vertex> kLesson52Slice{
+    At(693.6f, 612, 0.5f, 0.5f), At(693.6f, 1407.06f, 0.5f, 1), At(-101.46f, 1407.06f, 0, 1)};
 
 // Twice the triangle's area on SDL's grid (whole pixels, then one bit of fraction), as it
 // computes it.
@@ -51,13 +50,11 @@ struct GeometryCase {
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
+// The slice widens by a pixel a row below its top corner, 468 rows down to y = 1080; its left
+// edge, x = 1305.6 - y, passes x = 500 at y = 805.6.
 const GeometryCase kGeometry[] = {
-    {"lesson 52 slice at 1920x1080", kLesson52Slice, {0, 0, 1920, 1080}, 1590,
-     // the triangle widens by a pixel a row below its top corner, 468 rows to y = 1080
-     468.0 * 468 / 2},
-    {"lesson 52 slice in a clip", kLesson52Slice, {0, 700, 500, 380}, 1590,
-     // its left edge, x = 1305.6 - y, passes x = 500 at y = 805.6
-     274.4 * 274.4 / 2},
+    {"lesson 52 slice at 1920x1080", kLesson52Slice, {0, 0, 1920, 1080}, 1590, 468.0 * 468 / 2},
+    {"lesson 52 slice in a clip", kLesson52Slice, {0, 700, 500, 380}, 1590, 274.4 * 274.4 / 2},
     {"far past every edge",
      {At(-1e7f, -1e7f, 0, 0), At(1e7f, -1e7f, 1, 0), At(0, 1e7f, 0.5f, 1)},
      {0, 0, 2560, 1440},
@@ -68,8 +65,7 @@ const GeometryCase kGeometry[] = {
      {0, 0, 800, 600},
      0,
      800.0 * 600},
-    {"small and inside", {At(10, 10), At(50, 10, 1, 0), At(10, 40, 0, 1)}, {0, 0, 800, 600}, 64,
-     600},
+    {"inside", {At(10, 10), At(50, 10, 1, 0), At(10, 40, 0, 1)}, {0, 0, 800, 600}, 64, 600},
     {"off the screen", {At(-50, -50), At(-10, -50), At(-10, -10)}, {0, 0, 800, 600}, 64, 0},
     {"flat", {At(10, 10), At(100, 100), At(200, 200)}, {0, 0, 800, 600}, 64, 0},
     {"not a number", {At(10, 10), At(kNaN, 100), At(200, 20)}, {0, 0, 800, 600}, 64, 0},
@@ -142,23 +138,21 @@ TEST(SafeGeometry, CellsShrinkAsTheTextureGrows) {
 // strokes at large screens, through the renderer onto a software screen.
 struct FillCase {
   const char* what;
-  int w, h;         // screen
-  float scale;      // pixels per local unit (the rect is 2 x 2 units)
-  float cx, cy;     // the rect's centre on screen
-  float amount;     // of the sweep
-  SDL_Rect clip;    // w = 0: none
+  int w, h;              // screen
+  float scale;           // pixels per local unit (the rect is 2 x 2 units)
+  float cx, cy;          // the rect's centre on screen
+  float amount;          // of the sweep
+  SDL_Rect clip;         // w = 0: none
   int insideX, insideY;  // a pixel the fill covers
 };
 
 const FillCase kFills[] = {
-    {"lesson 52 at 1920x1080", 1920, 1080, 795.06f, 693.6f, 612, 0.4475f, {0, 0, 695, 1080}, 300,
-     900},
+    {"lesson 52", 1920, 1080, 795.06f, 693.6f, 612, 0.4475f, {0, 0, 695, 1080}, 300, 900},
     {"whole sweep at 800x600", 800, 600, 900, 400, 300, 1, {0, 0, 0, 0}, 20, 20},
     {"whole sweep at 1280x720", 1280, 720, 1200, 640, 360, 1, {0, 0, 0, 0}, 1270, 710},
     {"whole sweep at 1920x1080", 1920, 1080, 1400, 960, 540, 1, {0, 0, 0, 0}, 5, 1075},
     {"whole sweep at 2560x1440", 2560, 1440, 1500, 1280, 720, 1, {0, 0, 0, 0}, 2550, 5},
-    {"corner past the screen at 2560x1440", 2560, 1440, 1400, 2560, 1440, 0.3f, {0, 0, 0, 0},
-     2500, 1430},
+    {"corner past the screen", 2560, 1440, 1400, 2560, 1440, 0.3f, {0, 0, 0, 0}, 2500, 1430},
     {"a sliver at 1920x1080", 1920, 1080, 1500, 960, 540, 0.002f, {0, 0, 0, 0}, 958, 1000},
 };
 
@@ -180,8 +174,8 @@ TEST_P(LargeRadialFill, DrawsWithoutReadingOutsideThePicture) {
   }
   // Half alpha: a pixel drawn twice, or missed, where the fill is cut shows as another shade.
   FillSpec fill{FillSpec::Method::Radial360, FillSpec::Origin::Bottom, true, c.amount};
-  r.DrawImage(Affine{c.scale, 0, 0, -c.scale, c.cx, c.cy}, {-1, -1, 2, 2}, &image,
-              {1, 0, 0, 0.5f}, fill);
+  r.DrawImage(Affine{c.scale, 0, 0, -c.scale, c.cx, c.cy}, {-1, -1, 2, 2}, &image, {1, 0, 0, 0.5f},
+              fill);
   r.SetClip(nullptr);
   SDL_Color in = screen.At(c.insideX, c.insideY);
   EXPECT_NEAR(in.r, 128, 2);
