@@ -41,8 +41,8 @@ std::vector<LessonOnScreen> EveryLessonOnEveryScreen() {
   return out;
 }
 
-// Every few frames is drawn: enough to pass through every fill amount and page of a lesson,
-// few enough for the sanitizer build.
+// Every third frame is drawn: each page and each stroke's fill is drawn at dozens of amounts,
+// and all four screens draw within a few minutes on two cores under the sanitizers too.
 constexpr int kDrawEvery = 3;
 
 class LessonFrames : public ::testing::TestWithParam<LessonOnScreen> {};
