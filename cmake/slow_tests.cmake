@@ -14,6 +14,7 @@ set(ALEFBA_SLOW_TESTS_LIST
   LeaderBoardFrames.*
   HttpConnections.ATricklingClientIsCutOffWhileOthersAreServed
   WordLessons.*
+  Lessons/LessonFrames.*
   Scenes/WindowShapes.*
   ShippedScreens/TextContrast.*
   GameScenes/ScreenLayout.*

@@ -9,6 +9,7 @@
 
 #include "engine/render/blit.h"
 #include "engine/render/frame_budget.h"
+#include "engine/render/safe_geometry.h"
 #include "engine/text/text_shaper.h"
 
 namespace alefba {
@@ -215,12 +216,16 @@ void Renderer::BeginFrame() {
   stats_ = {};
 }
 
+SDL_Rect Renderer::CurrentClip() {
+  if (!gathering_ && sdl_) SDL_GetRendererOutputSize(sdl_, &outW_, &outH_);
+  SDL_Rect screen{0, 0, outW_, outH_};
+  return clipOn_ ? Intersect(SDL_Rect{clip_[0], clip_[1], clip_[2], clip_[3]}, screen) : screen;
+}
+
 // Culls what is off screen or clipped away, and keeps the rest for EndFrame.
 void Renderer::Add(Command& c) {
   if (!gathering_ && !sdl_) return;
-  if (!gathering_) SDL_GetRendererOutputSize(sdl_, &outW_, &outH_);
-  SDL_Rect screen{0, 0, outW_, outH_};
-  c.clip = clipOn_ ? Intersect(SDL_Rect{clip_[0], clip_[1], clip_[2], clip_[3]}, screen) : screen;
+  c.clip = CurrentClip();
   c.bounds = Intersect(c.bounds, c.clip);
   if (c.bounds.w <= 0 || c.bounds.h <= 0) {
     ++stats_.culled;
@@ -626,11 +631,7 @@ void Renderer::CopyRect(const Source& from, const Affine& toScreen, Rect part, R
   Source tex = from;
   if (from.image) {
     // The texture whose part shown is the size drawn; culled draws make none.
-    if (!gathering_) SDL_GetRendererOutputSize(sdl_, &outW_, &outH_);
-    SDL_Rect screen{0, 0, outW_, outH_};
-    if (Area(Intersect(cmd.bounds,
-                       clipOn_ ? Intersect(SDL_Rect{clip_[0], clip_[1], clip_[2], clip_[3]}, screen)
-                               : screen)) <= 0) {
+    if (Area(Intersect(cmd.bounds, CurrentClip())) <= 0) {
       ++stats_.culled;
       return;
     }
@@ -682,23 +683,35 @@ void Renderer::CopyRect(const Source& from, const Affine& toScreen, Rect part, R
 
 void Renderer::Geometry(const Source& src, const std::vector<SDL_Vertex>& v,
                         const std::vector<int>& idx) {
-  if (v.empty() || idx.empty()) return;
-  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-  for (const SDL_Vertex& p : v) {
-    x0 = std::min(x0, p.position.x), y0 = std::min(y0, p.position.y);
-    x1 = std::max(x1, p.position.x), y1 = std::max(y1, p.position.y);
-  }
+  if (v.empty() || idx.empty() || (!gathering_ && !sdl_)) return;
+  int texels = 0;
+  if (int tw = 0, th = 0;
+      src.texture && SDL_QueryTexture(src.texture, nullptr, nullptr, &tw, &th) == 0)
+    texels = std::max(tw, th);
   Command cmd;
   cmd.kind = Command::Kind::Geometry;
   cmd.texture = src.texture;
   cmd.serial = src.serial;
-  cmd.bounds = Cover(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
   cmd.firstVertex = uint32_t(frame_->vertices.size());
-  cmd.vertices = uint32_t(v.size());
   cmd.firstIndex = uint32_t(frame_->indices.size());
-  cmd.indices = uint32_t(idx.size());
-  frame_->vertices.insert(frame_->vertices.end(), v.begin(), v.end());
-  frame_->indices.insert(frame_->indices.end(), idx.begin(), idx.end());
+  // Cut here, not by SDL: its software rasteriser reads outside a texture for large triangles,
+  // and GL draws the same pieces so both renderers show the same pixels.
+  SafeGeometry(v, idx, CurrentClip(), texels, frame_->vertices, frame_->indices);
+  cmd.vertices = uint32_t(frame_->vertices.size()) - cmd.firstVertex;
+  cmd.indices = uint32_t(frame_->indices.size()) - cmd.firstIndex;
+  if (cmd.indices == 0) {
+    frame_->vertices.resize(cmd.firstVertex);
+    frame_->indices.resize(cmd.firstIndex);
+    ++stats_.culled;
+    return;
+  }
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (size_t i = cmd.firstVertex; i < frame_->vertices.size(); ++i) {
+    const SDL_FPoint& p = frame_->vertices[i].position;
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  }
+  cmd.bounds = Cover(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
   size_t before = frame_->commands.size();
   Add(cmd);
   if (gathering_ && frame_->commands.size() == before) {  // culled: its vertices go too
@@ -761,6 +774,9 @@ void Renderer::DrawImage(const Affine& toScreen, Rect local, ImageAsset* image, 
       for (size_t i = 0; i < angles.size(); ++i)
         v.push_back(
             Vertex(toScreen, EdgePoint(local, start + sweep * angles[i]), local, tint, flipX));
+      // A whole turn ends on the very point it started from: a rounding error apart, the first
+      // and last slices would overlap by a pixel along that edge.
+      if (amount >= 1) v.back() = v[size_t(centre) + 1];
       for (size_t i = 0; i + 1 < angles.size(); ++i) {
         idx.push_back(centre);
         idx.push_back(centre + 1 + int(i));

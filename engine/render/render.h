@@ -135,6 +135,8 @@ class Renderer {
   void CopyRect(const Source& src, const Affine& toScreen, Rect part, Rect whole, Color tint,
                 bool flipX, const Rect* uv = nullptr, bool ownSize = false);
   void Geometry(const Source& src, const std::vector<SDL_Vertex>& v, const std::vector<int>& idx);
+  // The screen, or the part of it the clip leaves.
+  SDL_Rect CurrentClip();
   void Add(Command& c);
   void Run(const Command& c, const Gathered& g, const SDL_Rect* area);
   bool OwnCopy(const Command& c, const SDL_Rect& clip);
