@@ -153,6 +153,23 @@ std::vector<std::string> CheckWords(const json& doc, const json& curriculum,
       else if (e[f].get<std::string>().size() > kMaxLine)
         problem(where, std::string("\"") + f + "\" is longer than one line on screen; shorten it");
     }
+    // What the narration says in a line's place, where espeak-ng misreads the line.
+    if (e.contains("spoken")) {
+      static const std::set<std::string> kSpokenFields = {"kalame", "maani", "jomle", "maaniJomle"};
+      if (!e["spoken"].is_object()) {
+        problem(where, "\"spoken\" must be {\"jomle\": \"the spelling espeak-ng reads right\"}");
+      } else {
+        for (auto& item : e["spoken"].items()) {
+          std::string at = "\"spoken\" \"" + item.key() + "\"";
+          if (!kSpokenFields.count(item.key()))
+            problem(where, at + " is not a spoken line; use kalame, maani, jomle or maaniJomle");
+          else if (!item.value().is_string() || item.value().get<std::string>().empty())
+            problem(where, at + " must be the line as espeak-ng should read it");
+          else if (e.contains(item.key()) && e[item.key()] == item.value())
+            problem(where, at + " is the line itself; remove it");
+        }
+      }
+    }
     std::string pic =
         e.contains("picture") && e["picture"].is_string() ? e["picture"].get<std::string>() : "";
     bool hex = !pic.empty() && pic.size() <= 32 && std::all_of(pic.begin(), pic.end(), [](char c) {

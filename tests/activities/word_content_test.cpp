@@ -119,7 +119,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "jomle",
                 std::string(30, 'x') + std::string(60, 'y'),
                 {"lesson 6", "\"jomle\"", "shorten"}},
-        Mistake{"not_a_word_level", 0, "level", 7, {"level 7 is not a word level"}}),
+        Mistake{"not_a_word_level", 0, "level", 7, {"level 7 is not a word level"}},
+        Mistake{"spoken_for_no_line",
+                0,
+                "spoken",
+                json{{"title", "اسب"}},
+                {"lesson 6", "\"spoken\" \"title\"", "not a spoken line"}},
+        Mistake{"spoken_as_shown",
+                0,
+                "spoken",
+                json{{"jomle", "اسب در دشت می‌دود."}},
+                {"lesson 6", "\"spoken\" \"jomle\"", "remove it"}},
+        Mistake{"spoken_empty", 0, "spoken", json{{"jomle", ""}}, {"lesson 6", "espeak-ng"}}),
     test_support::NameByWhat());
 
 // Each letter the words must use, left out: the only word with ج (level 36's جوجه) swapped for
