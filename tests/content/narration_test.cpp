@@ -40,8 +40,8 @@ std::map<std::string, std::string> NarratedTexts() {
 // espeak-ng's phonemes for `text`, spaces and line breaks made single spaces.
 std::string Phonemes(const std::string& text, const std::filesystem::path& dir) {
   std::ofstream(dir / "text.txt") << text;
-  auto r = test_support::RunCommand("espeak-ng -v fa -q -x -f '" + (dir / "text.txt").string() +
-                                    "'");
+  auto r =
+      test_support::RunCommand("espeak-ng -v fa -q -x -f '" + (dir / "text.txt").string() + "'");
   std::string out;
   for (char c : r.out) {
     if (c == '\n' || c == ' ') {
