@@ -98,7 +98,7 @@ std::vector<std::string> CheckWords(const json& doc, const json& curriculum,
     }
   if (known.empty()) return {file + ": the curriculum lists no word levels with \"letters_known\""};
   std::set<int> seen;
-  std::set<std::string> used;
+  std::map<std::string, int> usedBy;  // letter -> the first level whose word uses it
   const json& lessons = doc["lessons"];
   for (size_t i = 0; i < lessons.size(); ++i) {
     const json& e = lessons[i];
@@ -122,6 +122,9 @@ std::vector<std::string> CheckWords(const json& doc, const json& curriculum,
     std::string word =
         e.contains("kalame") && e["kalame"].is_string() ? e["kalame"].get<std::string>() : "";
     auto cps = CodePoints(word, &ok);
+    // The taught letter as the word holds it (آ is taught with ا).
+    std::vector<std::string> wordLetters;
+    for (auto& cp : cps) wordLetters.push_back(cp == "آ" ? "ا" : cp);
     int letters = 0;
     if (!ok || cps.size() < 2 || cps.size() > 6) {
       problem(where, "\"kalame\" must be a word of 2 to 6 letters");
@@ -139,7 +142,7 @@ std::vector<std::string> CheckWords(const json& doc, const json& curriculum,
                              "\", which is not traced before level " + std::to_string(level) +
                              "; use only " + known[level]);
         } else {
-          used.insert(c);
+          usedBy.emplace(c, level);
         }
         ++letters;
       }
@@ -149,6 +152,23 @@ std::vector<std::string> CheckWords(const json& doc, const json& curriculum,
         problem(where, std::string("\"") + f + "\" must be a line of text");
       else if (e[f].get<std::string>().size() > kMaxLine)
         problem(where, std::string("\"") + f + "\" is longer than one line on screen; shorten it");
+    }
+    // What the narration says in a line's place, where espeak-ng misreads the line.
+    if (e.contains("spoken")) {
+      static const std::set<std::string> kSpokenFields = {"kalame", "maani", "jomle", "maaniJomle"};
+      if (!e["spoken"].is_object()) {
+        problem(where, "\"spoken\" must be {\"jomle\": \"the spelling espeak-ng reads right\"}");
+      } else {
+        for (auto& item : e["spoken"].items()) {
+          std::string at = "\"spoken\" \"" + item.key() + "\"";
+          if (!kSpokenFields.count(item.key()))
+            problem(where, at + " is not a spoken line; use kalame, maani, jomle or maaniJomle");
+          else if (!item.value().is_string() || item.value().get<std::string>().empty())
+            problem(where, at + " must be the line as espeak-ng should read it");
+          else if (e.contains(item.key()) && e[item.key()] == item.value())
+            problem(where, at + " is the line itself; remove it");
+        }
+      }
     }
     std::string pic =
         e.contains("picture") && e["picture"].is_string() ? e["picture"].get<std::string>() : "";
@@ -169,6 +189,11 @@ std::vector<std::string> CheckWords(const json& doc, const json& curriculum,
     else if (letter != lastTraced[level])
       problem(where, "\"letter\" should be \"" + lastTraced[level] +
                          "\", the letter traced just before the lesson");
+    else if (!word.empty() && ok &&
+             std::find(wordLetters.begin(), wordLetters.end(), letter) == wordLetters.end())
+      problem(where, "word \"" + word + "\" does not hold the lesson's letter \"" + letter +
+                         "\", which part 3 asks for and part 4 writes; choose a word with \"" +
+                         letter + "\" spelled only from " + known[level]);
     std::set<std::string> alikes;
     if (!e.contains("lookalikes") || !e["lookalikes"].is_array() || e["lookalikes"].size() < 2 ||
         e["lookalikes"].size() > 4) {
@@ -218,14 +243,43 @@ std::vector<std::string> CheckWords(const json& doc, const json& curriculum,
     else if (e["isGuide"].get<bool>() != (level == known.begin()->first))
       problem(where, "\"isGuide\" is true for the first word lesson only");
   }
-  // Together the words use every letter the last word lesson knows.
+  // Together the words use every letter the last word lesson knows, but those listed with the
+  // reason no word can hold them.
+  std::set<std::string> excused;
+  const char* kExcused = "letters_without_a_word";
+  if (doc.contains(kExcused)) {
+    if (!doc[kExcused].is_object()) {
+      problems.push_back(file + ": \"" + kExcused +
+                         "\" must be {\"letter\": \"why no word holds it\", ...}");
+    } else {
+      bool ok;
+      auto lastLetters = CodePoints(lastKnown, &ok);
+      for (auto& item : doc[kExcused].items()) {
+        const std::string& letter = item.key();
+        const json& why = item.value();
+        std::string at = file + ": \"" + kExcused + "\" \"" + letter + "\": ";
+        if (!IsLetter(letter))
+          problems.push_back(at + "is not one Persian letter");
+        else if (std::find(lastLetters.begin(), lastLetters.end(), letter) == lastLetters.end())
+          problems.push_back(at + "is not traced before the last word lesson; remove it");
+        else if (usedBy.count(letter))
+          problems.push_back(at + "the word of lesson " + std::to_string(usedBy[letter]) +
+                             " uses it; remove it from the list");
+        else if (!why.is_string() || why.get<std::string>().empty())
+          problems.push_back(at + "give the reason no word holds it");
+        else
+          excused.insert(letter);
+      }
+    }
+  }
   if (seen.size() == known.size()) {
     bool ok;
     std::string missing;
     for (auto& cp : CodePoints(lastKnown, &ok))
-      if (!used.count(cp)) missing += cp;
+      if (!usedBy.count(cp) && !excused.count(cp)) missing += cp;
     if (!missing.empty())
-      problems.push_back(file + ": no word uses " + missing + "; choose words that do");
+      problems.push_back(file + ": no word uses " + missing + "; choose words that do, or list " +
+                         "the letter under \"" + kExcused + "\" with the reason none can");
   }
   return problems;
 }

@@ -1,5 +1,6 @@
 // Checks content/words.json against the curriculum: each word lesson's word, texts, picture,
-// letter and part sizes, and above all that a word uses only letters traced before its lesson.
+// letter and part sizes, and above all that a word uses only letters traced before its lesson
+// and holds the letter its lesson teaches.
 #pragma once
 
 #include <filesystem>

@@ -19,5 +19,6 @@ set(ALEFBA_SLOW_TESTS_LIST
   ShippedScreens/TextContrast.*
   GameScenes/ScreenLayout.*
   ParentsGateInScenes.*
-  Rating.*)
+  Rating.*
+  Narration.LettersThatSoundAlikeAreRefusedNamingBothFiles)
 list(JOIN ALEFBA_SLOW_TESTS_LIST ":" ALEFBA_SLOW_TESTS)

@@ -72,13 +72,13 @@ std::string timer::CheckFields() const {
 
 void timer::Start() {
   counter = true;
-  if (Prefs().GetInt(StarCounter) == 3) {
-    counter = false;
+  // NOTE: the time runs on a level already at 3 stars too: its replay is a real time, which the
+  // best time may take (left at 0, it was stored as the level's time).
+  keepsThreeStars_ = Prefs().GetInt(StarCounter) == 3;
+  if (keepsThreeStars_) {
     Log("qabln 3 setare gerefte");
     Prefs().SetInt(StarCounter, 3);
     if (!LockName.empty()) Prefs().SetInt(LockName, LockNmber);
-  } else {
-    Prefs().DeleteKey(StarLevel);
   }
   time = 0;
   elapsed_ = 0;
@@ -94,11 +94,15 @@ void timer::Update() {
 void timer::StopTimer() {
   Log("timer stop");
   counter = false;
-  Prefs().SetFloat(StarLevel, time);
-  // Rated now, from the value just stored: the keys must not wait for a delayed call that a
-  // scene change would drop.
-  rated_ = isGuide ? kGuideSeconds : Prefs().GetFloat(StarLevel);
-  stars_ = LevelStars(rated_);
+  // The time key keeps the best time: a slower play leaves it. A stored 0 or nonsense is no
+  // time (0 is what a replay of a 3-star level used to store).
+  float best = Prefs().GetFloat(StarLevel);
+  if (!Prefs().HasKey(StarLevel) || !std::isfinite(best) || best <= 0 || time < best)
+    Prefs().SetFloat(StarLevel, time);
+  // Rated now, from this play: the keys must not wait for a delayed call that a scene change
+  // would drop.
+  rated_ = isGuide ? kGuideSeconds : time;
+  stars_ = keepsThreeStars_ ? 3 : LevelStars(rated_);
   if (!LockName.empty()) Prefs().SetInt(LockName, LockNmber);
   if (stars_ > 0) Prefs().SetInt(StarCounter, stars_);
   // A finished level is progress worth a full sync; it happens once a lesson.

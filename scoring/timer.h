@@ -2,6 +2,8 @@
 // play with stars when the activity stops it, records the level's stars, time and the next
 // level's opening key, and shows the result panel with the coin total and three stars.
 //
+// The rating is this play's; the time key keeps the fastest play. A level once at 3 stars keeps
+// them.
 // NOTE: the rating and its keys are written at the stop, when their values are known; only the
 // rated time (`mytime`) waits the 4 s. A child who leaves the lesson during those seconds keeps
 // the stars and the opened gate.
@@ -20,7 +22,7 @@ class timer : public Behaviour {
   static void Declare(Declarer<timer>& d);
   int LockNmber = 0;        // written to the gate key when the level is finished
   std::string LockName;     // gate key: the next level's opening key ("g8"); empty: opens nothing
-  std::string StarLevel;    // time key ("t7"), seconds of the last finished play (float)
+  std::string StarLevel;    // time key ("t7"), seconds of the fastest finished play (float)
   std::string StarCounter;  // star key ("c7"), stars 1-3 (int) read by the star map
   bool counter = true;      // the time is running
   float time = 0;           // seconds counted since the level started
@@ -50,6 +52,7 @@ class timer : public Behaviour {
   double elapsed_ = 0;  // counted in double so 3300 frames of 1/60 s read 55.0 exactly
   float rated_ = 0;     // the time rated at the stop, shown by LevelFinished
   int stars_ = 0;
+  bool keepsThreeStars_ = false;  // the level had 3 stars when the lesson started: it keeps them
 };
 
 }  // namespace alefba

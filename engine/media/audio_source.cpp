@@ -1,11 +1,55 @@
 #include "engine/media/audio_source.h"
 
 #include <algorithm>
+#include <deque>
+#include <typeindex>
 
 #include "engine/core/engine.h"
+#include "engine/core/subsystem.h"
 #include "engine/media/mixer.h"
 
 namespace alefba {
+
+namespace {
+// The voice playing and the voices waiting for it, by component id (a source that is gone
+// reads as absent).
+class Voices : public Subsystem {
+ public:
+  explicit Voices(Engine& engine) : engine_(engine) {}
+  static Voices& Of(Engine& engine) {
+    static const std::type_index kind(typeid(Voices));
+    return *static_cast<Voices*>(engine.FindSubsystem(kind));  // every engine makes one
+  }
+  AudioSource* Source(uint64_t id) const {
+    return id ? dynamic_cast<AudioSource*>(engine_.Lookup(id)) : nullptr;
+  }
+  // Whether a voice other than `self` is playing.
+  bool Busy(const AudioSource* self) const {
+    AudioSource* p = Source(playing);
+    return p && p != self && p->IsPlaying();
+  }
+  // The first voice still waiting, the gone and the stopped left out.
+  uint64_t Next() {
+    while (!waiting.empty()) {
+      AudioSource* s = Source(waiting.front());
+      if (s && s->IsWaiting()) return waiting.front();
+      waiting.pop_front();
+    }
+    return 0;
+  }
+  void Forget(uint64_t id) {
+    if (playing == id) playing = 0;
+    std::erase(waiting, id);
+  }
+  uint64_t playing = 0;
+  std::deque<uint64_t> waiting;
+
+ private:
+  Engine& engine_;
+};
+}  // namespace
+
+ALEFBA_SUBSYSTEM(Voices, 50);
 
 void AudioSource::Declare(Declarer<AudioSource>& d) {
   d.Field("clip", &AudioSource::clip)
@@ -13,6 +57,7 @@ void AudioSource::Declare(Declarer<AudioSource>& d) {
       .Field("loop", &AudioSource::loop)
       .Field("playOnAwake", &AudioSource::playOnAwake)
       .Field("mute", &AudioSource::mute)
+      .Field("voice", &AudioSource::voice)
       .Op("Play", &AudioSource::Play)
       .Op("Stop", &AudioSource::Stop);
 }
@@ -29,7 +74,23 @@ void AudioSource::Play() {
     engine().Error("AudioSource on \"" + gameObject()->Path() + "\" has no clip to play");
     return;
   }
+  if (waiting_) return;  // keeps its place
+  // The voice playing starts over in its own place, ahead of those waiting.
+  bool speaking = voice && IsPlaying();
   Stop();
+  if (voice && id()) {  // (a source never active has no id, and nothing to wait with)
+    Voices& voices = Voices::Of(engine());
+    if (!speaking && (voices.Busy(this) || voices.Next())) {
+      waiting_ = true;
+      voices.waiting.push_back(id());
+      return;
+    }
+    voices.playing = id();
+  }
+  StartPlaying();
+}
+
+void AudioSource::StartPlaying() {
   startedAt_ = engine().Time();
   ++plays_;
   engine().Emit("sound", clip->name);
@@ -42,6 +103,14 @@ void AudioSource::Play() {
 }
 
 void AudioSource::Update() {
+  if (waiting_) {
+    Voices& voices = Voices::Of(engine());
+    if (voices.Busy(this) || voices.Next() != id()) return;
+    voices.waiting.pop_front();
+    waiting_ = false;
+    voices.playing = id();
+    StartPlaying();
+  }
   if (!waitingForDevice_ || !AudioOpen()) return;
   waitingForDevice_ = false;
   if (!IsPlaying() || mute) return;
@@ -67,6 +136,8 @@ void AudioSource::Update() {
 }
 
 void AudioSource::Stop() {
+  if (voice || waiting_) Voices::Of(engine()).Forget(id());
+  waiting_ = false;
   if (channel_ >= 0) {
     if (AudioOpen()) Mixer()->HaltChannel(channel_);  // a closed device has no channels
     channel_ = -1;

@@ -1,5 +1,7 @@
 // Plays a sound clip. Without an audio device (headless) it keeps time all the same, so
 // IsPlaying() reads the same in tests as in the game.
+// Voices (narration) play one at a time: a voice asked to play while another voice plays waits
+// for it, in the order asked; effects and music play over anything.
 #pragma once
 
 #include <memory>
@@ -18,21 +20,27 @@ class AudioSource : public Component {
   bool loop = false;
   bool playOnAwake = false;
   bool mute = false;
+  bool voice = false;  // a spoken clip: waits for the voice playing, if any
 
+  // A voice waits while another voice plays; it starts (and counts as played) when that ends.
   void Play();
   void Stop();
   bool IsPlaying() const;
+  bool IsWaiting() const { return waiting_; }
   int PlayCount() const { return plays_; }
 
   ~AudioSource() override;
   void Start() override;
-  // A sound started before the sound device opened (the first scene) is caught up with.
+  // A sound started before the sound device opened (the first scene) is caught up with; a
+  // waiting voice starts once the voice before it has ended.
   void Update() override;
   void OnDisable() override { Stop(); }
   void OnDestroy() override { Stop(); }
 
  private:
+  void StartPlaying();
   double startedAt_ = -1;
+  bool waiting_ = false;
   int channel_ = -1;
   int plays_ = 0;
   bool waitingForDevice_ = false;

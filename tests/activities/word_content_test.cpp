@@ -3,17 +3,30 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "activities/word_check.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/param_name.h"
+#include "tests/support/run_game.h"
 
 namespace alefba {
 namespace {
 using nlohmann::json;
 using test_support::GameFixture;
+
+// A folder of this test's own, gone with it.
+struct TempDir {
+  explicit TempDir(const std::string& name)
+      : path(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(path);
+  }
+  ~TempDir() { std::filesystem::remove_all(path); }
+  std::filesystem::path path;
+};
 
 json Curriculum() {
   std::ifstream in(GameFixture::GameContentDir() / "curriculum.json");
@@ -106,20 +119,96 @@ INSTANTIATE_TEST_SUITE_P(
                 "jomle",
                 std::string(30, 'x') + std::string(60, 'y'),
                 {"lesson 6", "\"jomle\"", "shorten"}},
-        Mistake{"not_a_word_level", 0, "level", 7, {"level 7 is not a word level"}}),
+        Mistake{"not_a_word_level", 0, "level", 7, {"level 7 is not a word level"}},
+        Mistake{"spoken_for_no_line",
+                0,
+                "spoken",
+                json{{"title", "اسب"}},
+                {"lesson 6", "\"spoken\" \"title\"", "not a spoken line"}},
+        Mistake{"spoken_as_shown",
+                0,
+                "spoken",
+                json{{"jomle", "اسب در دشت می‌دود."}},
+                {"lesson 6", "\"spoken\" \"jomle\"", "remove it"}},
+        Mistake{"spoken_empty", 0, "spoken", json{{"jomle", ""}}, {"lesson 6", "espeak-ng"}}),
     test_support::NameByWhat());
 
-TEST(WordContent, AWordLetterLeftUnusedIsNamed) {
-  // The only word with ث (level 46) spelled without it: the words no longer use every letter.
-  json words = ShippedWords();
-  for (auto& e : words["lessons"])
-    if (e["level"] == 46)
-      e["kalame"] = "مثلث" == e["kalame"].get<std::string>() ? json("ماست") : e["kalame"];
-  for (auto& e : words["lessons"])
-    if (e["level"] == 46) e["PuzzleCount"]["Part1"] = 4;
-  auto problems = CheckWords(words, Curriculum(), "words.json");
+// Each letter the words must use, left out: the only word with ج (level 36's جوجه) swapped for
+// one without it, and ض, which no word holds, dropped from the list of letters without a word.
+TEST(WordContent, ALetterNoWordUsesIsNamed) {
+  struct Case {
+    const char* what;
+    std::function<void(json&)> edit;
+    const char* expected;
+  } cases[] = {
+      {"word swapped",
+       [](json& words) {
+         for (auto& e : words["lessons"])
+           if (e["level"] == 36) e["kalame"] = "ماه", e["PuzzleCount"]["Part1"] = 3;
+       },
+       "no word uses ج"},
+      {"unlisted", [](json& words) { words.erase("letters_without_a_word"); }, "no word uses ض"},
+  };
+  for (auto& c : cases) {
+    json words = ShippedWords();
+    c.edit(words);
+    auto problems = CheckWords(words, Curriculum(), "words.json");
+    ASSERT_EQ(problems.size(), 1u) << c.what << ": " << ::testing::PrintToString(problems);
+    EXPECT_NE(problems[0].find(c.expected), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find("letters_without_a_word"), std::string::npos) << problems[0];
+  }
+}
+
+TEST(WordContent, TheListOfLettersWithoutAWordHoldsOnlyLettersNoWordUses) {
+  struct Case {
+    const char* what;
+    json list;
+    const char* expected;
+  } cases[] = {
+      {"used by a word", {{"ض", "none"}, {"ذ", "none"}}, "\"ذ\": the word of lesson 51 uses it"},
+      {"not yet traced", {{"ض", "none"}, {"ظ", "none"}}, "\"ظ\": is not traced before"},
+      {"no reason", json::object({{"ض", ""}}), "\"ض\": give the reason"},
+      {"not a letter", {{"ض", "none"}, {"x", "none"}}, "\"x\": is not one Persian letter"},
+      {"not a map", json::array({"ض"}), "must be {\"letter\""},
+  };
+  for (auto& c : cases) {
+    json words = ShippedWords();
+    words["letters_without_a_word"] = c.list;
+    auto problems = CheckWords(words, Curriculum(), "words.json");
+    bool found = false;
+    for (auto& p : problems) found |= p.find(c.expected) != std::string::npos;
+    EXPECT_TRUE(found) << c.what << "; got " << ::testing::PrintToString(problems);
+  }
+}
+
+// What a tester met: lesson 51 asked to find and write ذ in a word without it.
+constexpr const char* kLetterNotInWord = R"({"lessons": [
+  {"level": 51, "kalame": "مریض", "maani": "وقتی حالمان خوب نیست", "jomle": "من مریض بودم.",
+   "maaniJomle": "آدم مریض باید استراحت کند.", "picture": "1f912", "letter": "ذ",
+   "lookalikes": ["د", "ز"], "part3": "find",
+   "PuzzleCount": {"Part1": 4, "Part2": 1, "Part3": 3, "Part4": 1}, "heart": 3, "isGuide": false}]})";
+
+// The game's check and the scene generator's own, on that file and on the shipped words.
+TEST(WordContent, BothChecksRefuseAWordWithoutItsLessonsLetter) {
+  TempDir dir("alefba-word-letter");
+  std::ofstream(dir.path / "words.json") << kLetterNotInWord;
+  const std::vector<std::string> expected = {"words.json", "lesson 51", "\"مریض\"", "\"ذ\"",
+                                             "choose a word with \"ذ\""};
+  auto named = [&](const std::string& text) {
+    return std::all_of(expected.begin(), expected.end(),
+                       [&](auto& e) { return text.find(e) != std::string::npos; });
+  };
+  auto problems = CheckWordsFile(dir.path / "words.json", Curriculum());
   ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
-  EXPECT_NE(problems[0].find("no word uses ث"), std::string::npos) << problems[0];
+  EXPECT_TRUE(named(problems[0])) << problems[0];
+
+  const std::string generator = std::string(ALEFBA_SOURCE_DIR) + "/scripts/make_word_scenes";
+  auto refused =
+      test_support::RunCommand(generator + " --check " + (dir.path / "words.json").string());
+  EXPECT_NE(refused.code, 0) << refused.out;
+  EXPECT_TRUE(named(refused.out)) << refused.out;
+  auto shipped = test_support::RunCommand(generator + " --check");
+  EXPECT_EQ(shipped.code, 0) << shipped.out;
 }
 
 TEST(WordContent, ABrokenFileIsNamed) {

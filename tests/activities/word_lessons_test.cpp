@@ -1,16 +1,21 @@
 // The shipped word lessons played from their scene data: every lesson finishes under the
 // automatic player with three stars, its gate opened, a coin award per won part and the heart
-// scores of a faultless play; played with wrong answers first, a lesson loses hearts, shows the
-// loss display and still comes to its end.
+// scores of a faultless play, and speaks one voice at a time; played with wrong answers first, a
+// lesson loses hearts, shows the loss display and still comes to its end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
 
 #include "activities/autoplay.h"
 #include "activities/words/game_manager.h"
 #include "engine/anim/animator.h"
 #include "engine/core/scene.h"
+#include "engine/media/audio_source.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/run_game.h"
 
@@ -56,7 +61,8 @@ struct Played {
 };
 
 // Plays the current scene until the level timer has rated the play (4 s after it stopped).
-Played Autoplay(GameFixture& game, bool mistakes, double limit = 120) {
+Played Autoplay(GameFixture& game, bool mistakes, double limit = 120,
+                const std::function<void()>& afterFrame = {}) {
   Autoplayer player(*game.engine, mistakes);
   Played out;
   int coins = game.prefs->GetInt("coins");
@@ -64,6 +70,7 @@ Played Autoplay(GameFixture& game, bool mistakes, double limit = 120) {
   while (game.engine->Time() < end) {
     player.BeforeFrame();
     game.Frame();
+    if (afterFrame) afterFrame();
     int now = game.prefs->GetInt("coins");
     if (now != coins) out.coinSteps.push_back(now - coins), coins = now;
     if (!out.finished && game.FirstEvent("log", "timer stop")) {
@@ -100,6 +107,69 @@ TEST_P(EveryWordLevel, FinishesUnderTheAutomaticPlayer) {
   EXPECT_TRUE(won->ActiveInHierarchy());
   // Played at a child's pace, well inside the three-star time.
   EXPECT_LT(play.stoppedAt, 55) << "level " << level.number;
+  for (auto& e : game.EventsOf("error")) ADD_FAILURE() << e.text;
+}
+
+// The clips the narration makes (its own list), whatever the scenes call them.
+const std::set<std::string>& NarrationClips() {
+  static const std::set<std::string> clips = [] {
+    std::set<std::string> out;
+    auto r =
+        test_support::RunCommand(std::string(ALEFBA_SOURCE_DIR) + "/scripts/make_narration --list");
+    std::istringstream in(r.out);
+    for (std::string name; std::getline(in, name);)
+      if (!name.empty()) out.insert("sounds/" + name);
+    return out;
+  }();
+  return clips;
+}
+
+// The scene's sources of narration clips.
+std::vector<AudioSource*> Voices(GameFixture& game) {
+  std::vector<AudioSource*> out;
+  std::function<void(GameObject&)> walk = [&](GameObject& o) {
+    for (auto& c : o.Components())
+      if (auto* a = dynamic_cast<AudioSource*>(c.get()); a && a->clip)
+        if (NarrationClips().count(a->clip->name)) out.push_back(a);
+    for (auto& child : o.Children()) walk(*child);
+  };
+  walk(game.engine->ActiveScene()->Root());
+  return out;
+}
+
+// Two voices never speak at once: at no frame do two narration clips play (the engine keeps
+// each clip's time from its file's length, headless too), and none is lost by waiting.
+TEST_P(EveryWordLevel, SpeaksOneVoiceAtATime) {
+  const WordLevel& level = GetParam();
+  ASSERT_GT(NarrationClips().size(), 20u) << "scripts/make_narration --list";
+  GameFixture game;
+  ASSERT_TRUE(game.Start(level.scene));
+  std::vector<AudioSource*> voices = Voices(game);
+  ASSERT_GE(voices.size(), 6u) << "the word's lines, the picture's word and the letter";
+  int overlaps = 0;
+  bool speaking = false;
+  auto check = [&] {
+    std::vector<AudioSource*> on;
+    for (AudioSource* v : voices)
+      if (v->IsPlaying()) on.push_back(v);
+    speaking = !on.empty() || std::any_of(voices.begin(), voices.end(),
+                                          [](AudioSource* v) { return v->IsWaiting(); });
+    if (on.size() > 1 && ++overlaps <= 3)
+      ADD_FAILURE() << "at " << game.engine->SceneTime() << " s " << on[0]->clip->name << " and "
+                    << on[1]->clip->name << " speak at once";
+  };
+  ASSERT_TRUE(Autoplay(game, false, 120, check).finished);
+  // A guided lesson's sentence comes late; and a voice may still be waiting its turn.
+  game.RunUntil(
+      [&] {
+        check();
+        return game.Object("Texts/Jomle")->ActiveSelf() && !speaking;
+      },
+      30);
+  for (const char* line : {"kalame", "maani", "jomle", "maaniJomle"}) {
+    std::string clip = "sounds/word" + std::to_string(level.number) + "_" + line + ".ogg";
+    EXPECT_NE(game.FirstEvent("sound", clip), nullptr) << clip << " was never heard";
+  }
   for (auto& e : game.EventsOf("error")) ADD_FAILURE() << e.text;
 }
 

@@ -1,12 +1,14 @@
 // The level timer: its rating bands, the keys it writes (also when the lesson is left before
-// the rating's delay), a guided level, a level already at 3 stars, the result panel and its
-// diagnostic lines.
+// the rating's delay), a guided level, a level already at 3 stars, the best time kept over replays
+// (a shipped lesson played again among them), the result panel and its diagnostic lines.
 #include "scoring/timer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
+#include "activities/autoplay.h"
 #include "engine/text/text.h"
 #include "scoring/scoring_common.h"
 #include "scoring/sprite_text.h"
@@ -137,23 +139,62 @@ TEST(TimerTest, ALevelAtThreeStarsKeepsThemAndOpensTheGateAtOnce) {
   EXPECT_EQ(lesson.prefs().GetInt("g8"), 8) << "written when the lesson starts";
   EXPECT_NE(lesson.game->FirstEvent("log", "qabln 3 setare gerefte"), nullptr);
   lesson.PlayAndStop(130);
-  EXPECT_FLOAT_EQ(lesson.Timer().time, 0) << "the time does not run";
   lesson.game->RunFor(4.1);
-  EXPECT_EQ(lesson.prefs().GetInt("c7"), 3);
-  EXPECT_FLOAT_EQ(lesson.prefs().GetFloat("t7"), 0);
+  EXPECT_EQ(lesson.prefs().GetInt("c7"), 3) << "kept through a play over 120 s";
+  EXPECT_NE(lesson.game->FirstEvent(
+                "log", "level rated 3 stars for " + FormatSeconds(lesson.Timer().time) + " s"),
+            nullptr);
 }
 
-TEST(TimerTest, AnyOtherLevelStartsWithoutItsOldTime) {
+TEST(TimerTest, ALevelStartsWithItsBestTimeKept) {
   Lesson lesson([](PreferenceStore& p) {
     p.SetInt("c7", 2);
     p.SetFloat("t7", 30);
   });
   ASSERT_TRUE(lesson.ok);
   lesson.game->Frame();
-  EXPECT_FALSE(lesson.prefs().HasKey("t7"));
+  EXPECT_FLOAT_EQ(lesson.prefs().GetFloat("t7"), 30) << "a lesson left unfinished loses nothing";
   EXPECT_FALSE(lesson.prefs().HasKey("g8")) << "the gate waits for the stop";
   EXPECT_EQ(lesson.prefs().GetInt("c7"), 2);
 }
+
+struct ReplayCase {
+  const char* what;
+  int starsBefore;
+  float timeBefore;  // < 0: the time key is missing
+  double seconds;
+  float timeAfter;
+  int starsAfter;
+};
+
+class TimerReplayTest : public ::testing::TestWithParam<ReplayCase> {};
+
+// The time key keeps the fastest play; the stars follow this play, or stay at 3.
+TEST_P(TimerReplayTest, KeepsTheBestTime) {
+  const ReplayCase& c = GetParam();
+  Lesson lesson([&](PreferenceStore& p) {
+    p.SetInt("c7", c.starsBefore);
+    if (c.timeBefore >= 0) p.SetFloat("t7", c.timeBefore);
+  });
+  ASSERT_TRUE(lesson.ok);
+  lesson.PlayAndStop(c.seconds);
+  EXPECT_FLOAT_EQ(lesson.Timer().time, float(c.seconds)) << "the time runs";
+  lesson.game->RunFor(4.1);
+  EXPECT_FLOAT_EQ(lesson.prefs().GetFloat("t7"), c.timeAfter);
+  EXPECT_EQ(lesson.prefs().GetInt("c7"), c.starsAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replays, TimerReplayTest,
+    ::testing::Values(ReplayCase{"three_stars_slower_keeps_the_time", 3, 30, 50, 30, 3},
+                      ReplayCase{"three_stars_faster_takes_its_time", 3, 50, 30, 30, 3},
+                      ReplayCase{"three_stars_over_120s_keeps_both", 3, 30, 130, 30, 3},
+                      ReplayCase{"three_stars_stored_zero_is_no_time", 3, 0, 45, 45, 3},
+                      ReplayCase{"three_stars_without_a_time", 3, -1, 45, 45, 3},
+                      ReplayCase{"two_stars_slower_keeps_the_time_rates_itself", 2, 60, 80, 60, 1},
+                      ReplayCase{"one_star_faster_takes_its_time_and_stars", 1, 100, 40, 40, 3},
+                      ReplayCase{"two_stars_over_120s_keeps_both", 2, 70, 130, 70, 2}),
+    test_support::NameByWhat());
 
 TEST(TimerTest, ShowResultWithoutCoinsShowsZeroAndBringsInTheStarsOneByOne) {
   Lesson lesson;
@@ -274,6 +315,53 @@ TEST(TimerTest, AnUnfilledTemplateFailsNamingTheField) {
   ASSERT_FALSE(errors.empty());
   EXPECT_NE(errors[0].text.find("LockNmber"), std::string::npos) << errors[0].text;
   EXPECT_NE(errors[0].text.find("Timer"), std::string::npos) << errors[0].text;
+}
+
+// A shipped lesson replayed on one store as a child replays it, slower, faster and slower
+// again: the time key holds the fastest play, never the 0 a replay at 3 stars once stored.
+TEST(TimerTest, AShippedLessonPlayedAgainKeepsItsBestTime) {
+  std::ifstream in(GameFixture::GameContentDir() / "curriculum.json");
+  nlohmann::json curriculum = nlohmann::json::parse(in), level;
+  for (auto& l : curriculum["levels"])
+    if (l["number"] == 8) level = l;
+  ASSERT_EQ(level["kind"], "word") << "a lesson that is not guided, rated by its real time";
+  const std::string scene = level["scene"], timeKey = level["time_key"],
+                    starKey = level["star_key"];
+  GameFixture game;
+  // Waits `idle` seconds, then plays the lesson to its rating; the play's time, or -1.
+  auto play = [&](double idle) -> double {
+    game.events.clear();
+    if (!game.Start(scene)) return -1;
+    game.RunFor(idle);
+    Autoplayer player(*game.engine);
+    bool stopped = game.RunUntil(
+        [&] {
+          player.BeforeFrame();
+          return game.FirstEvent("log", "timer stop") != nullptr;
+        },
+        120);
+    if (!stopped) return -1;
+    game.RunFor(4.1);
+    return game.Object("Timer")->Get<timer>()->time;
+  };
+  double first = play(10);
+  ASSERT_GT(first, 10);
+  EXPECT_FLOAT_EQ(game.prefs->GetFloat(timeKey), float(first));
+  ASSERT_EQ(game.prefs->GetInt(starKey), 3);
+
+  double faster = play(0);
+  ASSERT_GT(faster, 0);
+  ASSERT_LT(faster, first);
+  EXPECT_NE(game.FirstEvent("log", "qabln 3 setare gerefte"), nullptr);
+  EXPECT_FLOAT_EQ(game.prefs->GetFloat(timeKey), float(faster))
+      << "a faster replay stores its time";
+  EXPECT_EQ(game.prefs->GetInt(starKey), 3);
+
+  double slower = play(20);
+  ASSERT_GT(slower, faster);
+  EXPECT_FLOAT_EQ(game.prefs->GetFloat(timeKey), float(faster)) << "a slower replay keeps it";
+  EXPECT_EQ(game.prefs->GetInt(starKey), 3);
+  for (auto& e : game.EventsOf("error")) ADD_FAILURE() << e.text;
 }
 
 TEST(LevelStarsTest, BandEdges) {

@@ -1,4 +1,5 @@
-// Audio sources keep time without a sound device, so tests and headless runs read them truly.
+// Audio sources keep time without a sound device, so tests and headless runs read them truly;
+// voices play one at a time.
 #include "engine/media/audio_source.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,83 @@ TEST(AudioSourceTest, PlayingWithoutAClipIsAnErrorLine) {
   game.Object("Mute")->Get<AudioSource>()->Play();
   ASSERT_EQ(game.EventsOf("error").size(), 1u);
   EXPECT_NE(game.EventsOf("error")[0].text.find("Mute"), std::string::npos);
+}
+
+// Voices in a row, an effect beside them: "A", "B", "C" are voices, "Fx" is not.
+struct VoiceScene {
+  VoiceScene() {
+    content.WriteScene("s", R"({"objects": [
+      {"name": "A", "components": [{"type": "AudioSource", "clip": "sounds/narration_morning.ogg", "voice": true}]},
+      {"name": "B", "components": [{"type": "AudioSource", "clip": "sounds/drop.ogg", "voice": true}]},
+      {"name": "C", "components": [{"type": "AudioSource", "clip": "sounds/mascot_day.ogg", "voice": true}]},
+      {"name": "Fx", "components": [{"type": "AudioSource", "clip": "sounds/cheer.ogg"}]}]})");
+    game = std::make_unique<GameFixture>(content.Dir());
+    ok = game->Start("s");
+    if (ok) game->Frame();
+  }
+  AudioSource& operator[](const char* name) const {
+    return *game->Object(name)->Get<AudioSource>();
+  }
+  // Game time from now until `name` has played out.
+  double Left(const char* name) const {
+    return (*this)[name].clip->seconds - game->engine->Time() + StartOf(name);
+  }
+  double StartOf(const char* name) const {
+    std::string clip = (*this)[name].clip->name;
+    for (auto& e : game->EventsOf("sound"))
+      if (e.text == clip) return e.time;
+    return -1;
+  }
+  TempContent content;
+  std::unique_ptr<GameFixture> game;
+  bool ok = false;
+};
+
+TEST(AudioSourceTest, AVoiceWaitsForTheVoicePlayingWhileEffectsPlayOverBoth) {
+  VoiceScene s;
+  ASSERT_TRUE(s.ok);
+  s["A"].Play();
+  s["Fx"].Play();
+  EXPECT_TRUE(s["Fx"].IsPlaying()) << "an effect does not wait";
+  s["B"].Play();
+  s["C"].Play();
+  s["B"].Play();  // asked again while waiting: keeps its place, plays once
+  EXPECT_TRUE(s["A"].IsPlaying());
+  EXPECT_TRUE(s["B"].IsWaiting());
+  EXPECT_FALSE(s["B"].IsPlaying());
+  EXPECT_EQ(s["B"].PlayCount(), 0) << "counted when it starts";
+  EXPECT_EQ(s.StartOf("B"), -1) << "its sound line comes when it starts";
+  s.game->RunFor(s.Left("A") - 0.05);
+  EXPECT_TRUE(s["B"].IsWaiting());
+  s.game->RunFor(0.1);
+  EXPECT_FALSE(s["A"].IsPlaying());
+  EXPECT_TRUE(s["B"].IsPlaying()) << "the next in line";
+  EXPECT_TRUE(s["C"].IsWaiting());
+  EXPECT_GE(s.StartOf("B"), s.StartOf("A") + s["A"].clip->seconds);
+  s.game->RunFor(s.Left("B") + 0.05);
+  EXPECT_TRUE(s["C"].IsPlaying());
+  EXPECT_EQ(s["B"].PlayCount(), 1);
+  s["Fx"].Play();
+  EXPECT_TRUE(s["Fx"].IsPlaying()) << "over a voice too";
+}
+
+TEST(AudioSourceTest, AVoiceStoppedOrHiddenLeavesTheLine) {
+  VoiceScene s;
+  ASSERT_TRUE(s.ok);
+  s["A"].Play();
+  s["B"].Play();
+  s["C"].Play();
+  s.game->Object("B")->SetActive(false);
+  EXPECT_FALSE(s["B"].IsWaiting()) << "hiding a waiting voice drops it";
+  s["A"].Stop();
+  s.game->Frame();
+  EXPECT_TRUE(s["C"].IsPlaying()) << "the playing voice stopped: the next starts at once";
+  EXPECT_EQ(s["B"].PlayCount(), 0);
+  s["A"].Play();
+  EXPECT_TRUE(s["A"].IsWaiting());
+  s["C"].Play();  // the voice playing, asked again, starts over at once
+  EXPECT_TRUE(s["C"].IsPlaying());
+  EXPECT_TRUE(s["A"].IsWaiting());
 }
 
 // A window opens its sound device after its first frame: what the first scene started before
