@@ -39,6 +39,11 @@ void WritingHandler::Declare(Declarer<WritingHandler>& d) {
       .Doc("run when every stroke of the letter is written")
       .Field("solvesPiece", &WritingHandler::solvesPiece)
       .Doc("the written letter raises GM's CurPuzzleCount by 1")
+      .Field("startTolerance", &WritingHandler::startTolerance)
+      .Range(0, 5)
+      .Doc(
+          "world units: how near its start a stroke may begin, and how near one stroke's end "
+          "the next must start to be written on in one motion")
       .Op("RefreshProcess", &WritingHandler::RefreshProcess)
       .Op("LoadNextLetter", &WritingHandler::LoadNextLetter)
       .Op("LoadPreviousLetter", &WritingHandler::LoadPreviousLetter)
@@ -118,13 +123,32 @@ void WritingHandler::Update() {
 void WritingHandler::Begin(Collider& hit, Vec2 world) {
   GameObject* obj = hit.gameObject();
   auto* point = obj->tag == "TracingPoint" ? obj->Get<TracingPoint>() : nullptr;
-  if (!point || point->index == previousTracingPointIndex) return;
-  currentTracingPoints.push_back(point->index);
-  previousTracingPointIndex = point->index;
+  if (point && point->index == previousTracingPointIndex) return;
+  if (!point) {
+    // Off the points, the letter begins a stroke only near the start of one that may be
+    // written now (a pen starts at the very tip, before the first point).
+    if (obj->tag != "Letter") return;
+    std::vector<TracingPart*> parts = CurrentParts();
+    bool near = std::any_of(parts.begin(), parts.end(), [&](TracingPart* p) {
+      return !p->succeded && !IsDot(*p) && EarlierWritten(*p, parts) && StartsNear(*p, world);
+    });
+    if (!near) return;
+  } else {
+    Record(point->index);
+  }
+  segmentStart_ = world;
+  segmentPoint_ = point ? point->index : 0;
+  expected_ = nullptr;
+  closed_ = false;
   if (!currentLineRender) NewLine();
   previousPosition = world;
   PlaceDot(world);
-  if (!point->single_touch) AppendPoint(world);
+  if (!point || !point->single_touch) AppendPoint(world);
+}
+
+void WritingHandler::Record(int index) {
+  currentTracingPoints.push_back(index);
+  previousTracingPointIndex = index;
 }
 
 void WritingHandler::Move(Collider& hit, Vec2 world) {
@@ -140,8 +164,33 @@ void WritingHandler::Move(Collider& hit, Vec2 world) {
     auto* point = obj->Get<TracingPoint>();
     if (!point || point->single_touch) return;
     if (point->index != previousTracingPointIndex) {
-      currentTracingPoints.push_back(point->index);
-      previousTracingPointIndex = point->index;
+      Record(point->index);
+      if (TracingPart* done = closed_ ? nullptr : MatchSegment()) {
+        // Kept as soon as it is complete; the finger writes on into the next stroke.
+        // The kept line reaches the point itself, and the next one starts there.
+        GameObject* line = currentLineRender.Get();
+        world = obj->WorldPosition();
+        AppendPoint(world);
+        Keep(*done, line);
+        if (letterDone) {
+          clickStarted = false;
+          return;
+        }
+        std::vector<TracingPart*> parts = CurrentParts();
+        auto at = std::find(parts.begin(), parts.end(), done);
+        TracingPart* next = at + 1 < parts.end() ? *(at + 1) : nullptr;
+        expected_ =
+            next && !next->succeded && !IsDot(*next) && Joins(*done, *next) ? next : nullptr;
+        closed_ = !expected_;
+        currentTracingPoints.clear();
+        segmentStart_ = world;
+        segmentPoint_ = point->index;
+        NewLine();
+        previousPosition = world;
+        PlaceDot(world);
+        AppendPoint(world);
+        return;
+      }
     }
   } else if (obj->tag != "Letter") {
     return;
@@ -151,6 +200,78 @@ void WritingHandler::Move(Collider& hit, Vec2 world) {
   previousPosition = currentPosition;
   PlaceDot(currentPosition);
   AppendPoint(currentPosition);
+}
+
+bool WritingHandler::IsDot(const TracingPart& part) const {
+  if (part.order.size() != 1) return false;
+  std::function<bool(GameObject*)> single = [&](GameObject* o) {
+    if (o->tag == "TracingPoint")
+      if (auto* p = o->Get<TracingPoint>(); p && p->index == part.order[0]) return p->single_touch;
+    for (auto& c : o->Children())
+      if (single(c.get())) return true;
+    return false;
+  };
+  GameObject* letter = CurrentLetter();
+  return letter && single(letter);
+}
+
+bool WritingHandler::PointWorld(int index, Vec2& out) const {
+  std::function<bool(GameObject*)> find = [&](GameObject* o) {
+    if (o->tag == "TracingPoint")
+      if (auto* p = o->Get<TracingPoint>(); p && p->index == index) {
+        out = o->WorldPosition();
+        return true;
+      }
+    for (auto& c : o->Children())
+      if (find(c.get())) return true;
+    return false;
+  };
+  GameObject* letter = CurrentLetter();
+  return letter && find(letter);
+}
+
+Vec2 WritingHandler::StartOf(const TracingPart& part) const {
+  if (part.ends.size() == 2) return part.gameObject()->WorldMatrix().Apply(part.ends[0]);
+  Vec2 p;
+  return !part.order.empty() && PointWorld(part.order.front(), p) ? p : Vec2{1e9f, 1e9f};
+}
+
+Vec2 WritingHandler::EndOf(const TracingPart& part) const {
+  if (part.ends.size() == 2) return part.gameObject()->WorldMatrix().Apply(part.ends[1]);
+  Vec2 p;
+  return !part.order.empty() && PointWorld(part.order.back(), p) ? p : Vec2{-1e9f, -1e9f};
+}
+
+bool WritingHandler::Joins(const TracingPart& part, const TracingPart& next) const {
+  return !IsDot(part) && !IsDot(next) && (EndOf(part) - StartOf(next)).Length() <= startTolerance;
+}
+
+bool WritingHandler::StartsNear(const TracingPart& part, Vec2 at) const {
+  // Nearer its start than its end, so a short stroke begun at its end is not taken the right
+  // way round.
+  float toStart = (at - StartOf(part)).Length(), toEnd = (at - EndOf(part)).Length();
+  Vec2 first;
+  if (PointWorld(part.order.front(), first)) toStart = std::min(toStart, (at - first).Length());
+  return toStart <= startTolerance && toStart < toEnd;
+}
+
+TracingPart* WritingHandler::MatchSegment() const {
+  // The points passed in order. The first may be left out when the segment began on it (the
+  // end of the stroke before), or near it with more of the stroke still to pass than its end:
+  // a two-point stroke is not written by its end alone.
+  auto fits = [&](const TracingPart& p) {
+    if (p.order == currentTracingPoints) return true;
+    return p.order.size() >= 2 && currentTracingPoints.size() + 1 == p.order.size() &&
+           std::equal(currentTracingPoints.begin(), currentTracingPoints.end(),
+                      p.order.begin() + 1) &&
+           (segmentPoint_ == p.order.front() ||
+            (p.order.size() >= 3 && StartsNear(p, segmentStart_)));
+  };
+  if (expected_) return fits(*expected_) ? expected_ : nullptr;
+  std::vector<TracingPart*> parts = CurrentParts();
+  for (TracingPart* part : parts)
+    if (!part->succeded && EarlierWritten(*part, parts) && fits(*part)) return part;
+  return nullptr;
 }
 
 bool WritingHandler::EarlierWritten(const TracingPart& part,
@@ -165,40 +286,42 @@ bool WritingHandler::EarlierWritten(const TracingPart& part,
 void WritingHandler::EndStroke() {
   GameObject* line = currentLineRender.Get();
   if (!line || currentTracingPoints.empty()) {
-    // Nothing to judge; the next press starts afresh all the same.
-    previousPosition = {};
-    currentTracingPoints.clear();
-    previousTracingPointIndex = 0;
+    // Nothing to judge (a press near a start that went nowhere, or the rest of a motion
+    // after its last stroke was kept): the line goes, and nothing is lost.
+    if (line) line->Destroy();
+    currentLineRender = nullptr;
+    ResetStroke();
     return;
   }
-  std::vector<TracingPart*> parts = CurrentParts();
-  TracingPart* match = nullptr;
-  if (!clickBeganOrMovedOutOfLetterArea) {
-    for (TracingPart* part : parts) {
-      if (!part->succeded && part->order.size() == currentTracingPoints.size() &&
-          EarlierWritten(*part, parts) && part->order == currentTracingPoints) {
-        match = part;
-        break;
-      }
-    }
-  }
+  TracingPart* match = clickBeganOrMovedOutOfLetterArea || closed_ ? nullptr : MatchSegment();
   if (match) {
-    match->succeded = true;
-    auto* attrs = line->Get<LineRendererAttributes>();
-    if (attrs && attrs->points.size() > 1) smoothing_ = StartRoutine(Smooth(ObjectRef(line)));
-    if (positiveSound) positiveSound->volume = kVolume, positiveSound->Play();
+    Keep(*match, line);
   } else {
     // One heart, never below 0 (below it the word game would show "-1" and no loss display).
     if (GM) GM->LoseHeart();
     if (wrongSound) wrongSound->volume = kVolume, wrongSound->Play();
     line->Destroy();
+    currentLineRender = nullptr;
   }
-  // A kept line is finished either way: the next stroke draws a line of its own (a written
-  // dot's line would otherwise take the next stroke, and lose the dot with it when that fails).
-  currentLineRender = nullptr;
+  ResetStroke();
+}
+
+void WritingHandler::ResetStroke() {
   previousPosition = {};
   currentTracingPoints.clear();
   previousTracingPointIndex = 0;
+  expected_ = nullptr;
+  closed_ = false;
+}
+
+void WritingHandler::Keep(TracingPart& part, GameObject* line) {
+  part.succeded = true;
+  auto* attrs = line ? line->Get<LineRendererAttributes>() : nullptr;
+  if (attrs && attrs->points.size() > 1) smoothing_ = StartRoutine(Smooth(ObjectRef(line)));
+  if (positiveSound) positiveSound->volume = kVolume, positiveSound->Play();
+  // A kept line is finished: the next stroke draws a line of its own (a written dot's line
+  // would otherwise take the next stroke, and lose the dot with it when that fails).
+  currentLineRender = nullptr;
   TestCompletion();
   if (letterDone) {
     if (cheeringSound) cheeringSound->volume = kVolume, cheeringSound->Play();
@@ -367,8 +490,7 @@ void WritingHandler::RefreshProcess() {
   for (GameObject* o : engine().FindAllWithTag("LineRenderer"))
     if (o->ActiveInHierarchy()) o->Destroy();
   currentLineRender = nullptr;
-  currentTracingPoints.clear();
-  previousTracingPointIndex = 0;
+  ResetStroke();
   for (TracingPart* part : CurrentParts()) part->succeded = false;
   SetHandSprite(true);
   letterDone = false;
