@@ -165,8 +165,12 @@ void WritingHandler::Move(Collider& hit, Vec2 world) {
     if (!point || point->single_touch) return;
     if (point->index != previousTracingPointIndex) {
       Record(point->index);
-      if (TracingPart* done = closed_ ? nullptr : MatchSegment()) {
-        // Kept as soon as it is complete; the finger writes on into the next stroke.
+      // Kept as soon as it is complete; the finger writes on into the next stroke (and a
+      // one-point stroke that starts where the last one ended is done on arrival too).
+      bool kept = false;
+      for (TracingPart* done = closed_ ? nullptr : MatchSegment(); done;
+           done = closed_ ? nullptr : MatchSegment()) {
+        kept = true;
         // The kept line reaches the point itself, and the next one starts there.
         GameObject* line = currentLineRender.Get();
         world = obj->WorldPosition();
@@ -189,8 +193,8 @@ void WritingHandler::Move(Collider& hit, Vec2 world) {
         previousPosition = world;
         PlaceDot(world);
         AppendPoint(world);
-        return;
       }
+      if (kept) return;
     }
   } else if (obj->tag != "Letter") {
     return;
@@ -259,13 +263,18 @@ TracingPart* WritingHandler::MatchSegment() const {
   // The points passed in order. The first may be left out when the segment began on it (the
   // end of the stroke before), or near it with more of the stroke still to pass than its end:
   // a two-point stroke is not written by its end alone.
+  const std::vector<int>& passed = currentTracingPoints;
   auto fits = [&](const TracingPart& p) {
-    if (p.order == currentTracingPoints) return true;
-    return p.order.size() >= 2 && currentTracingPoints.size() + 1 == p.order.size() &&
-           std::equal(currentTracingPoints.begin(), currentTracingPoints.end(),
-                      p.order.begin() + 1) &&
-           (segmentPoint_ == p.order.front() ||
-            (p.order.size() >= 3 && StartsNear(p, segmentStart_)));
+    if (p.order == passed) return true;
+    // Begun on its first point, which the finger had already passed (a shared end).
+    if (segmentPoint_ && segmentPoint_ == p.order.front() &&
+        (passed.empty() || passed.front() != segmentPoint_) &&
+        p.order.size() == passed.size() + 1 &&
+        std::equal(passed.begin(), passed.end(), p.order.begin() + 1))
+      return true;
+    return p.order.size() >= 3 && passed.size() + 1 == p.order.size() &&
+           std::equal(passed.begin(), passed.end(), p.order.begin() + 1) &&
+           StartsNear(p, segmentStart_);
   };
   if (expected_) return fits(*expected_) ? expected_ : nullptr;
   std::vector<TracingPart*> parts = CurrentParts();
