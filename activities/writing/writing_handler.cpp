@@ -44,6 +44,11 @@ void WritingHandler::Declare(Declarer<WritingHandler>& d) {
       .Doc(
           "world units: how near its start a stroke may begin, and how near one stroke's end "
           "the next must start to be written on in one motion")
+      .Field("strayTolerance", &WritingHandler::strayTolerance)
+      .Range(0.05, 10)
+      .Doc(
+          "world units the finger may stray from the straight way between two points it passes "
+          "in turn")
       .Op("RefreshProcess", &WritingHandler::RefreshProcess)
       .Op("LoadNextLetter", &WritingHandler::LoadNextLetter)
       .Op("LoadPreviousLetter", &WritingHandler::LoadPreviousLetter)
@@ -133,9 +138,9 @@ void WritingHandler::Begin(Collider& hit, Vec2 world) {
       return !p->succeded && !IsDot(*p) && EarlierWritten(*p, parts) && StartsNear(*p, world);
     });
     if (!near) return;
-  } else {
-    Record(point->index);
   }
+  BeginSegment();
+  if (point) Record(point->index);
   segmentStart_ = world;
   segmentPoint_ = point ? point->index : 0;
   expected_ = nullptr;
@@ -144,6 +149,75 @@ void WritingHandler::Begin(Collider& hit, Vec2 world) {
   previousPosition = world;
   PlaceDot(world);
   if (!point || !point->single_touch) AppendPoint(world);
+  // A one-point stroke is done on the press (a dot waits for the lift).
+  if (point && !point->single_touch) KeepDone(*obj, point->index);
+}
+
+bool WritingHandler::KeepDone(GameObject& at, int index) {
+  // Kept as soon as it is complete; the finger writes on into the next stroke (and a one-point
+  // stroke that starts where the last one ended is done on arrival too).
+  bool kept = false;
+  for (TracingPart* done = closed_ ? nullptr : MatchSegment(); done;
+       done = closed_ ? nullptr : MatchSegment()) {
+    kept = true;
+    // The kept line reaches the point itself, and the next one starts there.
+    GameObject* line = currentLineRender.Get();
+    Vec2 world = at.WorldPosition();
+    AppendPointTo(line, world);
+    Keep(*done, line);
+    if (letterDone) {
+      clickStarted = false;
+      return true;
+    }
+    std::vector<TracingPart*> parts = CurrentParts();
+    auto it = std::find(parts.begin(), parts.end(), done);
+    TracingPart* next = it + 1 < parts.end() ? *(it + 1) : nullptr;
+    expected_ = next && !next->succeded && !IsDot(*next) && Joins(*done, *next) ? next : nullptr;
+    closed_ = !expected_;
+    currentTracingPoints.clear();
+    BeginSegment();
+    segmentStart_ = world;
+    segmentPoint_ = index;
+    NewLine();
+    previousPosition = world;
+    PlaceDot(world);
+    AppendPoint(world);
+  }
+  return kept;
+}
+
+void WritingHandler::BeginSegment() { strayed_ = 0; }
+
+float WritingHandler::FromWay(Vec2 p) {
+  GameObject* letter = CurrentLetter();
+  if (letter != wayOf_) {
+    way_.clear();
+    wayOf_ = letter;
+    std::vector<TracingPart*> parts = CurrentParts();
+    for (size_t k = 0; k < parts.size(); ++k) {
+      std::vector<Vec2> at;
+      for (int i : parts[k]->order)
+        if (Vec2 w; PointWorld(i, w)) at.push_back(w);
+      if (at.empty()) continue;
+      if (parts[k]->ends.size() == 2) {
+        way_.push_back({StartOf(*parts[k]), at.front()});
+        way_.push_back({at.back(), EndOf(*parts[k])});
+      }
+      for (size_t i = 0; i < at.size(); ++i)
+        way_.push_back({at[i], at[std::min(i + 1, at.size() - 1)]});
+      if (k + 1 < parts.size() && Joins(*parts[k], *parts[k + 1]))
+        if (Vec2 w; !parts[k + 1]->order.empty() && PointWorld(parts[k + 1]->order.front(), w))
+          way_.push_back({at.back(), w});
+    }
+  }
+  float best = 1e9f;
+  for (auto& [a, b] : way_) {
+    Vec2 d = b - a, r = p - a;
+    float len2 = d.x * d.x + d.y * d.y;
+    float t = len2 > 1e-9f ? std::clamp((r.x * d.x + r.y * d.y) / len2, 0.f, 1.f) : 0.f;
+    best = std::min(best, (r - d * t).Length());
+  }
+  return best;
 }
 
 void WritingHandler::Record(int index) {
@@ -163,41 +237,15 @@ void WritingHandler::Move(Collider& hit, Vec2 world) {
   if (obj->tag == "TracingPoint") {
     auto* point = obj->Get<TracingPoint>();
     if (!point || point->single_touch) return;
+    strayed_ = std::max(strayed_, FromWay(world));
     if (point->index != previousTracingPointIndex) {
       Record(point->index);
-      // Kept as soon as it is complete; the finger writes on into the next stroke (and a
-      // one-point stroke that starts where the last one ended is done on arrival too).
-      bool kept = false;
-      for (TracingPart* done = closed_ ? nullptr : MatchSegment(); done;
-           done = closed_ ? nullptr : MatchSegment()) {
-        kept = true;
-        // The kept line reaches the point itself, and the next one starts there.
-        GameObject* line = currentLineRender.Get();
-        world = obj->WorldPosition();
-        AppendPoint(world);
-        Keep(*done, line);
-        if (letterDone) {
-          clickStarted = false;
-          return;
-        }
-        std::vector<TracingPart*> parts = CurrentParts();
-        auto at = std::find(parts.begin(), parts.end(), done);
-        TracingPart* next = at + 1 < parts.end() ? *(at + 1) : nullptr;
-        expected_ =
-            next && !next->succeded && !IsDot(*next) && Joins(*done, *next) ? next : nullptr;
-        closed_ = !expected_;
-        currentTracingPoints.clear();
-        segmentStart_ = world;
-        segmentPoint_ = point->index;
-        NewLine();
-        previousPosition = world;
-        PlaceDot(world);
-        AppendPoint(world);
-      }
-      if (kept) return;
+      if (KeepDone(*obj, point->index)) return;
     }
   } else if (obj->tag != "Letter") {
     return;
+  } else {
+    strayed_ = std::max(strayed_, FromWay(world));
   }
   currentPosition = world;
   if ((currentPosition - previousPosition).Length() <= kMinStep) return;
@@ -260,6 +308,7 @@ bool WritingHandler::StartsNear(const TracingPart& part, Vec2 at) const {
 }
 
 TracingPart* WritingHandler::MatchSegment() const {
+  if (strayed_ > strayTolerance) return nullptr;
   // The points passed in order. The first may be left out when the segment began on it (the
   // end of the stroke before), or near it with more of the stroke still to pass than its end:
   // a two-point stroke is not written by its end alone.
@@ -321,6 +370,7 @@ void WritingHandler::ResetStroke() {
   previousTracingPointIndex = 0;
   expected_ = nullptr;
   closed_ = false;
+  BeginSegment();
 }
 
 void WritingHandler::Keep(TracingPart& part, GameObject* line) {

@@ -49,6 +49,10 @@ class WritingHandler : public Behaviour {
   // World units: a stroke may begin this near its start (a press on the letter, or the end of
   // the stroke before it), and strokes whose end and next start lie this near make one motion.
   float startTolerance = 1.1f;
+  // World units the finger may stray from the letter's way (its points joined in each stroke's
+  // order, and to the ends of its ink): a scribble that happens to cross the points in order is
+  // not the stroke.
+  float strayTolerance = 0.75f;
 
   static constexpr float kDepth = -5;  // sampled points and dots
   static constexpr float kHandDepth = -6;
@@ -96,7 +100,9 @@ class WritingHandler : public Behaviour {
   bool StartsNear(const TracingPart& part, Vec2 at) const;
   TracingPart* MatchSegment() const;
   void Keep(TracingPart& part, GameObject* line);
+  bool KeepDone(GameObject& at, int index);
   void Record(int index);
+  void BeginSegment();
   void ResetStroke();
   Routine Smooth(ObjectRef line);
   void TestCompletion();
@@ -110,6 +116,11 @@ class WritingHandler : public Behaviour {
   // stroke (closed_: any point it passes is a wrong stroke).
   Vec2 segmentStart_;
   int segmentPoint_ = 0;  // the point under the finger as the segment began, if any
+  float strayed_ = 0;     // the farthest the finger went from the letter's way this segment
+  // The letter's way as world segments, for the letter it was made for.
+  std::vector<std::pair<Vec2, Vec2>> way_;
+  const GameObject* wayOf_ = nullptr;
+  float FromWay(Vec2 p);
   TracingPart* expected_ = nullptr;
   bool closed_ = false;
 };
