@@ -52,7 +52,7 @@ bool EndsWith(const std::string& s, const std::string& p) {
 // and medial forms too. Each form is named once, in the order of kFormNames, and its text
 // carries the joining lines of its place in a word, so the font shapes it as that form.
 template <class Problem>
-void CheckFormNames(const json& forms, Problem& problem) {
+void CheckFormNames(const json& forms, const std::string& letter, Problem& problem) {
   std::vector<std::string> names;
   for (size_t f = 0; f < forms.size(); ++f) {
     std::string fw = "form " + std::to_string(f + 1);
@@ -71,18 +71,20 @@ void CheckFormNames(const json& forms, Problem& problem) {
       continue;
     }
     names.push_back(n);
+    fw += " (" + n + ")";
     std::string text = form.is_object() && form.contains("text") && form["text"].is_string()
                            ? form["text"].get<std::string>()
                            : "";
     bool before = n == "medial" || n == "final", after = n == "joined" || n == "medial";
     bool hasBefore = StartsWith(text, kTatweel), hasAfter = EndsWith(text, kTatweel);
     if (!text.empty() && (before != hasBefore || after != hasAfter))
-      problem(fw, "the " + n + " form's text is " + (before ? "ـ" : "") + "letter" +
-                      (after ? "ـ" : "") + ", with the joining line (ـ) only on " +
-                      (before && after ? "both sides"
-                       : before        ? "the right"
-                       : after         ? "the left"
-                                       : "neither side"));
+      problem(fw, "its text carries the joining line ـ " +
+                      std::string(before && after ? "on both sides"
+                                  : before        ? "on the right only"
+                                  : after         ? "on the left only"
+                                                  : "on neither side") +
+                      ", as in \"" + (before ? kTatweel : "") + letter + (after ? kTatweel : "") +
+                      "\"");
   }
   auto has = [&](const char* n) { return std::find(names.begin(), names.end(), n) != names.end(); };
   if (!has("isolated")) problem("forms", "list the \"isolated\" form first");
@@ -111,7 +113,7 @@ std::vector<std::string> CheckLetterFile(const std::filesystem::path& file, Text
   if (!doc.contains("forms") || !doc["forms"].is_array() || doc["forms"].empty() ||
       doc["forms"].size() > kFormNames.size())
     return problems.push_back(name + ": \"forms\" must list one to four forms"), problems;
-  CheckFormNames(doc["forms"], problem);
+  CheckFormNames(doc["forms"], doc.value("letter", std::string("ب")), problem);
   for (size_t f = 0; f < doc["forms"].size(); ++f) {
     const json& form = doc["forms"][f];
     std::string fw = "form " + std::to_string(f + 1);

@@ -259,7 +259,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {1},
                    0},
         MotionCase{
-            "a_press_near_the_start_that_goes_nowhere", {{{-2.8f, 0}, {-2.6f, 0.2f}}}, {}, 0}),
+            "a_press_near_the_start_that_goes_nowhere", {{{-2.8f, 0}, {-2.6f, 0.2f}}}, {}, 0},
+        // The points in order, but by way of a place 1 away from every stroke.
+        MotionCase{"a_detour_far_off_the_letters_way", {{kP1, {-1, -1.3f}, kP2, kP3}}, {}, 1},
+        MotionCase{"a_wobble_near_the_way", {{kP1, {-1, -0.5f}, kP2, {1, 0.5f}, kP3}}, {1}, 0}),
     NameByWhat());
 
 TEST_F(Writing, AHigherPriorityStrokeWaitsForTheLongerLowerOne) {
