@@ -47,8 +47,8 @@ void WritingHandler::Declare(Declarer<WritingHandler>& d) {
       .Field("strayTolerance", &WritingHandler::strayTolerance)
       .Range(0.05, 10)
       .Doc(
-          "world units the finger may stray from the straight way between two points it passes "
-          "in turn")
+          "world units the finger may stray from the letter's way (its points joined in each "
+          "stroke's order) and still write")
       .Op("RefreshProcess", &WritingHandler::RefreshProcess)
       .Op("LoadNextLetter", &WritingHandler::LoadNextLetter)
       .Op("LoadPreviousLetter", &WritingHandler::LoadPreviousLetter)
@@ -190,9 +190,11 @@ void WritingHandler::BeginSegment() { strayed_ = 0; }
 
 float WritingHandler::FromWay(Vec2 p) {
   GameObject* letter = CurrentLetter();
-  if (letter != wayOf_) {
+  if (!letter) return 0;
+  if (letter != wayOf_ || letter->WorldPosition() != wayAt_) {
     way_.clear();
     wayOf_ = letter;
+    wayAt_ = letter->WorldPosition();
     std::vector<TracingPart*> parts = CurrentParts();
     for (size_t k = 0; k < parts.size(); ++k) {
       std::vector<Vec2> at;

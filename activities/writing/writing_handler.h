@@ -117,9 +117,11 @@ class WritingHandler : public Behaviour {
   Vec2 segmentStart_;
   int segmentPoint_ = 0;  // the point under the finger as the segment began, if any
   float strayed_ = 0;     // the farthest the finger went from the letter's way this segment
-  // The letter's way as world segments, for the letter it was made for.
+  // The letter's way as world segments, for the letter it was made for where it then stood (a
+  // word lesson's page slides in).
   std::vector<std::pair<Vec2, Vec2>> way_;
   const GameObject* wayOf_ = nullptr;
+  Vec2 wayAt_;
   float FromWay(Vec2 p);
   TracingPart* expected_ = nullptr;
   bool closed_ = false;
