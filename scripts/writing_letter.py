@@ -27,7 +27,9 @@ writing_letter(letter, name, centre, em, form="isolated", active=True) -> dict
                  stroke, on the segment of a linear one), one point on a dot; a point where
                  another stroke passes is shared, and each stroke's order is the sequence of
                  points its own path runs through;
-      "Starts"   a numbered badge at the first point of every stroke.
+      "Starts"   a numbered badge at the first point of every pen stroke: a stroke whose way
+                 starts within START_TOLERANCE of where the one before it ends is written on
+                 from it in the same motion, and has none of its own.
     Letters without the form raise ValueError naming the letter and the form.
 
 writing_background(centre, size, name="WritingBackground") -> dict
@@ -236,19 +238,23 @@ def writing_letter(letter, name, centre, em, form="isolated", active=True):
     box = ((max(xs) - min(xs)) * em + 2 * LETTER_MARGIN, (max(ys) - min(ys)) * em + 2 * LETTER_MARGIN)
     children.append({"name": "Body", "tag": "Letter", "position": _pt(box_c), "z": 1, "components": [
         {"type": "Collider", "shape": "box", "size": _pt(box), "isTrigger": True}]})
+    ends = [None if st["fill"] == "point" else (lambda w: (w[0], w[-1]))(stroke_path(st, em, inks[k] if inks else None))
+            for k, st in enumerate(strokes)]
     for k, (order, priority) in enumerate(zip(orders, _priorities(strokes))):
         part = {"type": "TracingPart", "order": order, "priority": priority}
-        if strokes[k]["fill"] != "point":
-            way = stroke_path(strokes[k], em, inks[k] if inks else None)
-            part["ends"] = [_pt(way[0]), _pt(way[-1])]
+        if ends[k]:
+            part["ends"] = [_pt(ends[k][0]), _pt(ends[k][1])]
         children.append({"name": "Stroke%d" % (k + 1), "components": [part]})
+    goes_on = [k > 0 and ends[k] is not None and ends[k - 1] is not None and
+               math.dist(ends[k - 1][1], ends[k][0]) <= START_TOLERANCE for k in range(len(strokes))]
     children.append({"name": "Points", "children": [
         {"name": "Point%d" % (i + 1), "tag": "TracingPoint", "position": _pt(p[:2]), "z": -1, "components": [
             {"type": "Collider", "shape": "circle", "radius": p[3], "isTrigger": True},
             {"type": "TracingPoint", "index": i + 1, "single_touch": p[2]}]}
         for i, p in enumerate(points)]})
+    pen_starts = [order for k, order in enumerate(orders) if not goes_on[k]]
     children.append({"name": "Starts", "children": [
-        _start_badge(k + 1, points[order[0] - 1][:2]) for k, order in enumerate(orders)]})
+        _start_badge(n + 1, points[order[0] - 1][:2]) for n, order in enumerate(pen_starts)]})
     return {"name": name, "active": active, "position": _pt(centre), "children": children}
 
 
