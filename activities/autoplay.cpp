@@ -203,7 +203,7 @@ bool Autoplayer::PlanWordPage(GameManager& gm) {
       if (t->realLetter && Pickable(*t->gameObject())) PlanTap(t->gameObject(), 0.6);
   }
 
-  // Write the letter through its tracing points, stroke by stroke in priority order.
+  // Write the letter through its tracing points, pen stroke by pen stroke in priority order.
   std::vector<WritingHandler*> writers;
   Collect(*page, writers);
   for (WritingHandler* w : writers) {
@@ -234,8 +234,19 @@ bool Autoplayer::PlanWordPage(GameManager& gm) {
           for (int k = 0; k < kMistakesPerPage; ++k) PlanStroke(way(back), false);
           break;
         }
-    for (auto* p : parts)
-      if (!p->succeded) PlanStroke(way(p->order), single(*p));
+    // Strokes that touch end to start are written in one motion, as a pen writes them.
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (parts[i]->succeded) continue;
+      std::vector<Vec2> motion = way(parts[i]->order);
+      bool one = single(*parts[i]);
+      while (!one && i + 1 < parts.size() && !parts[i + 1]->succeded &&
+             w->Joins(*parts[i], *parts[i + 1])) {
+        ++i;
+        std::vector<Vec2> more = way(parts[i]->order);
+        motion.insert(motion.end(), more.begin(), more.end());
+      }
+      PlanStroke(motion, one);
+    }
   }
   // Time for the page to judge the last answer before the player looks again.
   if (plan_.size() > 1) Add(Step::Kind::Move, plan_.back().world, 2.0);

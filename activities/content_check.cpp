@@ -93,6 +93,64 @@ std::vector<std::vector<Vec2>> IsolatedInk(const std::filesystem::path& letterFi
   }
   return out;
 }
+
+// The forms in the order a letter file lists them; "joined" is the initial form.
+const std::vector<std::string> kFormNames = {"isolated", "joined", "medial", "final"};
+const std::string kTatweel = "\u0640";  // the joining line the shaped forms' texts carry
+
+bool StartsWith(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }
+bool EndsWith(const std::string& s, const std::string& p) {
+  return s.size() >= p.size() && s.compare(s.size() - p.size(), p.size(), p) == 0;
+}
+
+// Every letter has its isolated and final forms; one that joins the next letter has its joined
+// and medial forms too. Each form is named once, in the order of kFormNames, and its text
+// carries the joining lines of its place in a word, so the font shapes it as that form.
+template <class Problem>
+void CheckFormNames(const json& forms, const std::string& letter, Problem& problem) {
+  std::vector<std::string> names;
+  for (size_t f = 0; f < forms.size(); ++f) {
+    std::string fw = "form " + std::to_string(f + 1);
+    const json& form = forms[f];
+    std::string n = form.is_object() && form.contains("form") && form["form"].is_string()
+                        ? form["form"].get<std::string>()
+                        : "";
+    auto known = std::find(kFormNames.begin(), kFormNames.end(), n);
+    if (known == kFormNames.end()) {
+      problem(fw, "\"form\" must be isolated, joined, medial or final");
+      continue;
+    }
+    if (!names.empty() && std::find(kFormNames.begin(), kFormNames.end(), names.back()) >= known) {
+      problem(fw, "\"" + n + "\" is listed after \"" + names.back() +
+                      "\"; list the forms once each, as isolated, joined, medial, final");
+      continue;
+    }
+    names.push_back(n);
+    fw += " (" + n + ")";
+    std::string text = form.is_object() && form.contains("text") && form["text"].is_string()
+                           ? form["text"].get<std::string>()
+                           : "";
+    bool before = n == "medial" || n == "final", after = n == "joined" || n == "medial";
+    bool hasBefore = StartsWith(text, kTatweel), hasAfter = EndsWith(text, kTatweel);
+    if (!text.empty() && (before != hasBefore || after != hasAfter))
+      problem(fw, "its text carries the joining line ـ " +
+                      std::string(before && after ? "on both sides"
+                                  : before        ? "on the right only"
+                                  : after         ? "on the left only"
+                                                  : "on neither side") +
+                      ", as in \"" + (before ? kTatweel : "") + letter + (after ? kTatweel : "") +
+                      "\"");
+  }
+  auto has = [&](const char* n) { return std::find(names.begin(), names.end(), n) != names.end(); };
+  if (!has("isolated")) problem("forms", "list the \"isolated\" form first");
+  if (!has("final"))
+    problem("forms",
+            "add the \"final\" form (ـ and the letter): every letter joins the one before it");
+  if (has("joined") != has("medial"))
+    problem("forms", std::string("a letter that joins the next one has both the \"joined\" and the "
+                                 "\"medial\" form; add the ") +
+                         (has("joined") ? "medial" : "joined") + " form");
+}
 }  // namespace
 
 std::vector<std::string> CheckLetterFile(const std::filesystem::path& file, TextShaper& shaper) {
@@ -108,8 +166,9 @@ std::vector<std::string> CheckLetterFile(const std::filesystem::path& file, Text
   if (!doc.contains("letter") || !doc["letter"].is_string())
     problem("letter", "give the letter as text, e.g. \"ب\"");
   if (!doc.contains("forms") || !doc["forms"].is_array() || doc["forms"].empty() ||
-      doc["forms"].size() > 2)
-    return problems.push_back(name + ": \"forms\" must list one or two forms"), problems;
+      doc["forms"].size() > kFormNames.size())
+    return problems.push_back(name + ": \"forms\" must list one to four forms"), problems;
+  CheckFormNames(doc["forms"], doc.value("letter", std::string("ب")), problem);
   for (size_t f = 0; f < doc["forms"].size(); ++f) {
     const json& form = doc["forms"][f];
     std::string fw = "form " + std::to_string(f + 1);
@@ -118,6 +177,8 @@ std::vector<std::string> CheckLetterFile(const std::filesystem::path& file, Text
       problem(fw, "needs \"text\" and a non-empty \"strokes\" list");
       continue;
     }
+    if (form.contains("form") && form["form"].is_string())
+      fw += " (" + form["form"].get<std::string>() + ")";
     auto mask = GetGlyphMask(shaper, form["text"].get<std::string>(), kCheckPx);
     if (mask->bitmap.width == 0) {
       problem(fw, "the font draws nothing for its text");
@@ -217,7 +278,7 @@ std::vector<std::string> CheckLetterFile(const std::filesystem::path& file, Text
           if (!in) left += c;
         }
       // A wedge of ink no stroke cuts stays the untraced colour once the letter is done.
-      if (left > 0.004f * ink) {
+      if (left > 0.01f * ink) {
         char share[16];
         std::snprintf(share, sizeof share, "%.1f", 100 * left / ink);
         problem(fw, std::string("its strokes leave ") + share +

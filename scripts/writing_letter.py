@@ -10,13 +10,16 @@ Functions (world units; y up; the camera shows 16 x 9):
 writing_letter(letter, name, centre, em, form="isolated", active=True) -> dict
     One scene object named `name` at world `centre` for `letter`, a parsed
     content/letters/*.json; `em` is world units per font size (the tracing lessons use 6).
-    `form` picks the form to write ("isolated" or "joined"; a letter without the form fails).
+    `form` picks the form to write (one of the letter file's forms: "isolated", "joined" - the
+    initial form -, "medial" or "final"; a letter without the form fails).
     Children:
       "Glyph"    the letter's picture: a pale Text of the form, `em` high;
       "Body"     tag "Letter": a trigger box over the letter's strokes (sampling area);
-      "Stroke<k>" one per stroke, in writing order: TracingPart {order, priority};
+      "Stroke<k>" one per stroke, in writing order: TracingPart {order, priority, ends};
                  body strokes take priority 1, 2, ...; a dot takes the priority after the
-                 body strokes listed before it, so it may be written once they are;
+                 body strokes listed before it, so it may be written once they are; `ends`
+                 is where the stroke's own way starts and ends, so the page can tell the
+                 strokes that touch (one pen motion) and let a stroke begin near its start;
       "Points"   "Point<i>" children, tag "TracingPoint": a trigger circle with
                  TracingPoint {index (from 1), single_touch (dots)}; points lie along each
                  stroke's ink (content/writing/ink_paths.json, made by
@@ -24,7 +27,9 @@ writing_letter(letter, name, centre, em, form="isolated", active=True) -> dict
                  stroke, on the segment of a linear one), one point on a dot; a point where
                  another stroke passes is shared, and each stroke's order is the sequence of
                  points its own path runs through;
-      "Starts"   a numbered badge at the first point of every stroke.
+      "Starts"   a numbered badge at the first point of every pen stroke: a stroke whose way
+                 starts within START_TOLERANCE of where the one before it ends is written on
+                 from it in the same motion, and has none of its own.
     Letters without the form raise ValueError naming the letter and the form.
 
 writing_background(centre, size, name="WritingBackground") -> dict
@@ -44,6 +49,7 @@ writing_page_objects(letter_objects, prefix, gm=None, lastpart=None, hand=True,
     "Hand" (the hand cursor, when `hand`) and "WritingSounds" (positive, wrong, cheer).
     `gm` is the scene path of the page's GameManager object (or None: a page without a word
     game), `lastpart` the path of the page hidden 1.5 s after the letter is done (None: none).
+    The handler's startTolerance is START_TOLERANCE.
     Add writing_background(...) yourself (its size depends on the page's layout) and merge
     `templates` into the scene's templates.
 
@@ -60,6 +66,10 @@ BADGE = "#4a3566"      # behind a stroke's white order number
 LINE_COLOURS = ["#ff7a59", "#3fa7d6", "#59cd90", "#f6ae2d", "#ee6c8a"]  # bright beside the letter
 POINT_RADIUS = 0.3        # world units: a tracing point's collider
 POINT_SPACING = 0.8       # world units between neighbouring points of a stroke
+# World units: a stroke may begin this near its start, and strokes whose end and next start
+# lie this near are one pen motion (at em 5, 0.22 em: the joins of ج, ک, ب's forms, not the
+# lift before ک's top stroke or between م's head and tail).
+START_TOLERANCE = 1.1
 LETTER_MARGIN = 0.45      # world units the "Letter" box reaches past the strokes
 INK_FILE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "content", "writing",
                         "ink_paths.json")
@@ -228,16 +238,23 @@ def writing_letter(letter, name, centre, em, form="isolated", active=True):
     box = ((max(xs) - min(xs)) * em + 2 * LETTER_MARGIN, (max(ys) - min(ys)) * em + 2 * LETTER_MARGIN)
     children.append({"name": "Body", "tag": "Letter", "position": _pt(box_c), "z": 1, "components": [
         {"type": "Collider", "shape": "box", "size": _pt(box), "isTrigger": True}]})
+    ends = [None if st["fill"] == "point" else (lambda w: (w[0], w[-1]))(stroke_path(st, em, inks[k] if inks else None))
+            for k, st in enumerate(strokes)]
     for k, (order, priority) in enumerate(zip(orders, _priorities(strokes))):
-        children.append({"name": "Stroke%d" % (k + 1), "components": [
-            {"type": "TracingPart", "order": order, "priority": priority}]})
+        part = {"type": "TracingPart", "order": order, "priority": priority}
+        if ends[k]:
+            part["ends"] = [_pt(ends[k][0]), _pt(ends[k][1])]
+        children.append({"name": "Stroke%d" % (k + 1), "components": [part]})
+    goes_on = [k > 0 and ends[k] is not None and ends[k - 1] is not None and
+               math.dist(ends[k - 1][1], ends[k][0]) <= START_TOLERANCE for k in range(len(strokes))]
     children.append({"name": "Points", "children": [
         {"name": "Point%d" % (i + 1), "tag": "TracingPoint", "position": _pt(p[:2]), "z": -1, "components": [
             {"type": "Collider", "shape": "circle", "radius": p[3], "isTrigger": True},
             {"type": "TracingPoint", "index": i + 1, "single_touch": p[2]}]}
         for i, p in enumerate(points)]})
+    pen_starts = [order for k, order in enumerate(orders) if not goes_on[k]]
     children.append({"name": "Starts", "children": [
-        _start_badge(k + 1, points[order[0] - 1][:2]) for k, order in enumerate(orders)]})
+        _start_badge(n + 1, points[order[0] - 1][:2]) for n, order in enumerate(pen_starts)]})
     return {"name": name, "active": active, "position": _pt(centre), "children": children}
 
 
@@ -266,7 +283,7 @@ def writing_page_objects(letter_objects, prefix, gm=None, lastpart=None, hand=Tr
     handler = {"type": "WritingHandler",
                "letters": ["%s/%s" % (letters_path, o["name"]) for o in letter_objects],
                "strokeLineTemplate": LINE_TEMPLATE, "circlePointTemplate": DOT_TEMPLATE,
-               "showCursor": show_cursor,
+               "showCursor": show_cursor, "startTolerance": START_TOLERANCE,
                "positiveSound": sounds + "/Positive", "wrongSound": sounds + "/Wrong",
                "cheeringSound": sounds + "/Cheer"}
     if gm:

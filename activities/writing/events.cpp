@@ -39,13 +39,15 @@ bool Events::Receive(const std::string& message, WritingButton* from) {
     CloseWinDialog(from);
   else if (message == "LoadLetter")
     LoadLetter(from);
+  else if (message == "LoadTheForm")
+    LoadTheForm(from);
   else if (message == "LoadAlphabetMenu")
     LoadAlphabetMenu(from);
   else {
     LogError(
         "Events has no operation \"" + message +
         "\"; a control's message is one of LoadTheNextLetter, LoadThePreviousLetter, EraseLetter, "
-        "CloseWinDialog, LoadLetter, LoadAlphabetMenu");
+        "CloseWinDialog, LoadLetter, LoadTheForm, LoadAlphabetMenu");
     return false;
   }
   return true;
@@ -96,6 +98,20 @@ void Events::LoadLetter(WritingButton* from) {
   }
   WritingHandler::currentLetterIndex = *n;
   engine().LoadScene(kWritingScene);
+}
+
+void Events::LoadTheForm(WritingButton* from) {
+  std::string name = from ? from->gameObject()->name : "";
+  std::optional<int> n = LetterNumber(name);
+  WritingHandler* h = Handler();
+  if (!n || !h || !h->ValidIndex(*n)) {
+    LogError("LoadTheForm: the control \"" + name +
+             "\" is not named <word>-<number> with the number of a letter of the page, e.g. "
+             "\"be_final-7\"");
+    return;
+  }
+  WritingHandler::currentLetterIndex = *n;
+  h->LoadCurrentLetter();
 }
 
 void Events::LoadAlphabetMenu(WritingButton*) { engine().LoadScene(kMenuScene); }

@@ -28,6 +28,8 @@ class Events : public Behaviour {
   void EraseLetter(WritingButton* from);
   void CloseWinDialog(WritingButton* from);
   void LoadLetter(WritingButton* from);
+  // A form button on the page itself, named "<word>-<n>": letter n of this page's list now.
+  void LoadTheForm(WritingButton* from);
   void LoadAlphabetMenu(WritingButton* from);
   // The same without a pressed control, for reaction lists.
   void LoadTheNextLetter() { LoadTheNextLetter(nullptr); }

@@ -14,7 +14,7 @@ void WritingButton::Declare(Declarer<WritingButton>& d) {
       .Doc(
           "the Events operation sent on release: LoadTheNextLetter, LoadThePreviousLetter, "
           "EraseLetter, "
-          "CloseWinDialog, LoadLetter, LoadAlphabetMenu")
+          "CloseWinDialog, LoadLetter, LoadTheForm, LoadAlphabetMenu")
       .Field("normalIcon", &WritingButton::normalIcon)
       .Field("hoverIcon", &WritingButton::hoverIcon)
       .Doc("shown on the button's Sprite while it is pressed; without one the button darkens")

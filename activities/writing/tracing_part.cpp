@@ -9,13 +9,20 @@ void TracingPart::Declare(Declarer<TracingPart>& d) {
       .Field("succeded", &TracingPart::succeded)
       .Field("priority", &TracingPart::priority)
       .Range(1, 1000)
-      .Doc("strokes are written in rising priority; 1 is always allowed");
+      .Doc("strokes are written in rising priority; 1 is always allowed")
+      .Field("ends", &TracingPart::ends)
+      .Range(-1000, 1000)
+      .Doc(
+          "[start, end] of the stroke's ink, world units in this object's frame; none: its first "
+          "and last points");
 }
 ALEFBA_COMPONENT(TracingPart, "TracingPart")
 
 std::string TracingPart::CheckFields() const {
   if (order.empty())
     return "\"order\" is empty: list the tracing-point indexes the stroke passes, e.g. [1, 2, 3]";
+  if (!ends.empty() && ends.size() != 2)
+    return "\"ends\" holds the ink's start and end, [[x, y], [x, y]], or nothing";
   return "";
 }
 

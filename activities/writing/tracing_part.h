@@ -14,6 +14,9 @@ class TracingPart : public Behaviour {
   std::vector<int> order;  // tracing-point indexes the stroke passes, in order
   bool succeded = false;   // the stroke has been written
   int priority = 1;        // strokes are written in rising priority; 1 is always allowed
+  // Where the stroke's ink starts and ends, in this object's frame; empty: at its first and
+  // last points. A stroke that starts where the one before it ends is written on in one motion.
+  std::vector<Vec2> ends;
   std::string CheckFields() const override;
 };
 

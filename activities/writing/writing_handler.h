@@ -1,7 +1,9 @@
 // A writing page: the child writes the current letter stroke by stroke through its tracing
 // points. A stroke that passes the points of the next allowed stroke, in order, stays (smoothed);
-// any other is erased and costs the page's word game a heart. The written letter cheers and,
-// 1.5 s later, hides the page.
+// any other is erased and costs the page's word game a heart. Strokes that touch end to start
+// (within startTolerance) make one pen stroke: each is kept as the finger completes it, and the
+// finger writes on into the next without lifting. The written letter cheers and, 1.5 s later,
+// hides the page.
 #pragma once
 
 #include <string>
@@ -44,6 +46,13 @@ class WritingHandler : public Behaviour {
   // counts as one solved piece of GM's page.
   Reactions onLetterDone;
   bool solvesPiece = false;
+  // World units: a stroke may begin this near its start (a press on the letter, or the end of
+  // the stroke before it), and strokes whose end and next start lie this near make one motion.
+  float startTolerance = 1.1f;
+  // World units the finger may stray from the letter's way (its points joined in each stroke's
+  // order, and to the ends of its ink): a scribble that happens to cross the points in order is
+  // not the stroke.
+  float strayTolerance = 0.75f;
 
   static constexpr float kDepth = -5;  // sampled points and dots
   static constexpr float kHandDepth = -6;
@@ -64,6 +73,11 @@ class WritingHandler : public Behaviour {
 
   // The current letter's strokes, in scene order.
   std::vector<TracingPart*> CurrentParts() const;
+  // Where a stroke's ink starts and ends (world), from its "ends" or its first and last points.
+  Vec2 StartOf(const TracingPart& part) const;
+  Vec2 EndOf(const TracingPart& part) const;
+  // `next` follows `part` in the letter's stroke order and is written on from it in one motion.
+  bool Joins(const TracingPart& part, const TracingPart& next) const;
   GameObject* CurrentLetter() const;
   bool ValidIndex(int i) const { return i >= 0 && i < int(letters.size()) && letters[size_t(i)]; }
 
@@ -81,6 +95,15 @@ class WritingHandler : public Behaviour {
   void CheckLetters() const;
   void NewLine();
   bool EarlierWritten(const TracingPart& part, const std::vector<TracingPart*>& parts) const;
+  bool IsDot(const TracingPart& part) const;
+  bool PointWorld(int index, Vec2& out) const;
+  bool StartsNear(const TracingPart& part, Vec2 at) const;
+  TracingPart* MatchSegment() const;
+  void Keep(TracingPart& part, GameObject* line);
+  bool KeepDone(GameObject& at, int index);
+  void Record(int index);
+  void BeginSegment();
+  void ResetStroke();
   Routine Smooth(ObjectRef line);
   void TestCompletion();
   void SetHandSprite(bool on);
@@ -88,6 +111,20 @@ class WritingHandler : public Behaviour {
   Color lineColor_;
   bool haveLineColor_ = false;
   Vec2 pointerAtStart_;
+  // The segment of the motion in progress: where it began, and whether it goes on from a
+  // stroke kept during this motion (into expected_ only) or comes after the motion's last
+  // stroke (closed_: any point it passes is a wrong stroke).
+  Vec2 segmentStart_;
+  int segmentPoint_ = 0;  // the point under the finger as the segment began, if any
+  float strayed_ = 0;     // the farthest the finger went from the letter's way this segment
+  // The letter's way as world segments, for the letter it was made for where it then stood (a
+  // word lesson's page slides in).
+  std::vector<std::pair<Vec2, Vec2>> way_;
+  const GameObject* wayOf_ = nullptr;
+  Vec2 wayAt_;
+  float FromWay(Vec2 p);
+  TracingPart* expected_ = nullptr;
+  bool closed_ = false;
 };
 
 }  // namespace alefba

@@ -52,7 +52,26 @@ std::string Letter(const std::string& name, bool active, int dotPriority, int to
          ", " + Point(5, kP5) + ", " + Point(6, kP6) + "]}]}";
 }
 
+// A letter whose body is one pen motion of two strokes: the body as above, then a short stroke
+// from beside its end (within the page's start tolerance) down to the left, through points 7
+// and 8. The dot and the top stroke come after; the top stroke touches neither.
+constexpr Vec2 kP7{2.4f, -1}, kP8{1.2f, -2};
+std::string PenLetter(const std::string& name) {
+  return R"({"name": ")" + name + R"(", "children": [
+      {"name": "Body", "tag": "Letter", "z": 1, "components": [
+        {"type": "Collider", "shape": "box", "size": [7, 5], "isTrigger": true}]},
+      {"name": "Stroke1", "components": [{"type": "TracingPart", "order": [1, 2, 3], "priority": 1}]},
+      {"name": "Stroke2", "components": [{"type": "TracingPart", "order": [7, 8], "priority": 2}]},
+      {"name": "Stroke3", "components": [{"type": "TracingPart", "order": [4], "priority": 3}]},
+      {"name": "Stroke4", "components": [{"type": "TracingPart", "order": [5, 6], "priority": 3}]},
+      {"name": "Points", "children": [)" +
+         Point(1, kP1) + ", " + Point(2, kP2) + ", " + Point(3, kP3) + ", " + Point(4, kDot, true) +
+         ", " + Point(5, kP5) + ", " + Point(6, kP6) + ", " + Point(7, kP7) + ", " + Point(8, kP8) +
+         "]}]}";
+}
+
 struct PageOptions {
+  bool penLetter = false;  // PenLetter in place of Letter
   int dotPriority = 2, topPriority = 2;
   bool withGM = true;
   int letters = 1;
@@ -64,7 +83,8 @@ std::string PageScene(const PageOptions& o) {
   std::string letters, paths;
   for (int i = 0; i < o.letters; ++i) {
     std::string name = "L" + std::to_string(i);
-    letters += (i ? ", " : "") + Letter(name, i == 0, o.dotPriority, o.topPriority);
+    letters += (i ? ", " : "") +
+               (o.penLetter ? PenLetter(name) : Letter(name, i == 0, o.dotPriority, o.topPriority));
     paths += std::string(i ? ", " : "") + "\"Page/Letters/" + name + "\"";
   }
   return R"({"objects": [
@@ -185,10 +205,64 @@ INSTANTIATE_TEST_SUITE_P(
             "a_skipped_point", {kP1, {-1, 0}, {-0.5f, 0.8f}, {0.5f, 0.8f}, {1, 0}, kP3}, false, 1},
         StrokeCase{"backwards", {kP3, kP2, kP1}, false, 1},
         StrokeCase{"stopped_short", {kP1, kP2}, false, 1},
-        StrokeCase{"past_the_end_and_back", {kP1, kP2, kP3, {2.6f, 0}, kP2}, false, 1},
+        // Kept on reaching point 3; going back over it is a stroke of its own, and wrong.
+        StrokeCase{"past_the_end_and_back", {kP1, kP2, kP3, {2.6f, 0}, kP2}, true, 1},
         // A press away from the points begins nothing: the moves that follow draw no line.
         StrokeCase{"pressed_on_the_letter_off_the_points", {kOnLetter, kP1, kP2, kP3}, false, 0},
         StrokeCase{"pressed_on_the_background", {kOnBackground, kP1, kP2, kP3}, false, 0}),
+    NameByWhat());
+
+// Each way is one press, slide and lift; the strokes written and the hearts lost after them all.
+struct MotionCase {
+  const char* what;
+  std::vector<std::vector<Vec2>> ways;
+  std::vector<int> written;  // strokes of PenLetter written at the end
+  int heartsLost;
+};
+
+class PenMotion : public Writing, public ::testing::WithParamInterface<MotionCase> {};
+
+TEST_P(PenMotion, TouchingStrokesAreWrittenOnWithoutALift) {
+  Open({.penLetter = true});
+  const MotionCase& c = GetParam();
+  for (auto& way : c.ways) Stroke(way);
+  Frame();
+  for (int s = 1; s <= 4; ++s)
+    EXPECT_EQ(Written(s), std::count(c.written.begin(), c.written.end(), s) > 0) << "stroke " << s;
+  EXPECT_EQ(3 - Hearts(), c.heartsLost);
+  EXPECT_EQ(Plays("Positive"), int(c.written.size()));
+  EXPECT_EQ(Lines().size(), c.written.size()) << "one kept line a stroke, nothing else";
+  EXPECT_FALSE(Handler().currentLineRender);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PenMotion,
+    ::testing::Values(
+        MotionCase{"both_strokes_in_one_motion", {{kP1, kP2, kP3, kP7, kP8}}, {1, 2}, 0},
+        MotionCase{"lifted_between_them", {{kP1, kP2, kP3}, {kP7, kP8}}, {1, 2}, 0},
+        // The top stroke touches neither: running on into it is not one pen stroke.
+        MotionCase{"on_past_the_pen_strokes_end", {{kP1, kP2, kP3, kP7, kP8, kP5, kP6}}, {1, 2}, 1},
+        MotionCase{"the_second_backwards_in_the_motion", {{kP1, kP2, kP3, kP8, kP7}}, {1}, 1},
+        MotionCase{"the_second_backwards_on_its_own", {{kP1, kP2, kP3}, {kP8, kP7}}, {1}, 1},
+        MotionCase{"the_second_before_the_first", {{kP7, kP8}}, {}, 1},
+        // A pen starts at the tip, 0.8 before the first point; 1.3 away is too far.
+        MotionCase{"begun_on_the_letter_near_the_start", {{{-2.8f, 0}, kP1, kP2, kP3}}, {1}, 0},
+        MotionCase{"begun_too_far_from_the_start", {{{-2, -1.3f}, kP1, kP2, kP3}}, {}, 0},
+        MotionCase{"begun_on_the_second_point_near_the_start", {{kP3, kP7, kP8}}, {}, 1},
+        MotionCase{"a_touching_stroke_begun_near_its_start_on_its_own",
+                   {{kP1, kP2, kP3}, {{2.5f, -0.5f}, kP7, kP8}},
+                   {1, 2},
+                   0},
+        // Near its start but nearer its end: a short stroke begun there begins nothing.
+        MotionCase{"a_short_stroke_begun_near_its_end",
+                   {{kP1, kP2, kP3}, {{1.65f, -1.6f}, kP8, kP7}},
+                   {1},
+                   0},
+        MotionCase{
+            "a_press_near_the_start_that_goes_nowhere", {{{-2.8f, 0}, {-2.6f, 0.2f}}}, {}, 0},
+        // The points in order, but by way of a place 1 away from every stroke.
+        MotionCase{"a_detour_far_off_the_letters_way", {{kP1, {-1, -1.3f}, kP2, kP3}}, {}, 1},
+        MotionCase{"a_wobble_near_the_way", {{kP1, {-1, -0.5f}, kP2, {1, 0.5f}, kP3}}, {1}, 0}),
     NameByWhat());
 
 TEST_F(Writing, AHigherPriorityStrokeWaitsForTheLongerLowerOne) {
