@@ -59,6 +59,18 @@ void Thin(Bitmap& b) {
 
 float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
 
+// Distance from `p` to the nearest edge of `poly`.
+float EdgeDistance(Vec2 p, const std::vector<Vec2>& poly) {
+  float best = 1e30f;
+  for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+    Vec2 a = poly[j], d = poly[i] - a;
+    float dd = Dot(d, d);
+    float t = dd > 0 ? std::clamp(Dot(p - a, d) / dd, 0.f, 1.f) : 0;
+    best = std::min(best, (a + d * t - p).Length());
+  }
+  return best;
+}
+
 // A skeleton wanders by a pixel or two and bends into corners near its ends: each point moves
 // to the middle of the ink straight across the line there (where the ink across is a stroke's
 // width, not a junction), and the line is smoothed again.
@@ -234,6 +246,10 @@ std::vector<Vec2> InkCentreLine(const GlyphMask& mask, const InkCentreQuery& q) 
         for (int k : children[size_t(n)]) stack.push_back(k);
       }
       if ((dist[size_t(lf)] - dist[size_t(m)]) / ppem < kBranchEm) continue;
+      // A tooth ends in the ink's own tip; a branch that runs to the region's edge is the ink
+      // going on into a neighbouring stroke.
+      if (EdgeDistance(toEm(px[size_t(lf)].first, px[size_t(lf)].second), q.region) < 0.03f)
+        continue;
       std::vector<int> out;
       for (int n = lf; n != m && n >= 0; n = parent[size_t(n)]) out.push_back(n);
       std::reverse(out.begin(), out.end());

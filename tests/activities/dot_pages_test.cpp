@@ -193,9 +193,14 @@ class DotPlaces : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir); }
   std::vector<std::string> Check(const std::string& dots) {
     std::ofstream(dir / "letters" / "x.json")
-        << R"({"letter": "ا", "name": "x", "forms": [{"text": "ا", "strokes": [{"fill": "linear",
+        << R"({"letter": "ا", "name": "x", "forms": [{"form": "isolated", "text": "ا", "strokes": [{"fill": "linear",
           "from": [0, 0.41], "to": [0, -0.23],
-          "region": [[-0.15, -0.35], [0.15, -0.35], [0.15, 0.55], [-0.15, 0.55]]}]}], "dots": )"
+          "region": [[-0.15, -0.35], [0.15, -0.35], [0.15, 0.55], [-0.15, 0.55]]}]},
+          {"form": "final", "text": "ـا", "strokes": [{"fill": "linear", "from": [0.24, -0.2],
+          "to": [0.0, -0.2], "region": [[-0.02, -0.305], [0.31, -0.305], [0.31, -0.095],
+          [-0.02, -0.095]]}, {"fill": "linear", "from": [-0.16, 0.41], "to": [-0.16, -0.23],
+          "region": [[-0.31, -0.35], [-0.01, -0.35], [-0.01, 0.55], [-0.31, 0.55]]}]}],
+          "dots": )"
         << dots << "}";
     return CheckLetterFile(dir / "letters" / "x.json", *shaper);
   }
