@@ -1,5 +1,6 @@
 #include "scoring/sprite_text.h"
 
+#include "engine/text/persian_digits.h"
 #include "engine/text/text.h"
 #include "platform/device.h"
 #include "scoring/scoring_common.h"
@@ -19,7 +20,8 @@ std::string FormatWorldText(const std::string& format, float x, float y) {
   std::string out = format;
   ReplaceAll(out, "{0}", FormatSeconds(x));
   ReplaceAll(out, "{1}", FormatSeconds(y));
-  return out;
+  // A world text shows a child's hearts and coins: in Persian digits.
+  return PersianDigits(out);
 }
 
 void SpriteText::Declare(Declarer<SpriteText>& d) {

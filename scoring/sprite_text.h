@@ -7,7 +7,8 @@
 
 namespace alefba {
 
-// `format` with every "{0}" replaced by `x` and every "{1}" by `y`; other braces stay.
+// `format` with every "{0}" replaced by `x` and every "{1}" by `y`, other braces kept, in
+// Persian digits (what a child sees).
 std::string FormatWorldText(const std::string& format, float x, float y);
 
 class SpriteText : public Behaviour {

@@ -22,13 +22,6 @@ void ParentsGate::Declare(Declarer<ParentsGate>& d) {
 }
 ALEFBA_COMPONENT(ParentsGate, "ParentsGate")
 
-std::string PersianDigits(const std::string& latin) {
-  static const char* const kDigits[10] = {"۰", "۱", "۲", "۳", "۴", "۵", "۶", "۷", "۸", "۹"};
-  std::string out;
-  for (char c : latin) out += (c >= '0' && c <= '9') ? kDigits[c - '0'] : std::string(1, c);
-  return out;
-}
-
 std::string ParentsGatePanel::CheckFields() const {
   if (choices.size() < 2 || choices.size() > 6) return "give \"choices\" two to six answer labels";
   for (const Ref<Text>& c : choices)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/behaviour.h"
+#include "engine/text/persian_digits.h"
 #include "engine/text/text.h"
 
 namespace alefba {
@@ -51,8 +52,5 @@ class ParentsGate : public Behaviour {
   void Ask();
   void Pass() { onPass.Run(engine()); }
 };
-
-// Latin digits written as Persian ones (۰ to ۹).
-std::string PersianDigits(const std::string& latin);
 
 }  // namespace alefba

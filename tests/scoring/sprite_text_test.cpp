@@ -42,13 +42,13 @@ TEST_P(SpriteTextTest, ShowsTheTextOfTheDevicesLanguage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Languages, SpriteTextTest,
-    ::testing::Values(LanguageCase{"persian", "Persian", "12", "١٢", "12"},
+    ::testing::Values(LanguageCase{"persian", "Persian", "12", "١٢", "۱۲"},
                       LanguageCase{"arabic", "Arabic", "12", "١٢", "١٢"},
-                      LanguageCase{"english", "English", "12", "١٢", "12"},
+                      LanguageCase{"english", "English", "12", "١٢", "۱۲"},
                       LanguageCase{"parent_place", "Persian", "x={0} y={1} x={0}", "",
-                                   "x=1.5 y=-2 x=1.5"},
-                      LanguageCase{"arabic_parent_place", "Arabic", "", "{1}|{0}", "-2|1.5"},
-                      LanguageCase{"other_braces_stay", "Persian", "{2} {x} {0", "", "{2} {x} {0"}),
+                                   "x=۱.۵ y=-۲ x=۱.۵"},
+                      LanguageCase{"arabic_parent_place", "Arabic", "", "{1}|{0}", "-۲|۱.۵"},
+                      LanguageCase{"other_braces_stay", "Persian", "{2} {x} {0", "", "{۲} {x} {۰"}),
     test_support::NameByWhat());
 
 TEST(SpriteTextTest, SetsTheTextOnceWhenFirstShown) {
@@ -65,12 +65,12 @@ TEST(SpriteTextTest, SetsTheTextOnceWhenFirstShown) {
   sprite->MyText = "9";  // set before it is first shown: this is what shows
   label->SetActive(true);
   s.game->Frame();
-  EXPECT_EQ(label->Get<Text>()->text, "9");
+  EXPECT_EQ(label->Get<Text>()->text, "۹");
   sprite->MyText = "11";
   label->SetActive(false);
   label->SetActive(true);
   s.game->Frame();
-  EXPECT_EQ(label->Get<Text>()->text, "9") << "later changes show only if it starts again";
+  EXPECT_EQ(label->Get<Text>()->text, "۹") << "later changes show only if it starts again";
 }
 
 TEST(SpriteTextTest, NeedsATextOnItsObject) {

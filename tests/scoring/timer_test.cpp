@@ -205,7 +205,7 @@ TEST(TimerTest, ShowResultWithoutCoinsShowsZeroAndBringsInTheStarsOneByOne) {
   lesson.game->Frame();
   EXPECT_TRUE(lesson.Active("ResultPanel/YouWin"));
   EXPECT_FALSE(lesson.Active("ResultPanel/YouLose"));
-  EXPECT_EQ(lesson.game->Object("ResultPanel/YouWin/Coins/Titr")->Get<Text>()->text, "0");
+  EXPECT_EQ(lesson.game->Object("ResultPanel/YouWin/Coins/Titr")->Get<Text>()->text, "۰");
   struct Star {
     const char* path;
     double at;
@@ -226,7 +226,7 @@ TEST(TimerTest, TheResultShowsTheCoinTotalOnEveryDevice) {
     ASSERT_TRUE(lesson.ok);
     lesson.Timer().ShowResult();
     lesson.game->Frame();
-    EXPECT_EQ(lesson.game->Object("ResultPanel/YouWin/Coins/Titr")->Get<Text>()->text, "42")
+    EXPECT_EQ(lesson.game->Object("ResultPanel/YouWin/Coins/Titr")->Get<Text>()->text, "۴۲")
         << language;
   }
 }

@@ -7,6 +7,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/anim/skeleton.h"
+#include "engine/text/persian_digits.h"
 #include "engine/text/text.h"
 #include "scoring/sprite_text.h"
 #include "scoring/timer.h"
@@ -196,11 +197,11 @@ TEST(WordPageTest, TheHeartTextFollowsEveryChange) {
   WordLesson lesson(OnPage(1, 3));
   ASSERT_TRUE(lesson.ok);
   Text* text = lesson.Obj("Part1/GameManager")->Get<Text>();
-  EXPECT_EQ(text->text, "3") << "set when the page starts";
+  EXPECT_EQ(text->text, "۳") << "set when the page starts, in Persian digits";
   for (int h : {2, 1, 0, -1, 1}) {
     lesson.Page(1).heart = h;
     lesson.game->RunFor(0.05);
-    EXPECT_EQ(text->text, std::to_string(std::max(h, 0)));
+    EXPECT_EQ(text->text, PersianDigits(std::to_string(std::max(h, 0))));
   }
 }
 
@@ -211,7 +212,7 @@ TEST(WordPageTest, TheHeartTextMayBeAChildOfTheManager) {
   ASSERT_TRUE(lesson.ok);
   lesson.Page(1).heart = 1;
   lesson.game->RunFor(0.05);
-  EXPECT_EQ(lesson.Obj("Part1/GameManager/Hearts")->Get<Text>()->text, "1");
+  EXPECT_EQ(lesson.Obj("Part1/GameManager/Hearts")->Get<Text>()->text, "۱");
 }
 
 TEST(WordPageTest, LosingAHeartForGoodStopsAtZero) {
@@ -300,7 +301,7 @@ TEST(WordPageTest, PartFourStopsTheTimerAndShowsTheResultInTheSameStepThenAgainF
   auto* titr = lesson.Obj("ResultPanel/YouWin/Coins/Titr");
   EXPECT_EQ(titr->Get<SpriteText>()->MyText, std::to_string(coins));
   lesson.game->Frame();
-  EXPECT_EQ(titr->Get<Text>()->text, std::to_string(coins));
+  EXPECT_EQ(titr->Get<Text>()->text, PersianDigits(std::to_string(coins)));
 
   titr->Get<SpriteText>()->MyText = "";
   lesson.game->RunFor(3.9);
