@@ -4,6 +4,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/media/audio_source.h"
+#include "engine/text/persian_digits.h"
 #include "engine/text/text.h"
 #include "scoring/scoring_common.h"
 
@@ -13,7 +14,7 @@ namespace {
 constexpr int kMaxAward = 1000;
 
 void SetLabel(GameObject* o, int value) {
-  if (Text* t = o ? o->Get<Text>() : nullptr) t->SetText(std::to_string(value));
+  if (Text* t = o ? o->Get<Text>() : nullptr) t->SetText(PersianDigits(std::to_string(value)));
 }
 }  // namespace
 

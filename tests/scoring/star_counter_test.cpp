@@ -170,14 +170,14 @@ TEST(CoinControllerTest, AnAwardingSceneAddsItsAwardAtEveryVisit) {
   ASSERT_TRUE(s.ok);
   s.game->Frame();
   EXPECT_EQ(s.prefs().GetInt("coins"), 12);
-  EXPECT_EQ(s.game->Object("coin")->Get<Text>()->text, "12");
+  EXPECT_EQ(s.game->Object("coin")->Get<Text>()->text, "۱۲");
   s.game->engine->LoadScene("other");
   ASSERT_TRUE(s.game->RunUntilScene("other", 2));
   s.game->engine->LoadScene("t");
   ASSERT_TRUE(s.game->RunUntilScene("t", 2));
   s.game->Frame();
   EXPECT_EQ(s.prefs().GetInt("coins"), 17) << "opened twice: 10 coins added";
-  EXPECT_EQ(s.game->Object("coin")->Get<Text>()->text, "17");
+  EXPECT_EQ(s.game->Object("coin")->Get<Text>()->text, "۱۷");
 }
 
 TEST(CoinControllerTest, AnyOtherSceneOnlyShowsTheTotal) {
@@ -190,10 +190,10 @@ TEST(CoinControllerTest, AnyOtherSceneOnlyShowsTheTotal) {
     ASSERT_TRUE(s.ok);
     s.game->Frame();
     EXPECT_EQ(s.prefs().GetInt("coins"), 7);
-    EXPECT_EQ(s.game->Object("Label")->Get<Text>()->text, "7");
+    EXPECT_EQ(s.game->Object("Label")->Get<Text>()->text, "۷");
     s.prefs().SetInt("coins", 40);
     s.game->Object("Coins")->Get<coinController>()->changecoin();
-    EXPECT_EQ(s.game->Object("Label")->Get<Text>()->text, "40");
+    EXPECT_EQ(s.game->Object("Label")->Get<Text>()->text, "۴۰");
   }
 }
 
@@ -204,7 +204,7 @@ TEST(CoinControllerTest, NoCoinsShowZero) {
   ScoringScene s(objects);
   ASSERT_TRUE(s.ok);
   s.game->Frame();
-  EXPECT_EQ(s.game->Object("Label")->Get<Text>()->text, "0");
+  EXPECT_EQ(s.game->Object("Label")->Get<Text>()->text, "۰");
 }
 
 TEST(CoinControllerTest, TheTotalStopsAtTheLargestStoredNumber) {
