@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 
+#include "activities/ink_judge.h"
 #include "activities/my_shape_manager.h"
 #include "activities/path.h"
 #include "activities/shape.h"
@@ -37,21 +38,18 @@ void BM_TracingFrameWithAStrokeHeld(benchmark::State& state) {
   auto* manager = engine->ActiveScene()->Root().FindPath("Tracing/Trace1")->Get<MyShapeManager>();
   Path* stroke = manager->shape->paths[0].Get();
   Camera* cam = engine->MainCamera();
-  Vec2 centre = stroke->gameObject()->WorldPosition();
-  Vec2 start = stroke->StartCollider()->gameObject()->WorldPosition();
+  Vec2 start = stroke->WorldInk().front();
   Input& in = engine->GetInput();
   in.PointerDown(cam->WorldToScreenPoint(start));
   in.BeginFrame();
   engine->Frame(nullptr);
   if (manager->path != stroke) return state.SkipWithError("the stroke was not taken");
-  // Back and forth over the first quarter: held all the while, never completed.
-  Vec2 d = start - centre;
+  // Back and forth along the first quarter of the ink: held all the while, never completed.
+  InkLine ink(stroke->WorldInk());
   int k = 0;
   for (auto _ : state) {
-    float a = 0.3f * std::sin(0.05f * float(k++));
-    Vec2 p =
-        centre + Vec2{d.x * std::cos(a) - d.y * std::sin(a), d.x * std::sin(a) + d.y * std::cos(a)};
-    in.PointerMove(cam->WorldToScreenPoint(p));
+    float along = ink.Length() * 0.125f * (1 - std::cos(0.05f * float(k++)));
+    in.PointerMove(cam->WorldToScreenPoint(ink.At(along)));
     in.BeginFrame();
     engine->Frame(nullptr);
   }
