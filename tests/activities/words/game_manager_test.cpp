@@ -169,8 +169,9 @@ TEST_P(HeartScoreTest, StoredWhenThePartIsDecided) {
       EXPECT_FALSE(lesson.game->prefs->HasKey("heartsScore" + std::to_string(other)));
   std::string shown =
       lesson.Obj("Part" + std::to_string(c.part) + "/GameManager")->Get<Text>()->text;
-  EXPECT_EQ(shown, std::to_string(std::max(c.hearts, 0))) << "the heart text never shows below 0";
-  EXPECT_EQ(gm.MyText, shown);
+  EXPECT_EQ(gm.MyText, std::to_string(std::max(c.hearts, 0)))
+      << "the heart text never shows below 0";
+  EXPECT_EQ(shown, PersianDigits(gm.MyText)) << "shown in Persian digits";
 }
 
 INSTANTIATE_TEST_SUITE_P(
