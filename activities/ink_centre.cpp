@@ -248,7 +248,7 @@ std::vector<Vec2> InkCentreLine(const GlyphMask& mask, const InkCentreQuery& q) 
       if ((dist[size_t(lf)] - dist[size_t(m)]) / ppem < kBranchEm) continue;
       // A tooth ends in the ink's own tip; a branch that runs to the region's edge is the ink
       // going on into a neighbouring stroke.
-      if (EdgeDistance(toEm(px[size_t(lf)].first, px[size_t(lf)].second), q.region) < 0.03f)
+      if (EdgeDistance(toEm(px[size_t(lf)].first, px[size_t(lf)].second), q.region) < 0.07f)
         continue;
       std::vector<int> out;
       for (int n = lf; n != m && n >= 0; n = parent[size_t(n)]) out.push_back(n);
