@@ -3,13 +3,16 @@
 // glyph and every picture rasterised by the first drawn frame).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 #include "activities/ink_judge.h"
 #include "activities/my_shape_manager.h"
 #include "activities/path.h"
 #include "activities/shape.h"
+#include "bench/bench_game.h"
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/physics/physics.h"
@@ -30,7 +33,8 @@ std::unique_ptr<Engine> MakeEngine(PreferenceStore& prefs, bool lazy) {
   return std::make_unique<Engine>(options, services);
 }
 
-void BM_TracingFrameWithAStrokeHeld(benchmark::State& state) {
+// The frame's work without drawing it: the judge, the fill and the engine's bookkeeping.
+void BM_TracingStepWithAStrokeHeld_NotDrawn(benchmark::State& state) {
   auto prefs = MakeMemoryPreferenceStore();
   auto engine = MakeEngine(*prefs, true);
   if (!engine->StartScene("2")) return state.SkipWithError("lesson 2 does not load");
@@ -55,7 +59,51 @@ void BM_TracingFrameWithAStrokeHeld(benchmark::State& state) {
   }
   if (manager->path != stroke) state.SkipWithError("the stroke was let go during the run");
 }
-BENCHMARK(BM_TracingFrameWithAStrokeHeld)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TracingStepWithAStrokeHeld_NotDrawn)->Unit(benchmark::kMicrosecond);
+
+// A held stroke drawn as the window draws it with the software renderer: the fill grows under
+// the finger and drains after each lift, so frames draw the stroke's box again.
+void BM_TracingFrameWithAStrokeHeld_Software1280x720(benchmark::State& state) {
+  bench::Screen screen(1280, 720);
+  bench::Game game;
+  if (!game.engine->StartScene("2")) return state.SkipWithError("lesson 2 does not load");
+  // Pictures are cut and decoded off the main thread when first drawn: give them the time.
+  for (int i = 0; i < 60; ++i) {
+    game.Frame(screen.renderer.get());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  auto* manager =
+      game.engine->ActiveScene()->Root().FindPath("Tracing/Trace1")->Get<MyShapeManager>();
+  Path* stroke = manager->shape->paths[0].Get();
+  Camera* cam = game.engine->MainCamera();
+  InkLine ink(stroke->WorldInk());
+  Input& in = game.engine->GetInput();
+  in.PointerDown(cam->WorldToScreenPoint(ink.At(0)));
+  game.Frame(screen.renderer.get());
+  if (manager->path != stroke) return state.SkipWithError("the stroke was not taken");
+  // On along the ink at a child's pace to four fifths of it, then lifted and begun again, so
+  // frames fill and drain as a child's do and the stroke is never completed.
+  float along = 0;
+  double pixels = 0;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    along += ink.Length() / 240;
+    if (along > 0.8f * ink.Length()) {
+      in.PointerUp(cam->WorldToScreenPoint(ink.At(along)));
+      game.Frame(screen.renderer.get());
+      along = 0;
+      in.PointerDown(cam->WorldToScreenPoint(ink.At(0)));
+    } else {
+      in.PointerMove(cam->WorldToScreenPoint(ink.At(along)));
+    }
+    game.Frame(screen.renderer.get());
+    pixels += double(screen.renderer->Stats().dirtyPixels);
+    ++frames;
+  }
+  if (stroke->completed) state.SkipWithError("the stroke was completed during the run");
+  state.counters["screen_share_drawn"] = frames ? pixels / double(frames) / (1280.0 * 720.0) : 0;
+}
+BENCHMARK(BM_TracingFrameWithAStrokeHeld_Software1280x720)->Unit(benchmark::kMillisecond);
 
 void BM_TracingLessonLoadInAWindow(benchmark::State& state) {
   test_support::OffscreenScreen screen(1280, 720, true);

@@ -1,12 +1,15 @@
-// Letter writing: smoothing a written stroke, once per stroke at its end. A letter's stroke
-// sampled every 0.1 world units has some 40 to 100 points; a 500-point one (a child scribbling
-// round and round before lifting) is thinned first so it costs no more than the longest real one.
+// Letter writing: the writing page's frame drawn with the software renderer (the page holds every
+// form of every letter, one shown), and smoothing a written stroke, once per stroke at its end. A
+// letter's stroke sampled every 0.1 world units has some 40 to 100 points; a 500-point one (a child
+// scribbling round and round before lifting) is thinned first so it costs no more than the longest
+// real one.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
 #include "activities/writing/smooth_curve.h"
+#include "bench/bench_game.h"
 
 namespace alefba {
 namespace {
@@ -32,6 +35,23 @@ void BM_SmoothAStroke(benchmark::State& state) {
   state.counters["points_out"] = double(points);
 }
 BENCHMARK(BM_SmoothAStroke)->Arg(80)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+// A still writing page, as the window runs it: what a frame costs when nothing is written.
+void BM_WritingPageFrame_Software1280x720(benchmark::State& state) {
+  bench::Screen screen(1280, 720);
+  bench::Game game;
+  if (!game.engine->StartScene("AlphabetWriting"))
+    return state.SkipWithError("the writing page does not load");
+  for (int i = 0; i < 120; ++i) game.Frame(screen.renderer.get());
+  int64_t drawn = 0, frames = 0;
+  for (auto _ : state) {
+    game.Frame(screen.renderer.get());
+    ++frames;
+    drawn += screen.renderer->LastFrameDrew() ? 1 : 0;
+  }
+  state.counters["drawn_share"] = frames ? double(drawn) / double(frames) : 0;
+}
+BENCHMARK(BM_WritingPageFrame_Software1280x720)->Unit(benchmark::kMillisecond)->Iterations(600);
 
 }  // namespace
 }  // namespace alefba
