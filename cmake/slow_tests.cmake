@@ -15,6 +15,7 @@ set(ALEFBA_SLOW_TESTS_LIST
   HttpConnections.ATricklingClientIsCutOffWhileOthersAreServed
   WordLessons.*
   Lessons/LessonFrames.*
+  Lessons/EveryLessonByHand.AFinishedLetterLeavesNoInkUntraced/*
   Scenes/WindowShapes.*
   ShippedScreens/TextContrast.*
   GameScenes/ScreenLayout.*
