@@ -86,7 +86,7 @@ InkBand InkBand::For(float inkWidth, float strictness) {
 }
 
 bool InkJudge::NearStart(const InkLine& line, const InkBand& band, Vec2 p) {
-  return !line.Empty() && line.Nearest(p, 0, band.startTolerance).distance <= band.startTolerance;
+  return !line.Empty() && (line.At(0) - p).Length() <= band.startTolerance;
 }
 
 bool InkJudge::Begin(const InkLine* line, const InkBand& band, Vec2 p) {
