@@ -15,6 +15,7 @@
 #include "outreach/parents_settings.h"
 #include "shell/parents_gate.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/gate_answer.h"
 #include "tests/support/run_game.h"
 
 namespace alefba {
@@ -182,7 +183,7 @@ TEST(ParentsGateInScenes, TheMenusOpenNothingUntilAGrownUpAnswers) {
     // One answered: its way out opens.
     if (std::string(scene) == "menu") {
       game.Object("StoreButtons/Bazaar")->Get<OnPress>()->reactions.Run(*game.engine);
-      panel->Choose(panel->RightChoice());
+      test_support::AnswerGate(panel);
       EXPECT_EQ(game.os.opened,
                 std::vector<std::string>{"https://cafebazaar.ir/app/ir.alefba.game"});
     }
@@ -214,14 +215,14 @@ TEST(ParentsGateInScenes, TapsFromTheCommandLineOpenNothing) {
     };
     for (auto [x, y] : run.taps) {
       tap(x, y);
-      tap(1010, 166);  // the gate's close button
+      tap(1045, 85);  // the gate's close button
     }
     if (std::string(run.scene) == "menu") {
       tap(1022, 42);  // opens the contact panel
       t += 1;
       for (auto [x, y] : std::vector<std::pair<int, int>>{{812, 194}, {1088, 194}}) {
         tap(x, y);
-        tap(1010, 166);
+        tap(1045, 85);
       }
     }
     auto file = dir / (std::string(run.scene) + ".input");
