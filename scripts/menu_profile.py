@@ -105,8 +105,12 @@ def world_objects(page="menu"):
                            [{"target": "ProfileButton", "call": "Ask"}],
                            [{"type": "ParentsGate", "panel": "Canvas/ParentsGate",
                              "onPass": [call("openLeaderBox"), call("userBtn")]}])
+    # The leaderboard sends the child's profile and, without one, opens the phone form: a
+    # grown-up's step.
     board = round_button("LeaderButton", [4.3, -3.85], "twemoji/1f3c6.svg",
-                         [{"target": "Board", "call": "OpenLeaderBoard"}])
+                         [{"target": "LeaderButton", "call": "Ask"}],
+                         [{"type": "ParentsGate", "panel": "Canvas/ParentsGate",
+                           "onPass": [{"target": "Board", "call": "OpenLeaderBoard"}]}])
     # Data-only: brings the coin total in line with the server when a profile exists.
     data = {"name": "Board", "components": [{"type": "leaderBoardManager", "applicationID": {"setting": "application_id"},
                                     "justSetData": True}]}
