@@ -170,7 +170,7 @@ TEST(ParentsGateInScenes, TheMenusOpenNothingUntilAGrownUpAnswers) {
       if (auto* g = o->Get<ParentsGate>()) gates.push_back(g);
       for (auto& c : o->Children()) walk(c.get());
     };
-    for (const char* root : {"Canvas", "StoreButtons"})
+    for (const char* root : {"Canvas", "StoreButtons", "LeaderButton", "ProfileButton"})
       if (GameObject* o = game.Object(root)) walk(o);
     ASSERT_FALSE(gates.empty()) << scene;
     for (ParentsGate* g : gates) {
