@@ -87,31 +87,8 @@ def profile_box():
                           "children": [label("X", [0.5, 0.52], [60, 60], "×", 44, "#ffffff", True)]}]}
 
 
-def gate_panel():
-    """The parents' gate on the menu: a sum a young child cannot do, four answers."""
-    answers = []
-    for i in range(4):
-        answers.append({"name": "A%d" % i, "rect": rect([0.2 + 0.2 * i, 0.3], [150, 110]), "components": [
-            {"type": "Sprite", "image": "art/button_round.svg", "preserveAspect": True},
-            {"type": "Button", "onClick": [{"target": "Canvas/ParentsGate", "call": "Choose", "arg": i}]}],
-            "children": [label("Text", [0.5, 0.52], [120, 80], "", 40, "#ffffff", True)]})
-    return {"name": "ParentsGate", "rect": FILL,
-            "components": [{"type": "Sprite", "color": "#1b3a5cdd", "raycastTarget": True},
-                           {"type": "ParentsGatePanel", "question": "Canvas/ParentsGate/Box/Question",
-                            "choices": ["Canvas/ParentsGate/Box/A%d/Text" % i for i in range(4)]}],
-            "children": [{"name": "Box", "rect": rect([0.5, 0.5], [880, 500]),
-                          "components": [{"type": "Sprite", "image": "art/panel.svg", "border": [70, 70, 70, 70],
-                                          "borderScale": 0.8}],
-                          "children": [label("Title", [0.5, 0.84], [800, 60], "ویژهٔ پدر و مادر", 40, bold=True),
-                                       label("Question", [0.5, 0.62], [600, 90], "", 56, bold=True)] + answers + [
-                              {"name": "Cancel", "rect": rect([0.92, 0.88], [80, 80]), "components": [
-                                  {"type": "Sprite", "image": "art/button_round.svg", "preserveAspect": True},
-                                  {"type": "Button", "onClick": [{"target": "Canvas/ParentsGate", "call": "Cancel"}]}],
-                               "children": [label("X", [0.5, 0.52], [60, 60], "×", 40, "#ffffff", True)]}]}]}
-
-
 def canvas_children():
-    return [profile_box(), gate_panel()]
+    return [profile_box()]  # the parents' gate follows, from make_menu_scenes
 
 
 def world_objects(page="menu"):
@@ -128,8 +105,12 @@ def world_objects(page="menu"):
                            [{"target": "ProfileButton", "call": "Ask"}],
                            [{"type": "ParentsGate", "panel": "Canvas/ParentsGate",
                              "onPass": [call("openLeaderBox"), call("userBtn")]}])
+    # The leaderboard sends the child's profile and, without one, opens the phone form: a
+    # grown-up's step.
     board = round_button("LeaderButton", [4.3, -3.85], "twemoji/1f3c6.svg",
-                         [{"target": "Board", "call": "OpenLeaderBoard"}])
+                         [{"target": "LeaderButton", "call": "Ask"}],
+                         [{"type": "ParentsGate", "panel": "Canvas/ParentsGate",
+                           "onPass": [{"target": "Board", "call": "OpenLeaderBoard"}]}])
     # Data-only: brings the coin total in line with the server when a profile exists.
     data = {"name": "Board", "components": [{"type": "leaderBoardManager", "applicationID": {"setting": "application_id"},
                                     "justSetData": True}]}

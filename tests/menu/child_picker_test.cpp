@@ -10,6 +10,7 @@
 #include "platform/child_stores.h"
 #include "shell/parents_gate.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/gate_answer.h"
 
 namespace alefba {
 namespace {
@@ -89,19 +90,20 @@ TEST_F(ChildPickerTest, TwoChildrenShowNamesAndPicturesAndASwitchWaitsForThePare
   EXPECT_EQ(stores->Current(), 1) << "nothing changes before a grown-up answers";
   game->RunFor(3.0);
   EXPECT_EQ(game->engine->ActiveSceneName(), "main") << "the menu waits while the gate is open";
-  Gate()->Choose(Gate()->RightChoice());
+  test_support::AnswerGate(Gate());
   EXPECT_EQ(stores->Current(), 2);
   EXPECT_TRUE(Shown("Canvas/Children/C2/Mark"));
   ASSERT_TRUE(game->RunUntilScene("menu", 2));
   EXPECT_EQ(stores->GetInt("c1"), 0) << "the first child's stars are not the second's";
 }
 
-TEST_F(ChildPickerTest, ThreeWrongAnswersCloseTheGateWithoutASwitchAndTheMenuOpens) {
+TEST_F(ChildPickerTest, AWrongAnswerClosesTheGateWithoutASwitchAndTheMenuOpens) {
   Make({"سارا", "علی"});
   ASSERT_TRUE(game->Start("main"));
   game->Frame();
   game->Object("Canvas/Children/C2")->Get<ParentsGate>()->Ask();
-  for (int i = 0; i < 3; ++i) Gate()->Choose((Gate()->RightChoice() + 1) % 4);
+  test_support::AnswerGate(Gate(), false);
+  game->RunFor(4);
   EXPECT_FALSE(Gate()->IsOpen());
   ASSERT_TRUE(game->RunUntilScene("menu", 7));
   EXPECT_EQ(stores->Current(), 1);

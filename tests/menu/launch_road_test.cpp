@@ -4,6 +4,7 @@
 #include "engine/ui/ui_controls.h"
 #include "shell/parents_gate.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/gate_answer.h"
 
 namespace alefba {
 namespace {
@@ -41,7 +42,7 @@ TEST(LaunchRoad, AStoredUpdateDemandStopsInMainOnTheUpdateBox) {
   EXPECT_TRUE(game.os.opened.empty());
   auto* gate = game.Object("Canvas/ParentsGate")->Get<ParentsGatePanel>();
   ASSERT_TRUE(gate->IsOpen());
-  gate->Choose(gate->RightChoice());
+  test_support::AnswerGate(gate);
   EXPECT_EQ(game.os.opened, std::vector<std::string>{"https://cafebazaar.ir/app/ir.alefba.game"});
   game.Object("Canvas/UpdateBox/Panel/Quit")->Get<Button>()->Click();
   EXPECT_EQ(game.EventsOf("quit").size(), 1u);

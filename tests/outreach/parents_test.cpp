@@ -6,7 +6,9 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <set>
+#include <sstream>
 
 #include "engine/text/text.h"
 #include "engine/ui/on_press.h"
@@ -15,6 +17,7 @@
 #include "outreach/parents_settings.h"
 #include "shell/parents_gate.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/gate_answer.h"
 #include "tests/support/run_game.h"
 
 namespace alefba {
@@ -101,7 +104,8 @@ TEST(ParentsSettings, AnalyticsOffStopsEventsAtOnce) {
   EXPECT_EQ(queue.events[1].name, "c");
 }
 
-// Every press in a shipped scene that leaves the game goes through a ParentsGate.
+// Every press in a shipped scene that leaves the game or shows the parent's data goes through a
+// ParentsGate.
 TEST(ParentsGateInScenes, NoOutwardStepIsOnePressAway) {
   const std::set<std::string> outward = {"OpenURL",
                                          "OpenLinkUpdate",
@@ -115,6 +119,8 @@ TEST(ParentsGateInScenes, NoOutwardStepIsOnePressAway) {
                                          "launch",
                                          "LaunchApp",
                                          "openLink"};
+  // The profile box asks for the parent's phone and shows it with the device id.
+  const std::set<std::string> profile = {"OpenLeaderBoard", "openLeaderBox", "userBtn"};
   int gates = 0;
   auto dir = GameFixture::GameContentDir() / "scenes";
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -131,8 +137,9 @@ TEST(ParentsGateInScenes, NoOutwardStepIsOnePressAway) {
                 std::string call = r.value("call", "");
                 bool out =
                     outward.count(call) ||
-                    (call == "Btns" && r.contains("arg") && r["arg"].is_number() && r["arg"] != 3 &&
-                     r["arg"] != 5) ||
+                    // The contact panel's ways out and its boxes with the phone and device id.
+                    (call == "Btns" && r.contains("arg") && r["arg"].is_number()) ||
+                    profile.count(call) ||
                     (call == "go2LevelAsync" && r.value("arg", nlohmann::json()) == "parents");
                 EXPECT_FALSE(out) << entry.path().filename() << ": " << path << " calls " << call
                                   << " on a press; put a ParentsGate in front (its onPass runs it)";
@@ -163,7 +170,7 @@ TEST(ParentsGateInScenes, TheMenusOpenNothingUntilAGrownUpAnswers) {
       if (auto* g = o->Get<ParentsGate>()) gates.push_back(g);
       for (auto& c : o->Children()) walk(c.get());
     };
-    for (const char* root : {"Canvas", "StoreButtons"})
+    for (const char* root : {"Canvas", "StoreButtons", "LeaderButton", "ProfileButton"})
       if (GameObject* o = game.Object(root)) walk(o);
     ASSERT_FALSE(gates.empty()) << scene;
     for (ParentsGate* g : gates) {
@@ -182,7 +189,7 @@ TEST(ParentsGateInScenes, TheMenusOpenNothingUntilAGrownUpAnswers) {
     // One answered: its way out opens.
     if (std::string(scene) == "menu") {
       game.Object("StoreButtons/Bazaar")->Get<OnPress>()->reactions.Run(*game.engine);
-      panel->Choose(panel->RightChoice());
+      test_support::AnswerGate(panel);
       EXPECT_EQ(game.os.opened,
                 std::vector<std::string>{"https://cafebazaar.ir/app/ir.alefba.game"});
     }
@@ -214,14 +221,14 @@ TEST(ParentsGateInScenes, TapsFromTheCommandLineOpenNothing) {
     };
     for (auto [x, y] : run.taps) {
       tap(x, y);
-      tap(1010, 166);  // the gate's close button
+      tap(1045, 85);  // the gate's close button
     }
     if (std::string(run.scene) == "menu") {
       tap(1022, 42);  // opens the contact panel
       t += 1;
       for (auto [x, y] : std::vector<std::pair<int, int>>{{812, 194}, {1088, 194}}) {
         tap(x, y);
-        tap(1010, 166);
+        tap(1045, 85);
       }
     }
     auto file = dir / (std::string(run.scene) + ".input");
@@ -231,6 +238,42 @@ TEST(ParentsGateInScenes, TapsFromTheCommandLineOpenNothing) {
                                    " --input " + file.string());
     EXPECT_EQ(o.code, 0) << o.out;
     EXPECT_EQ(o.out.find(" open "), std::string::npos) << run.scene << ":\n" << o.out;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// A child tapping at random all over the shipped menus, the parents' page, the leaderboard and
+// the start screen, wherever the taps lead: no link opens and the parents' page never shows.
+TEST(ParentsGateInScenes, ThousandsOfRandomTapsOpenNothing) {
+  auto dir = std::filesystem::temp_directory_path() / ("alefba-taps-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(test_support::RunGame("prefs --data " + dir.string() + " set store int 2").code, 0);
+  std::mt19937 child(36);
+  std::uniform_int_distribution<int> x(0, 1279), y(0, 719);
+  const int kTaps = 2000;
+  for (const char* scene : {"menu", "main2", "parents", "leader board", "main"}) {
+    SCOPED_TRACE(scene);
+    std::string script;
+    for (int i = 0; i < kTaps; ++i) {
+      double t = 1 + i * 0.04;
+      std::string at = " " + std::to_string(x(child)) + " " + std::to_string(y(child)) + "\n";
+      script += std::to_string(t) + " down" + at + std::to_string(t + 0.02) + " up" + at;
+    }
+    auto file = dir / "taps.input";
+    std::ofstream(file) << script;
+    auto o = test_support::RunGame(
+        "--headless --offline --seconds " + std::to_string(int(2 + kTaps * 0.04)) + " --data " +
+        dir.string() + " --scene \"" + scene + "\" --input " + file.string());
+    EXPECT_EQ(o.code, 0) << o.out.substr(0, 2000);
+    EXPECT_EQ(o.out.find(" open "), std::string::npos) << o.out.substr(0, 4000);
+    // The first scene line is the scene the run starts on.
+    std::istringstream lines(o.out);
+    bool first = true;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(" scene ") == std::string::npos) continue;
+      if (!first) EXPECT_EQ(line.find(" scene parents"), std::string::npos) << line;
+      first = false;
+    }
   }
   std::filesystem::remove_all(dir);
 }
