@@ -228,7 +228,16 @@ void leaderBoardManager::Apply(const LeaderboardAnswer& answer, bool coins) {
     }
     auto value = WholeNumber(u.score);
     if (!value) return;
-    if (coins) Write(Prefs(), keys::kCoins, *value);
+    if (!coins) continue;
+    // The server may add coins (its awards) but never take the child's own: a buggy or hostile
+    // answer of fewer coins than stored is refused.
+    const int stored = Read(Prefs(), keys::kCoins);
+    if (*value < stored) {
+      Log("scores answer: the server's " + std::to_string(*value) + " coins are fewer than the " +
+          std::to_string(stored) + " the child has; kept " + std::to_string(stored));
+      continue;
+    }
+    Write(Prefs(), keys::kCoins, *value);
   }
   if (justSetData) return;
   for (const LeaderBoardList& e : answer.data) {

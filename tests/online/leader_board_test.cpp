@@ -122,6 +122,39 @@ TEST_F(LeaderBoard, AnErrorPageOrAChildWithoutAPhoneNumberKeepsTheCoins) {
   }
 }
 
+// The server may raise the total but never lower what the child has: a fewer figure is kept
+// back with a log line, in both modes.
+TEST_F(LeaderBoard, AnAnswerOfFewerCoinsNeverLowersTheChildsTotal) {
+  struct Case {
+    const char* server;
+    int stored, after;
+    bool refused;
+  };
+  const Case cases[] = {{"0", 500, 500, true},
+                        {"499", 500, 500, true},
+                        {"500", 500, 500, false},
+                        {"600", 500, 600, false},
+                        {"0", 0, 0, false}};
+  for (bool dataOnly : {false, true}) {
+    for (const Case& c : cases) {
+      prefs = MakeMemoryPreferenceStore();
+      prefs->SetString("city", "شیراز");
+      prefs->SetString("phoneNumber", "09120000001");
+      prefs->SetInt("coins", c.stored);
+      Open(dataOnly, 200,
+           std::string(R"({"user": [{"name": "سارا", "age": "5", "city": "شیراز", "score": ")") +
+               c.server + R"("}]})");
+      game->RunFor(0.3);
+      const std::string what = std::string(c.server) + " over " + std::to_string(c.stored);
+      EXPECT_EQ(game->prefs->GetInt("coins"), c.after) << what;
+      bool logged = false;
+      for (const auto& e : game->events)
+        logged |= e.text.find("coins are fewer than the") != std::string::npos;
+      EXPECT_EQ(logged, c.refused) << what;
+    }
+  }
+}
+
 TEST_F(LeaderBoard, WithoutACityTheOwnRowAsksForTheProfileAndNothingIsSent) {
   Open(false);
   game->RunFor(3.0);
