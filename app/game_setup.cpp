@@ -183,10 +183,14 @@ void OpenServices(const CommandLine& cl, const std::map<std::string, std::string
                std::chrono::system_clock::now().time_since_epoch())
         .count();
   });
-  // A window on the player's own data is a real player: make sure the agent that shows the
-  // reminders is there (runs with --data, tests among them, leave the user's systemd alone).
-  if (!cl.headless && cl.dataDir.empty())
-    EnsureReminderAgent(dataDir, std::filesystem::canonical("/proc/self/exe"));
+  // A window on the player's own data is a real player: the agent that shows the reminders is
+  // kept while one is due (runs with --data, tests among them, leave the user's systemd alone).
+  if (!cl.headless && cl.dataDir.empty()) {
+    services.reminderAgent = std::make_unique<ReminderAgentKeeper>(
+        dataDir, std::filesystem::canonical("/proc/self/exe"), UserReminderAgent());
+    services.reminders->SetOnChange(
+        [keeper = services.reminderAgent.get()](bool due) { keeper->Changed(due); });
+  }
   {
     // Events wait on disk for the collector; nothing leaves an offline run.
     AnalyticsQueueOptions queue;
