@@ -155,6 +155,28 @@ TEST_F(LeaderBoard, AnAnswerOfFewerCoinsNeverLowersTheChildsTotal) {
   }
 }
 
+// A 54 KB message (and rows as long) is cut to a bounded text with a log line, and the board
+// goes on drawing.
+TEST_F(LeaderBoard, AHugeMessageIsCutWithALogLine) {
+  std::string huge;
+  while (huge.size() < 54000) huge += "پیام ";
+  prefs->SetString("city", "شیراز");
+  prefs->SetString("phoneNumber", "09120000001");
+  Open(false, 200,
+       R"({"interData": [{"status": "200", "mySelf": "4", "message": ")" + huge +
+           R"(", "date": "1402-07-15"}], "data": [{"num": 1, "name": ")" + huge +
+           R"(", "age": "6", "city": "تهران", "score": "1"}]})");
+  game->RunFor(0.5);
+  EXPECT_LE(Slot(10).size(), 4096u);
+  EXPECT_EQ(Slot(10).substr(0, 8), huge.substr(0, 8));
+  EXPECT_LE(Slot(0).size(), 512u);
+  bool logged = false;
+  for (const auto& e : game->events)
+    logged |= e.text.find("leaderboard message: 54") != std::string::npos;
+  EXPECT_TRUE(logged);
+  game->RunFor(4.0);
+}
+
 TEST_F(LeaderBoard, WithoutACityTheOwnRowAsksForTheProfileAndNothingIsSent) {
   Open(false);
   game->RunFor(3.0);
