@@ -2,6 +2,7 @@
 
 #include <SDL_keycode.h>
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -28,6 +30,30 @@
 #include "platform/sdl_window.h"
 
 namespace alefba {
+
+namespace {
+// Why `text` cannot stand for a setting whose file value is `like`; "" when it can.
+std::string OverrideProblem(const nlohmann::json& like, const std::string& text) {
+  if (like.is_number_integer() || like.is_number_unsigned()) {
+    long long n = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty() ||
+        n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max())
+      return "needs a whole number from -2147483648 to 2147483647";
+    return "";
+  }
+  if (like.is_number_float()) {
+    double d = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty() ||
+        !std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+      return "needs a finite number";
+    return "";
+  }
+  if (like.is_boolean() && text != "true" && text != "false") return "needs true or false";
+  return "";
+}
+}  // namespace
 
 bool LoadSettings(const std::filesystem::path& file,
                   const std::vector<std::pair<std::string, std::string>>& overrides,
@@ -53,6 +79,17 @@ bool LoadSettings(const std::filesystem::path& file,
     out[k] = v.is_string() ? v.get<std::string>() : v.dump();
   }
   for (auto& [k, v] : overrides) {
+    // A value the scenes' fields cannot hold would stop a scene's load after the run began.
+    if (auto it = doc.find(k); it != doc.end() && !it->is_string()) {
+      std::string why = OverrideProblem(*it, v);
+      // The app controller takes no id below 1 and the run would stop on the intro.
+      if (why.empty() && k == "application_id" && std::stoll(v) < 1)
+        why = "needs this app's number at the backend, 1 or more";
+      if (!why.empty()) {
+        if (error) *error = "--set " + k + "=" + v + ": " + why;
+        return false;
+      }
+    }
     if (!out.count(k)) {
       std::vector<std::string> names;
       for (auto& [n, _] : out) names.push_back(n);
@@ -146,10 +183,14 @@ void OpenServices(const CommandLine& cl, const std::map<std::string, std::string
                std::chrono::system_clock::now().time_since_epoch())
         .count();
   });
-  // A window on the player's own data is a real player: make sure the agent that shows the
-  // reminders is there (runs with --data, tests among them, leave the user's systemd alone).
-  if (!cl.headless && cl.dataDir.empty())
-    EnsureReminderAgent(dataDir, std::filesystem::canonical("/proc/self/exe"));
+  // A window on the player's own data is a real player: the agent that shows the reminders is
+  // kept while one is due (runs with --data, tests among them, leave the user's systemd alone).
+  if (!cl.headless && cl.dataDir.empty()) {
+    services.reminderAgent = std::make_unique<ReminderAgentKeeper>(
+        dataDir, std::filesystem::canonical("/proc/self/exe"), UserReminderAgent());
+    services.reminders->SetOnChange(
+        [keeper = services.reminderAgent.get()](bool due) { keeper->Changed(due); });
+  }
   {
     // Events wait on disk for the collector; nothing leaves an offline run.
     AnalyticsQueueOptions queue;

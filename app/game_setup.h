@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/reminders_command.h"
 #include "engine/core/engine.h"
 #include "outreach/parents_settings.h"
 #include "platform/analytics.h"
@@ -36,6 +37,7 @@ struct GameServices {
   std::unique_ptr<DesktopOsActions> os;
   std::unique_ptr<RecordingAnalytics> analytics;
   std::unique_ptr<QueuedAnalytics> queuedAnalytics;
+  std::unique_ptr<ReminderAgentKeeper> reminderAgent;  // before the schedule that calls it
   std::unique_ptr<FileReminders> reminders;
   std::unique_ptr<AnalyticsSwitch> analyticsSwitch;  // the parents' analytics off
   std::unique_ptr<PushMessaging> push;

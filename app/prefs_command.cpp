@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: alefba prefs dump\n"
-    "       alefba prefs get KEY\n"
+    "       alefba prefs get KEY            (exit code 3 when KEY is not stored)\n"
     "       alefba prefs set KEY int|float|string VALUE\n"
     "       alefba prefs delete KEY\n";
 
@@ -95,6 +95,7 @@ int Usage(std::ostream& err, const std::string& problem) {
 }
 
 constexpr int kStoreUnavailable = 1;
+constexpr int kMissingKey = 3;
 
 // The store as the command sees it; `onDisk` is false when the store fell back to memory (the
 // file is held by a running game, or cannot be created), so nothing it shows or takes is real.
@@ -167,13 +168,15 @@ int RunPrefsCommand(const std::vector<std::string>& args, const std::filesystem:
     if (args.size() != 2) return Usage(err, "get takes one KEY");
     auto [store, onDisk] = Open(storeFile, err, false);
     if (!onDisk) return Unavailable(err, storeFile);
-    // A missing key has no type; every reader's first default is the int 0.
-    std::string value = "0";
     for (const auto& entry : store->Entries()) {
-      if (entry.key == args[1]) value = FormatValue(entry.value);
+      if (entry.key == args[1]) {
+        out << OneLine(FormatValue(entry.value)) << '\n';
+        return 0;
+      }
     }
-    out << OneLine(value) << '\n';
-    return 0;
+    // A stored 0 and no key at all are different answers for a script.
+    err << "prefs: no key '" << OneLine(args[1]) << "' in " << storeFile.string() << "\n";
+    return kMissingKey;
   }
 
   if (command == "set") {

@@ -36,39 +36,83 @@ std::string UnitQuoted(const fs::path& p) {
   return s + "\"";
 }
 
-bool InstallAgent(const fs::path& dataDir, const fs::path& binary, std::ostream& err) {
-  fs::path dir = UnitDir();
+constexpr const char* kTimer = "alefba-reminders.timer";
+constexpr const char* kService = "alefba-reminders.service";
+
+bool InstallAgent(const fs::path& dataDir, const fs::path& binary, std::ostream& err,
+                  const ReminderAgent& agent) {
+  const fs::path& dir = agent.unitDir;
   if (dir.empty()) return false;
   std::error_code ec;
   fs::create_directories(dir, ec);
   std::ofstream(dir / "alefba-reminders.service")
-      << "[Unit]\nDescription=alefba reminders\n\n[Service]\nType=oneshot\nExecStart="
-      << UnitQuoted(binary) << " reminders --data " << UnitQuoted(fs::absolute(dataDir))
-      << " deliver\n";
+      // A removed package leaves no agent that runs a binary no longer there.
+      << "[Unit]\nDescription=alefba reminders\nConditionPathExists=" << UnitQuoted(binary)
+      << "\n\n[Service]\nType=oneshot\nExecStart=" << UnitQuoted(binary) << " reminders --data "
+      << UnitQuoted(fs::absolute(dataDir)) << " deliver\n";
   std::ofstream(dir / "alefba-reminders.timer")
       << "[Unit]\nDescription=alefba reminders, every quarter "
          "hour\n\n[Timer]\nOnCalendar=*:0/15\nPersistent=true\n\n"
          "[Install]\nWantedBy=timers.target\n";
   // No user systemd (a container, another init): the files stay for the next login that has it.
-  int rc = std::system("systemctl --user enable --now alefba-reminders.timer >/dev/null 2>&1");
+  int rc = agent.systemctl ? agent.systemctl(std::string("enable --now ") + kTimer) : -1;
   if (rc != 0)
     err << "alefba: reminders: the agent is written to " << dir.string()
         << " but systemd did not start it\n";
   return true;
 }
 
-}  // namespace
-
-void EnsureReminderAgent(const fs::path& dataDir, const fs::path& binary) {
-  if (fs::exists(dataDir / "reminders-off")) return;
-  fs::path dir = UnitDir();
-  if (dir.empty() || fs::exists(dir / "alefba-reminders.timer")) return;
-  std::ostringstream quiet;
-  InstallAgent(dataDir, binary, quiet);
+void RemoveAgent(const ReminderAgent& agent) {
+  if (agent.unitDir.empty()) return;
+  if (agent.systemctl) agent.systemctl(std::string("disable --now ") + kTimer);
+  std::error_code ec;
+  fs::remove(agent.unitDir / kTimer, ec);
+  fs::remove(agent.unitDir / kService, ec);
 }
 
+}  // namespace
+
+ReminderAgent UserReminderAgent() {
+  return {UnitDir(), [](const std::string& args) {
+            return std::system(("systemctl --user " + args + " >/dev/null 2>&1").c_str());
+          }};
+}
+
+void SyncReminderAgent(const fs::path& dataDir, const fs::path& binary, bool anyDue,
+                       const ReminderAgent& agent) {
+  if (agent.unitDir.empty()) return;
+  const bool present = fs::exists(agent.unitDir / kTimer);
+  if (anyDue && !fs::exists(dataDir / "reminders-off")) {
+    if (present) return;
+    std::ostringstream quiet;
+    InstallAgent(dataDir, binary, quiet, agent);
+  } else if (present) {
+    RemoveAgent(agent);
+  }
+}
+
+void ReminderAgentKeeper::Changed(bool anyDue) {
+  changed_ = true;
+  due_ = anyDue;
+  if (anyDue) SyncReminderAgent(dataDir_, binary_, true, agent_);
+}
+
+ReminderAgentKeeper::~ReminderAgentKeeper() {
+  if (changed_ && !due_) SyncReminderAgent(dataDir_, binary_, false, agent_);
+}
+
+namespace {
+// Only the launch's own wall clock, and the agent kept in step with what is left.
+void Follow(FileReminders& reminders, const fs::path& dataDir, const fs::path& binary,
+            const ReminderAgent& agent) {
+  reminders.SetOnChange(
+      [dataDir, binary, agent](bool due) { SyncReminderAgent(dataDir, binary, due, agent); });
+}
+}  // namespace
+
 int RunRemindersCommand(const std::vector<std::string>& w, const fs::path& dataDir,
-                        const fs::path& binary, std::ostream& out, std::ostream& err) {
+                        const fs::path& binary, std::ostream& out, std::ostream& err,
+                        const ReminderAgent& agent) {
   FileReminders reminders(dataDir / "reminders.json", WallClock);
   if (w.size() == 1 && w[0] == "list") {
     for (const auto& r : reminders.Pending()) {
@@ -94,6 +138,7 @@ int RunRemindersCommand(const std::vector<std::string>& w, const fs::path& dataD
       now = v;
     }
     FileReminders at(dataDir / "reminders.json", [now] { return now; });
+    Follow(at, dataDir, binary, agent);
     int shown = at.DeliverDue([&](const ScheduledReminder& r) {
       std::string error;
       if (!ShowDesktopNotification(r.title, r.message, &error))
@@ -106,18 +151,16 @@ int RunRemindersCommand(const std::vector<std::string>& w, const fs::path& dataD
   if (w.size() == 1 && w[0] == "off") {
     std::ofstream(dataDir / "reminders-off") << "the parents turned reminders off\n";
     reminders.CancelAll();
-    std::system("systemctl --user disable --now alefba-reminders.timer >/dev/null 2>&1");
-    std::error_code ec;
-    fs::path dir = UnitDir();
-    fs::remove(dir / "alefba-reminders.timer", ec);
-    fs::remove(dir / "alefba-reminders.service", ec);
+    RemoveAgent(agent);
     out << "reminders are off\n";
     return 0;
   }
   if (w.size() == 1 && w[0] == "on") {
     std::error_code ec;
     fs::remove(dataDir / "reminders-off", ec);
-    if (!InstallAgent(dataDir, binary, err)) return 1;
+    // The agent comes with the next reminder due; one already waiting brings it now.
+    if (agent.unitDir.empty()) return 1;
+    SyncReminderAgent(dataDir, binary, !reminders.Pending().empty(), agent);
     out << "reminders are on\n";
     return 0;
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "menu/main_app_controller.h"
+#include "online/server_text.h"
 #include "online/web_address.h"
 #include "online/web_requests.h"
 #include "platform/device.h"
@@ -111,7 +112,8 @@ void ApplyStartupConfig(const StartupConfig& config, PreferenceStore& prefs,
   store("linktelegram", config.linktelegram);
   store("show_gift", config.show_gift);
   store("show_button_in_gift", config.show_button_in_gift);
-  store("gift_text", config.gift_text);
+  // The menu shows it at every start, offline too: it is stored bounded.
+  if (config.gift_text) prefs.SetString("gift_text", CapServerText(*config.gift_text));
   store("gift_link", config.gift_link);
   store("show_video", config.show_video);
   store("video_link", config.video_link);
@@ -154,6 +156,11 @@ Routine StartupConfigExchange(MainAppController& controller) {
                    "); nothing stored");
     co_return;
   }
+  if (decoded->config.gift_text)
+    if (std::string note =
+            ServerTextCutNote("start-up configuration: gift_text", *decoded->config.gift_text);
+        !note.empty())
+      controller.Log(note);
   ApplyStartupConfig(decoded->config, controller.Prefs(), [&](int update) {
     if (controller.boxUpdate) controller.checkUpdate(update);
   });

@@ -2,6 +2,7 @@
 
 #include "online/decimal_text.h"
 #include "online/number_text.h"
+#include "online/server_text.h"
 #include "online/web_address.h"
 #include "online/web_requests.h"
 #include "platform/os_actions.h"
@@ -56,7 +57,10 @@ Routine ForceUpdate::GetlinkFromWWW() {
 Routine ForceUpdate::GetforcetextFromWWW() {
   auto request = StartRequest(engine(), urltext, RequestKind::Text);
   co_await RequestDone(request);
-  if (!request->Response().failed && forcetext) forcetext->SetText(request->Response().body);
+  if (request->Response().failed) co_return;
+  const std::string& body = request->Response().body;
+  if (std::string note = ServerTextCutNote("update text", body); !note.empty()) Log(note);
+  if (forcetext) forcetext->SetText(CapServerText(body));
 }
 
 void ForceUpdate::butten() {

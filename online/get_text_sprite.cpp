@@ -2,6 +2,7 @@
 
 #include "engine/text/text.h"
 #include "online/decimal_text.h"
+#include "online/server_text.h"
 #include "online/web_requests.h"
 
 namespace alefba {
@@ -33,7 +34,12 @@ void GetTextSprite::Start() { StartRoutine(GettextFromWWW()); }
 Routine GetTextSprite::GettextFromWWW() {
   auto request = StartRequest(engine(), link, RequestKind::Text);
   co_await RequestDone(request);
-  MyText = request->Response().failed ? std::string(kOfflineNotice) : request->Response().body;
+  MyText = request->Response().failed ? std::string(kOfflineNotice)
+                                      : CapServerText(request->Response().body);
+  if (!request->Response().failed)
+    if (std::string note = ServerTextCutNote("server text", request->Response().body);
+        !note.empty())
+      Log(note);
   Vec2 at = gameObject()->Parent() ? gameObject()->Parent()->WorldPosition() : Vec2{};
   if (auto* text = gameObject()->Get<Text>()) {
     // The offline notice is pre-shaped; a server text is ordinary Persian for the shaper.

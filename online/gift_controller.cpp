@@ -1,6 +1,7 @@
 #include "online/gift_controller.h"
 
 #include "online/number_text.h"
+#include "online/server_text.h"
 #include "online/web_address.h"
 #include "online/web_requests.h"
 #include "platform/os_actions.h"
@@ -55,7 +56,9 @@ Routine GiftController::GetTextFromWebsite() {
   co_await RequestDone(request);
   // An error page is no gift text: the label keeps what the scene gave it.
   if (request->Response().failed) co_return;
-  webText = request->Response().body;
+  webText = CapServerText(request->Response().body);
+  if (std::string note = ServerTextCutNote("gift text", request->Response().body); !note.empty())
+    Log(note);
   if (GiftText) GiftText->SetText(webText);
 }
 

@@ -2,6 +2,7 @@
 
 #include "menu/check_mobile_number.h"
 #include "menu/lock_levels_manager.h"
+#include "online/server_text.h"
 #include "online/web_address.h"
 #include "online/web_requests.h"
 #include "platform/json_record.h"
@@ -79,8 +80,9 @@ std::optional<int> WholeNumber(const std::string& s) {
   return v;
 }
 
+// A row's label; other children's details are the server's too, so bounded like its texts.
 std::string Joined(const std::string& name, const std::string& age, const std::string& city) {
-  return name + " " + age + kAgeCityJoint + city;
+  return CapServerText(name + " " + age + kAgeCityJoint + city, 512);
 }
 
 }  // namespace
@@ -199,7 +201,7 @@ void leaderBoardManager::Apply(const LeaderboardAnswer& answer, bool coins) {
   if (!justSetData) {
     for (const LeaderList& e : answer.interData) {
       if (e.status != "200") continue;
-      SetSlot(6, e.mySelf);
+      SetSlot(6, CapServerText(e.mySelf, 64));
       if (e.mySelf == "1" || e.mySelf == "2" || e.mySelf == "3") {
         showThisUser = false;
         mySelfLevel = e.mySelf;
@@ -209,7 +211,9 @@ void leaderBoardManager::Apply(const LeaderboardAnswer& answer, bool coins) {
       Log("date : " + e.date);
       if (std::string m = MonthName(e.date); !m.empty()) mounth = m;
       SetSlot(9, mounth + " " + year);
-      SetSlot(10, e.message);
+      if (std::string note = ServerTextCutNote("leaderboard message", e.message); !note.empty())
+        Log(note);
+      SetSlot(10, CapServerText(e.message));
       // A missing or absurd size keeps the scene's, where a size of 0 would hide the message.
       if (Text* t = Slot(10); t && e.messageFont >= 6 && e.messageFont <= 200)
         t->fontSize = float(e.messageFont);
@@ -224,17 +228,26 @@ void leaderBoardManager::Apply(const LeaderboardAnswer& answer, bool coins) {
   for (const MyUserLeaderBoardList& u : answer.user) {
     if (!justSetData) {
       SetSlot(7, Joined(u.name, u.age, u.city));
-      SetSlot(8, u.score);
+      SetSlot(8, CapServerText(u.score, 64));
     }
     auto value = WholeNumber(u.score);
     if (!value) return;
-    if (coins) Write(Prefs(), keys::kCoins, *value);
+    if (!coins) continue;
+    // The server may add coins (its awards) but never take the child's own: a buggy or hostile
+    // answer of fewer coins than stored is refused.
+    const int stored = Read(Prefs(), keys::kCoins);
+    if (*value < stored) {
+      Log("scores answer: the server's " + std::to_string(*value) + " coins are fewer than the " +
+          std::to_string(stored) + " the child has; kept " + std::to_string(stored));
+      continue;
+    }
+    Write(Prefs(), keys::kCoins, *value);
   }
   if (justSetData) return;
   for (const LeaderBoardList& e : answer.data) {
     if (e.num < 1 || e.num > 3) continue;
     size_t label = size_t(e.num - 1) * 2;
-    SetSlot(label + 1, e.score);
+    SetSlot(label + 1, CapServerText(e.score, 64));
     std::string text = Joined(e.name, e.age, e.city);
     SetSlot(label, text);
     if (Text* t = Slot(label)) t->fontSize = TopLabelSize(CharacterCount(text));

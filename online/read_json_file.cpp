@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "online/server_text.h"
 #include "online/web_requests.h"
 #include "platform/json_record.h"
 
@@ -63,8 +64,12 @@ void ReadJsonFile::processJsonData(const std::string& _url) {
 void ReadJsonFile::Apply(const InAppMessage& message) {
   for (const InAppMessageData& e : message.interData) {
     if (e.status != "200") continue;
-    if (e.inappmessage) Prefs().SetString("inappmessage", *e.inappmessage);
-    if (e.TitleInappMessage) Prefs().SetString("titleinappmessage", *e.TitleInappMessage);
+    auto store = [this](const char* key, const std::string& text) {
+      if (std::string note = ServerTextCutNote(key, text); !note.empty()) Log(note);
+      Prefs().SetString(key, CapServerText(text));
+    };
+    if (e.inappmessage) store("inappmessage", *e.inappmessage);
+    if (e.TitleInappMessage) store("titleinappmessage", *e.TitleInappMessage);
     if (e.inappmessageTime) Prefs().SetInt("inappmessageTime", *e.inappmessageTime);
   }
 }

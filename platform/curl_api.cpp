@@ -24,12 +24,13 @@ CURLMsg* NoMessage(CURLM*, int* queued) {
   return nullptr;
 }
 CURLMcode NoMultiCleanup(CURLM*) { return CURLM_OK; }
+CURLMcode NoPoll(CURLM*, curl_waitfd*, unsigned, int, int*) { return CURLM_BAD_HANDLE; }
 curl_slist* NoAppend(curl_slist* list, const char*) { return list; }
 void NoFree(curl_slist*) {}
 
-const CurlApi kMissing{NoInit,         NoEasy,    NoOption,       NoPerform, NoInfo,
-                       NoCleanup,      NoText,    NoMulti,        NoHandle,  NoHandle,
-                       NoMultiPerform, NoMessage, NoMultiCleanup, NoAppend,  NoFree};
+const CurlApi kMissing{NoInit,         NoEasy,  NoOption, NoPerform, NoInfo,         NoCleanup,
+                       NoText,         NoMulti, NoHandle, NoHandle,  NoMultiPerform, NoMessage,
+                       NoMultiCleanup, NoPoll,  NoAppend, NoFree};
 
 }  // namespace
 
@@ -50,6 +51,7 @@ const CurlApi& Curl() {
               Bind(library, "curl_multi_perform", &c.multi_perform) &&
               Bind(library, "curl_multi_info_read", &c.multi_info_read) &&
               Bind(library, "curl_multi_cleanup", &c.multi_cleanup) &&
+              Bind(library, "curl_multi_poll", &c.multi_poll) &&
               Bind(library, "curl_slist_append", &c.slist_append) &&
               Bind(library, "curl_slist_free_all", &c.slist_free_all);
     return ok ? c : kMissing;

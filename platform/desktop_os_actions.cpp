@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -18,24 +20,32 @@ bool Spawn(const char* program, const std::string& argument) {
   std::string arg = argument;
   char* argv[] = {const_cast<char*>(program), arg.data(), nullptr};
   if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return false;
-  // Reap it in the background of the OS; the launcher returns at once.
-  int status = 0;
-  waitpid(pid, &status, WNOHANG);
+  // The launcher returns at once; a waiter of its own reaps the child whenever it ends, so no
+  // link leaves a zombie behind.
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+    }
+  }).detach();
   return true;
 }
 }  // namespace
 
+bool IsOpenableAddress(const std::string& address) {
+  static const char* const kSchemes[] = {"https://",    "http://",   "mailto:",   "tel:",
+                                         "whatsapp://", "market://", "bazaar://", "myket://"};
+  bool allowed = false;
+  for (const char* scheme : kSchemes) allowed |= address.rfind(scheme, 0) == 0;
+  return allowed && address.find_first_of("\r\n") == std::string::npos;
+}
+
 void DesktopOsActions::OpenUrl(const std::string& address) {
   RecordingOsActions::OpenUrl(address);
   if (!launch_) return;
-  // Only web, mail and phone addresses, and never through a shell, so an address from a
-  // server cannot run anything.
-  bool allowed = address.rfind("https://", 0) == 0 || address.rfind("http://", 0) == 0 ||
-                 address.rfind("mailto:", 0) == 0 || address.rfind("tel:", 0) == 0 ||
-                 address.rfind("whatsapp://", 0) == 0 || address.rfind("market://", 0) == 0 ||
-                 address.rfind("bazaar://", 0) == 0 || address.rfind("myket://", 0) == 0;
-  if (!allowed || address.find('\n') != std::string::npos) return;
-  Spawn("xdg-open", address);
+  // Never through a shell, and only the allowed kinds, so an address from a server cannot run
+  // anything.
+  if (!IsOpenableAddress(address)) return;
+  Spawn(opener_.c_str(), address);
 }
 
 std::optional<std::filesystem::path> FindDesktopEntry(const std::string& appId) {

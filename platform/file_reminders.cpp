@@ -48,6 +48,7 @@ void FileReminders::Write(const std::vector<ScheduledReminder>& all) const {
     if (!out) return;
   }
   std::filesystem::rename(tmp, file_, ec);
+  if (!ec && onChange_) onChange_(!all.empty());
 }
 
 void FileReminders::CancelAll() { Write({}); }

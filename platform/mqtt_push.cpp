@@ -95,7 +95,9 @@ class MqttPush : public PushHandlers {
   // A broker that cannot be reached holds no frame up: the answer may be long in coming.
   size_t Pending() const override {
     std::lock_guard lock(mutex_);
-    return unreachable_ ? 0 : subscriptions_.size();
+    if (unreachable_) return 0;
+    return size_t(std::count_if(subscriptions_.begin(), subscriptions_.end(),
+                                [](const Subscription& s) { return bool(s.done); }));
   }
 
  private:
@@ -215,12 +217,20 @@ class MqttPush : public PushHandlers {
         PushError e =
             ServiceError(RefusalName(rc), std::string("the broker refused the connection: ") +
                                               api_->connack_string(rc));
-        for (auto& s : subscriptions_) Post([done = std::move(s.done), e] { done(Failed(e)); });
+        for (auto& s : subscriptions_)
+          if (s.done) Post([done = std::move(s.done), e] { done(Failed(e)); });
         subscriptions_.clear();
         return;
       }
       connected_ = true;
       unreachable_ = false;
+      // A broker restarted without its sessions has forgotten them: every topic taken before is
+      // asked for again on each new connection (a repeat replaces the old one and costs nothing).
+      for (const std::string& topic : topics_) {
+        bool waiting = false;
+        for (const auto& s : subscriptions_) waiting |= s.topic == topic;
+        if (!waiting) subscriptions_.push_back({topic, nullptr, -1});
+      }
     }
     SendSubscriptions();
     if (tokenOnInit_ && !tokenGiven_.exchange(true)) DeliverToken(options_.token);
@@ -240,7 +250,10 @@ class MqttPush : public PushHandlers {
       PushTaskResult r{PushTaskResult::State::Completed, {}};
       if (count < 1 || granted[0] > 2)
         r = Failed(ServiceError("Unknown", "the broker refused the subscription to " + it->topic));
-      Post([done = std::move(it->done), r] { done(r); });
+      if (r.state == PushTaskResult::State::Completed &&
+          std::find(topics_.begin(), topics_.end(), it->topic) == topics_.end())
+        topics_.push_back(it->topic);
+      if (it->done) Post([done = std::move(it->done), r] { done(r); });
       subscriptions_.erase(it);
       return;
     }
@@ -272,6 +285,7 @@ class MqttPush : public PushHandlers {
   bool connected_ = false;
   bool unreachable_ = false;  // the last attempt to reach the broker failed
   std::vector<Subscription> subscriptions_;
+  std::vector<std::string> topics_;  // granted once: asked for again on every new connection
 };
 
 }  // namespace

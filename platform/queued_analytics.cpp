@@ -29,6 +29,9 @@ struct QueuedAnalytics::Impl {
 };
 
 namespace {
+// How often a post under way looks whether the queue is closing.
+constexpr int kStopCheckMs = 20;
+
 size_t Discard(char*, size_t size, size_t n, void*) { return size * n; }
 
 nlohmann::json ParamsJson(const AnalyticsParams& params) {
@@ -125,6 +128,36 @@ size_t QueuedAnalytics::Queued() const {
   return n;
 }
 
+// One post, given up as soon as the queue is closing: a collector that hangs must not hold the
+// game's exit for the post's whole time limit. What was not taken stays queued.
+namespace {
+CURLcode Perform(CURL* curl, const std::atomic<bool>& stop) {
+  CURLM* multi = Curl().multi_init();
+  if (!multi) return CURLE_FAILED_INIT;
+  Curl().multi_add_handle(multi, curl);
+  CURLcode rc = CURLE_ABORTED_BY_CALLBACK;
+  for (;;) {
+    int running = 0;
+    if (Curl().multi_perform(multi, &running) != CURLM_OK) {
+      rc = CURLE_FAILED_INIT;
+      break;
+    }
+    if (running == 0) {
+      int queued = 0;
+      rc = CURLE_FAILED_INIT;
+      while (CURLMsg* m = Curl().multi_info_read(multi, &queued))
+        if (m->msg == CURLMSG_DONE) rc = m->data.result;
+      break;
+    }
+    if (stop) break;
+    Curl().multi_poll(multi, nullptr, 0, kStopCheckMs, nullptr);
+  }
+  Curl().multi_remove_handle(multi, curl);
+  Curl().multi_cleanup(multi);
+  return rc;
+}
+}  // namespace
+
 int QueuedAnalytics::SendNow() {
   if (!impl_->db || impl_->options.collectorUrl.empty()) return 0;
   int taken = 0;
@@ -163,12 +196,13 @@ int QueuedAnalytics::SendNow() {
     Curl().easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(impl_->options.timeout.count()));
     Curl().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     Curl().easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
-    CURLcode rc = Curl().easy_perform(curl);
+    CURLcode rc = Perform(curl, impl_->stop);
     long status = 0;
     Curl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     Curl().slist_free_all(headers);
     Curl().easy_cleanup(curl);
     if (rc != CURLE_OK || status < 200 || status >= 300) return taken;
+    // A post that ended in its last moments is still counted: the collector has it.
     {
       std::lock_guard lock(impl_->mu);
       sqlite3_stmt* st = nullptr;

@@ -39,6 +39,11 @@ class FileReminders : public Reminders {
   void CancelAll() override;
   void Schedule(const Reminder& reminder) override;
   std::vector<ScheduledReminder> Pending() const;
+  // Called after each write of the schedule with whether any reminder is left in it (the
+  // desktop's agent is kept only while one is).
+  void SetOnChange(std::function<void(bool anyPending)> onChange) {
+    onChange_ = std::move(onChange);
+  }
   // Shows every reminder due by now through `show` and takes it out of the schedule first, so a
   // reminder is never shown twice, even if the agent dies while showing it. Returns how many.
   int DeliverDue(const std::function<void(const ScheduledReminder&)>& show);
@@ -47,6 +52,7 @@ class FileReminders : public Reminders {
   void Write(const std::vector<ScheduledReminder>& all) const;
   std::filesystem::path file_;
   std::function<int64_t()> now_;
+  std::function<void(bool)> onChange_;
 };
 
 // Shows one desktop notification through the session's notification service (libnotify);

@@ -406,9 +406,11 @@ struct TextShaper::Impl {
     return lines;
   }
 
-  std::vector<Line> Layout(std::string_view utf8, const TextStyle& style, Pass* pass) {
+  std::vector<Line> Layout(std::string_view utf8, const TextStyle& style, Pass* pass,
+                           bool* cut = nullptr) {
     std::vector<uint32_t> text = DecodeUtf8(utf8);
     std::erase(text, uint32_t{'\r'});
+    if (Bound(text) && cut) *cut = true;
     *pass = MakePass(style, text);
     const bool anyRtl = std::any_of(text.begin(), text.end(), IsStrongRtl);
     const bool wrap = std::isfinite(style.maxWidth) && style.maxWidth > 0;
@@ -461,9 +463,35 @@ struct TextShaper::Impl {
     return img;
   }
 
+  // Keeps a text within what one text may cost (text_shaper.h); true when it cut something.
+  static bool Bound(std::vector<uint32_t>& text) {
+    bool cut = false;
+    if (text.size() > kMaxTextCodePoints) {
+      text.resize(kMaxTextCodePoints);
+      cut = true;
+    }
+    hb_unicode_funcs_t* uni = hb_unicode_funcs_get_default();
+    size_t run = 0, kept = 0;
+    for (uint32_t c : text) {
+      const hb_unicode_general_category_t g = hb_unicode_general_category(uni, c);
+      const bool mark = g == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
+                        g == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
+                        g == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
+      run = mark ? run + 1 : 0;
+      if (run > kMaxMarksInARow) {
+        cut = true;
+        continue;
+      }
+      text[kept++] = c;
+    }
+    text.resize(kept);
+    return cut;
+  }
+
   TextBitmap Render(std::string_view utf8, const TextStyle& style) {
     Pass pass;
-    std::vector<Line> lines = Layout(utf8, style, &pass);
+    bool cut = false;
+    std::vector<Line> lines = Layout(utf8, style, &pass, &cut);
     int64_t widest = 0;
     size_t glyphCount = 0;
     for (const Line& l : lines) {
@@ -510,22 +538,46 @@ struct TextShaper::Impl {
       }
     }
 
-    const int originX = -static_cast<int>(std::floor(minX));
-    const int originY = -static_cast<int>(std::floor(minY));
+    // The whole text's box in layout pixels, then the part of it the bitmap may hold: the top
+    // lines, from the left, or from the right for a right-to-left text.
+    int64_t x0 = static_cast<int64_t>(std::floor(minX)),
+            y0 = static_cast<int64_t>(std::floor(minY));
+    int64_t w = static_cast<int64_t>(std::ceil(maxX)) - x0;
+    int64_t h = static_cast<int64_t>(std::ceil(maxY)) - y0;
+    if (w > kMaxTextBitmapSide) {
+      if (pass.rtlBase) x0 += w - kMaxTextBitmapSide;
+      w = kMaxTextBitmapSide;
+      cut = true;
+    }
+    if (h > kMaxTextBitmapSide) {
+      h = kMaxTextBitmapSide;
+      cut = true;
+    }
+    if (w * h > kMaxTextBitmapPixels) {
+      h = std::max<int64_t>(1, kMaxTextBitmapPixels / w);
+      cut = true;
+    }
     TextBitmap out;
-    out.width = static_cast<int>(std::ceil(maxX)) + originX;
-    out.height = static_cast<int>(std::ceil(maxY)) + originY;
-    out.baseline = static_cast<float>(originY);
+    out.width = static_cast<int>(w);
+    out.height = static_cast<int>(h);
+    out.baseline = static_cast<float>(-y0);
+    out.cut = cut;
     out.alpha.assign(size_t(out.width) * out.height, 0);
     // Coverage union (a + b - ab): where joined letters meet at a fractional pixel, the two
     // partial edges add up to a solid stroke instead of leaving a pale seam, and where they
     // overlap the ink never exceeds full.
     for (const Placed& p : placed) {
+      const int64_t left = p.left - x0, top = p.top - y0;
+      const int xa = static_cast<int>(std::max<int64_t>(0, -left));
+      const int xb = static_cast<int>(std::min<int64_t>(p.img->width, w - left));
       for (int y = 0; y < p.img->height; ++y) {
-        uint8_t* dst = &out.alpha[size_t(p.top + originY + y) * out.width + p.left + originX];
+        const int64_t row = top + y;
+        if (row < 0 || row >= h || xa >= xb) continue;
+        uint8_t* dst = &out.alpha[size_t(row) * out.width];
         const uint8_t* src = &p.img->pixels[size_t(y) * p.img->width];
-        for (int x = 0; x < p.img->width; ++x) {
-          dst[x] = static_cast<uint8_t>(dst[x] + src[x] - (dst[x] * src[x] + 127) / 255);
+        for (int x = xa; x < xb; ++x) {
+          uint8_t& d = dst[left + x];
+          d = static_cast<uint8_t>(d + src[x] - (d * src[x] + 127) / 255);
         }
       }
     }

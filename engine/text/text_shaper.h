@@ -33,7 +33,16 @@ struct TextBitmap {
   int width = 0, height = 0;
   std::vector<uint8_t> alpha;  // coverage 0..255, row-major, width * height bytes
   float baseline = 0;          // row of the first line's baseline, from the top
+  bool cut = false;            // the text went past the bounds below and was cut to them
 };
+
+// What one text may cost, whatever it holds: its code points (the rest is not laid out), the
+// combining marks in a row on one letter (as Unicode's stream-safe form), and its bitmap's sides
+// and pixels (the first lines are kept, from the side the text starts on).
+inline constexpr size_t kMaxTextCodePoints = 8192;
+inline constexpr size_t kMaxMarksInARow = 30;
+inline constexpr int kMaxTextBitmapSide = 8192;
+inline constexpr int64_t kMaxTextBitmapPixels = int64_t{8} << 20;
 
 // Holds the fonts of a fonts manifest and draws text with them.
 //

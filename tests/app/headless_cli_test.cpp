@@ -78,6 +78,14 @@ TEST_F(HeadlessRun, ScriptedInputAndMistakesOnTheCommandLine) {
   Outcome badSet = RunGame("--headless --seconds 1 --set media_hots=x --data " + dir);
   EXPECT_EQ(badSet.code, 2);
   EXPECT_NE(badSet.out.find("media_host"), std::string::npos) << badSet.out;
+  // A number the scenes' fields cannot hold is refused before the run, not met on the intro.
+  for (const char* bad : {"application_id=1e308", "application_id=0", "application_id=seven",
+                          "application_id=4294967297"}) {
+    Outcome r =
+        RunGame(std::string("--headless --seconds 1 --offline --set ") + bad + " --data " + dir);
+    EXPECT_EQ(r.code, 2) << bad << "\n" << r.out;
+    EXPECT_NE(r.out.find(std::string("--set ") + bad + ": needs"), std::string::npos) << r.out;
+  }
   Outcome help = RunGame("--help");
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("--screenshot T:FILE"), std::string::npos);

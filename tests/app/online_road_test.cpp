@@ -47,9 +47,11 @@ class OnlineRoad : public ::testing::Test {
                    " --os '" + os + "' --set media_host=" + server.BaseUrl() +
                    " --set account_host=" + server.BaseUrl());
   }
+  // The stored value as `prefs get` prints it; "(missing)" when the key was never written.
   std::string Stored(const std::string& key) {
-    std::string out = RunGame("prefs --data " + dir + " get " + key).out;
-    return out.empty() ? out : out.substr(0, out.size() - 1);
+    test_support::Outcome r = RunGame("prefs --data " + dir + " get " + key);
+    if (r.code == 3) return "(missing)";
+    return r.out.empty() ? r.out : r.out.substr(0, r.out.size() - 1);
   }
   LocalHttpServer server;
   std::string dir;
@@ -135,8 +137,8 @@ TEST_F(OnlineRoad, AnErrorPageIsNoConfigurationAndTheDeviceIsSentAsAKindOnly) {
   EXPECT_GT(EventTime(r.out, "log start-up configuration: no answer (HTTP 500); nothing stored"), 0)
       << r.out;
   EXPECT_GT(EventTime(r.out, "scene menu"), 0) << r.out;
-  EXPECT_EQ(Stored("forceupdate"), "0");
-  EXPECT_EQ(Stored("linkinsta"), "0") << "never written";
+  EXPECT_EQ(Stored("forceupdate"), "(missing)");
+  EXPECT_EQ(Stored("linkinsta"), "(missing)") << "never written";
   std::string init;
   for (const auto& target : server.Requests())
     if (target.rfind("/service/account/init?", 0) == 0) init = target;

@@ -136,6 +136,18 @@ TEST(StartupConfig, AnEmptyOfferOverwritesAnEarlierOne) {
   EXPECT_EQ(prefs->GetString("show_gift"), "");
 }
 
+// The menu shows the stored gift text at every start, offline too: it is stored bounded.
+TEST(StartupConfig, AHugeGiftTextIsStoredCut) {
+  std::string marks = "ب";
+  while (marks.size() < 40000) marks += "\u064E";
+  auto prefs = MakeMemoryPreferenceStore();
+  ASSERT_TRUE(ApplyStartupConfig(
+      "{" + kOk + R"(, "applicationsData": [{"id": "7", "gift_text": ")" + marks + R"("}]})", 7,
+      *prefs, {}));
+  EXPECT_LE(prefs->GetString("gift_text").size(), 4096u);
+  EXPECT_GT(prefs->GetString("gift_text").size(), 4000u);
+}
+
 TEST(StartupConfig, FieldsOfTheWrongTypeOrMissingKeepWhatIsStored) {
   const char* keys[] = {"linkinsta", "linkWhatsapp",        "linktelegram",
                         "show_gift", "show_button_in_gift", "gift_text",

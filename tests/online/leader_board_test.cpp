@@ -122,6 +122,61 @@ TEST_F(LeaderBoard, AnErrorPageOrAChildWithoutAPhoneNumberKeepsTheCoins) {
   }
 }
 
+// The server may raise the total but never lower what the child has: a fewer figure is kept
+// back with a log line, in both modes.
+TEST_F(LeaderBoard, AnAnswerOfFewerCoinsNeverLowersTheChildsTotal) {
+  struct Case {
+    const char* server;
+    int stored, after;
+    bool refused;
+  };
+  const Case cases[] = {{"0", 500, 500, true},
+                        {"499", 500, 500, true},
+                        {"500", 500, 500, false},
+                        {"600", 500, 600, false},
+                        {"0", 0, 0, false}};
+  for (bool dataOnly : {false, true}) {
+    for (const Case& c : cases) {
+      prefs = MakeMemoryPreferenceStore();
+      prefs->SetString("city", "شیراز");
+      prefs->SetString("phoneNumber", "09120000001");
+      prefs->SetInt("coins", c.stored);
+      Open(dataOnly, 200,
+           std::string(R"({"user": [{"name": "سارا", "age": "5", "city": "شیراز", "score": ")") +
+               c.server + R"("}]})");
+      game->RunFor(0.3);
+      const std::string what = std::string(c.server) + " over " + std::to_string(c.stored);
+      EXPECT_EQ(game->prefs->GetInt("coins"), c.after) << what;
+      bool logged = false;
+      for (const auto& e : game->events)
+        logged |= e.text.find("coins are fewer than the") != std::string::npos;
+      EXPECT_EQ(logged, c.refused) << what;
+    }
+  }
+}
+
+// A 54 KB message (and rows as long) is cut to a bounded text with a log line, and the board
+// goes on drawing.
+TEST_F(LeaderBoard, AHugeMessageIsCutWithALogLine) {
+  std::string huge;
+  while (huge.size() < 54000) huge += "پیام ";
+  prefs->SetString("city", "شیراز");
+  prefs->SetString("phoneNumber", "09120000001");
+  Open(false, 200,
+       R"({"interData": [{"status": "200", "mySelf": "4", "message": ")" + huge +
+           R"(", "date": "1402-07-15"}], "data": [{"num": 1, "name": ")" + huge +
+           R"(", "age": "6", "city": "تهران", "score": "1"}]})");
+  game->RunFor(0.5);
+  EXPECT_LE(Slot(10).size(), 4096u);
+  EXPECT_EQ(Slot(10).substr(0, 8), huge.substr(0, 8));
+  EXPECT_LE(Slot(0).size(), 512u);
+  bool logged = false;
+  for (const auto& e : game->events)
+    logged |= e.text.find("leaderboard message: 54") != std::string::npos;
+  EXPECT_TRUE(logged);
+  game->RunFor(4.0);
+}
+
 TEST_F(LeaderBoard, WithoutACityTheOwnRowAsksForTheProfileAndNothingIsSent) {
   Open(false);
   game->RunFor(3.0);

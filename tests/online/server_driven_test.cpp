@@ -10,6 +10,7 @@
 #include "online/read_json_file.h"
 #include "online/savename.h"
 #include "online/server_requests_helper.h"
+#include "online/server_text.h"
 #include "tests/support/game_fixture.h"
 
 namespace alefba {
@@ -281,6 +282,77 @@ TEST_F(ServerDriven, GiftOfferFollowsTheFlagAndKeepsItsTextOnAnErrorPage) {
   g->openLinkGift();
   EXPECT_EQ(game->os.opened, std::vector<std::string>{"https://gift.test"});
   EXPECT_EQ(Label("GT"), "یک هدیه");
+}
+
+TEST(CapServerText, CutsAtAWholeCharacterWithinTheBound) {
+  EXPECT_EQ(CapServerText("سلام", 100), "سلام");
+  EXPECT_EQ(CapServerText("سلام", 3), "س");  // 2-byte letters: the half letter goes
+  EXPECT_EQ(CapServerText("سلام", 4), "سل");
+  EXPECT_EQ(CapServerText("", 0), "");
+  EXPECT_EQ(ServerTextCutNote("x", "سلام", 100), "");
+  EXPECT_EQ(ServerTextCutNote("x", "سلام", 3), "x: 8 bytes from the server, cut to the first 2");
+}
+
+// A server text far past any message (40 KB of combining marks) is cut where it is stored and
+// where it is shown, with a log line naming it; the game plays on.
+TEST_F(ServerDriven, AHugeServerTextIsCutWhereItIsStoredAndShownWithALogLine) {
+  std::string marks = "ب";
+  while (marks.size() < 40000) marks += "\u064E";
+  const std::string quoted = "\"" + marks + "\"";
+  struct Case {
+    const char* what;
+    const char* scene;
+    const char* url;    // answered with the huge text
+    const char* label;  // shown there, or nullptr
+    const char* key;    // stored there, or nullptr
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"gift text",
+       R"({"name": "GT", "components": [{"type": "Text", "text": ""}]},
+          {"name": "G", "components": [{"type": "GiftController", "GiftText": "GT"}]})",
+       "/service/GiftText.php", "GT", nullptr, "gift text: 40000 bytes from the server"},
+      {"update text",
+       R"({"name": "Msg", "components": [{"type": "Text", "text": ""}]},
+          {"name": "FU", "components": [{"type": "ForceUpdate", "VersionName": 2.1,
+                                         "forcetext": "Msg"}]})",
+       "/service/forcetext.php", "Msg", nullptr, "update text: 40000 bytes"},
+      {"server text",
+       R"({"name": "T", "components": [{"type": "Text", "text": ""},
+           {"type": "GetTextSprite", "link": "http://svc.test/texts/a"}]})",
+       "/texts/a", "T", nullptr, "server text: 40000 bytes"},
+      {"in-app message",
+       R"({"name": "R", "components": [{"type": "ReadJsonFile", "MyJsonUrl": "http://svc.test/m"}]})",
+       "/m", nullptr, "inappmessage", "inappmessage: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    prefs = MakeMemoryPreferenceStore();
+    content.WriteScene("s", std::string(R"({"objects": [)") + c.scene + "]}");
+    game = std::make_unique<GameFixture>(content.Dir(), std::move(prefs));
+    game->engine->GetServices().settings["service_host"] = kHost;
+    const std::string body = c.key ? R"({"interData": [{"status": "200", "inappmessage": )" +
+                                         quoted + R"(, "TitleInappMessage": )" + quoted + "}]}"
+                                   : marks;
+    game->fakeWeb.Answer(std::string(kHost) + c.url, 200, body);
+    ASSERT_TRUE(game->Start("s"));
+    game->RunFor(0.3);
+    if (c.label) {
+      const std::string shown = Label(c.label);
+      EXPECT_LE(shown.size(), kMaxServerTextBytes);
+      EXPECT_EQ(shown.substr(0, 10), marks.substr(0, 10));
+    }
+    if (c.key) {
+      EXPECT_LE(game->prefs->GetString(c.key).size(), kMaxServerTextBytes);
+      EXPECT_GT(game->prefs->GetString(c.key).size(), 4000u);
+      EXPECT_LE(game->prefs->GetString("titleinappmessage").size(), kMaxServerTextBytes);
+    }
+    bool logged = false;
+    for (const auto& e : game->events)
+      logged |= e.kind == "log" && e.text.find(c.logged) != std::string::npos;
+    EXPECT_TRUE(logged);
+    game->RunFor(0.2);  // and frames go on drawing it
+  }
 }
 
 }  // namespace

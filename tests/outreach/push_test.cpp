@@ -546,6 +546,31 @@ TEST(PushBroker, ABrokerThatComesLaterTakesTheWaitingSubscription) {
   EXPECT_TRUE(run.Until("SubscribeAsync completed", 20)) << run.Setup()->LogText();
 }
 
+// A broker restarted without its sessions forgets the subscription: the game takes it again on
+// its new connection, and what is published after reaches it.
+TEST(PushBroker, ABrokerRestartedWithoutItsSessionsIsSubscribedToAgain) {
+  if (test_support::MosquittoBinary().empty())
+    return SkipOrFail("mosquitto (Debian's mosquitto package) is not installed");
+  int port = test_support::FreePort();
+  auto broker = std::make_unique<test_support::ThrowAwayBroker>(port);
+  ASSERT_TRUE(broker->Started());
+  PushRun run(broker->Address(), UniqueToken("restart"));
+  ASSERT_TRUE(run.Until("SubscribeAsync completed")) << run.Setup()->LogText();
+  broker.reset();  // persistence off: its sessions go with it
+  broker = std::make_unique<test_support::ThrowAwayBroker>(port);
+  ASSERT_TRUE(broker->Started());
+  // A message to a topic nobody holds is dropped, so publish until one arrives (or give up).
+  bool arrived = false;
+  for (int i = 0; i < 30 && !arrived; ++i) {
+    ASSERT_TRUE(test_support::PublishMqtt(port, "TestTopic", R"({"data":{"again":"1"}})"));
+    arrived = run.Until("  again: 1", 1);
+  }
+  EXPECT_TRUE(arrived) << run.Setup()->LogText();
+  // The caller asked once and heard once: the repeat is the service's own.
+  Lines lines = SplitLines(run.Setup()->LogText());
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "SubscribeAsync completed"), 1);
+}
+
 // A broker that answers no: the subscription fails once, with the broker's reason.
 TEST(PushBroker, ARefusedConnectionFailsTheSubscription) {
   test_support::ThrowAwayBroker broker(0, false);

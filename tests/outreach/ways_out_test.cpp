@@ -1,8 +1,14 @@
 // Sharing, the other apps, the support links and the desktop's app lookup.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "engine/text/text.h"
 #include "menu/lock_levels_manager.h"
@@ -197,6 +203,82 @@ TEST(DesktopEntry, FoundInTheUserOrSystemFoldersAndNeverOutsideThem) {
   unsetenv("XDG_DATA_HOME");
   unsetenv("XDG_DATA_DIRS");
   std::filesystem::remove_all(root);
+}
+
+// This process's children that have ended and were never reaped.
+int Zombies() {
+  int n = 0;
+  DIR* proc = opendir("/proc");
+  while (dirent* e = proc ? readdir(proc) : nullptr) {
+    std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    char state = 0;
+    int parent = 0;
+    rest >> state >> parent;
+    n += state == 'Z' && parent == getpid();
+  }
+  if (proc) closedir(proc);
+  return n;
+}
+
+// Every address goes through the real check and, when allowed, to the opener (a script standing
+// for xdg-open, given the address as one argument); each opener is reaped when it ends.
+TEST(DesktopLinks, OnlyAllowedAddressesReachTheOpenerAndNoneLeavesAZombie) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("alefba-opener-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto script = dir / "opener", seen = dir / "seen";
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << seen.string() << "'\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  struct Case {
+    const char* address;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"https://alefba.example/a b", true},
+      {"http://alefba.example/", true},
+      {"mailto:help@alefba.example", true},
+      {"tel:+989120000000", true},
+      {"whatsapp://send?phone=98912&text=سلام", true},
+      {"market://details?id=ir.alefba.game", true},
+      {"bazaar://details?id=ir.alefba.game", true},
+      {"myket://comment?id=ir.alefba.game", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"/usr/bin/xterm", false},
+      {"--help", false},
+      {"HTTPS://alefba.example/", false},
+      {"ftp://alefba.example/", false},
+      {"https://alefba.example/\n--new-window", false},
+      {"https://alefba.example/\r", false},
+      {"", false},
+  };
+  std::vector<std::string> expected;
+  {
+    DesktopOsActions os(true, script.string());
+    for (const Case& c : cases) {
+      EXPECT_EQ(IsOpenableAddress(c.address), c.opens) << c.address;
+      os.OpenUrl(c.address);
+      if (c.opens) expected.push_back(c.address);
+    }
+  }
+  std::vector<std::string> got;
+  int zombies = -1;
+  for (int i = 0; i < 500; ++i) {
+    got.clear();
+    std::ifstream in(seen);
+    for (std::string line; std::getline(in, line);) got.push_back(line);
+    zombies = Zombies();
+    if (got.size() >= expected.size() && zombies == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::sort(got.begin(), got.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(zombies, 0);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

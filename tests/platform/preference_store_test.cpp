@@ -580,7 +580,6 @@ TEST_F(PrefsCommandTest, SetGetDumpDelete) {
   EXPECT_EQ(Run({"get", "tenth"}).out, "0.1\n");
   EXPECT_EQ(Run({"get", "childName"}).out, "سارا جان\n");
   EXPECT_EQ(Run({"get", "he is in game"}).out, "-7\n");
-  EXPECT_EQ(Run({"get", "He is in game"}).out, "0\n");
 
   Result dump = Run({"dump"});
   EXPECT_EQ(dump.code, 0);
@@ -593,7 +592,6 @@ TEST_F(PrefsCommandTest, SetGetDumpDelete) {
   EXPECT_EQ(dump.err, "");
 
   EXPECT_EQ(Run({"delete", "coins"}).code, 0);
-  EXPECT_EQ(Run({"get", "coins"}).out, "0\n");
   EXPECT_EQ(Run({"delete", "coins"}).code, 0);  // already gone: still fine
   EXPECT_FALSE(Open()->HasKey("coins"));
   EXPECT_EQ(Open()->GetFloat("Health"), 2.5f);
@@ -660,10 +658,27 @@ TEST_F(PrefsCommandTest, AFloatOutsideTheRangeSaysWhichWay) {
   EXPECT_EQ(store->GetFloat("max"), 3.4028235e38f);
 }
 
+// A key never written, one of another case and one deleted are all missing: said on stderr with
+// its own exit code, never printed as a 0 that a stored 0 would also print.
+TEST_F(PrefsCommandTest, GetOfAMissingKeySaysSoAndFails) {
+  EXPECT_EQ(Run({"set", "he is in game", "int", "0"}).code, 0);
+  EXPECT_EQ(Run({"set", "coins", "int", "5"}).code, 0);
+  EXPECT_EQ(Run({"delete", "coins"}).code, 0);
+  Result stored = Run({"get", "he is in game"});
+  EXPECT_EQ(stored.code, 0);
+  EXPECT_EQ(stored.out, "0\n");
+  for (const char* key : {"MISSING", "He is in game", "coins"}) {
+    Result r = Run({"get", key});
+    EXPECT_EQ(r.code, 3) << key;
+    EXPECT_EQ(r.out, "") << key;
+    EXPECT_NE(r.err.find(std::string("no key '") + key + "'"), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(PrefsCommandTest, ReadingANeverWrittenStoreCreatesNothing) {
   file_ = dir_.path() / "none" / "settings.db";
   EXPECT_EQ(Run({"dump"}).out, "");
-  EXPECT_EQ(Run({"get", "coins"}).out, "0\n");
+  EXPECT_EQ(Run({"get", "coins"}).code, 3);
   EXPECT_FALSE(fs::exists(file_.parent_path()));
 }
 

@@ -95,6 +95,38 @@ TEST_F(QueuedAnalyticsTest, EventsWaitOfflineAndLeaveOnceTheCollectorTakesThem) 
   EXPECT_EQ(q.Queued(), 0u);
 }
 
+// A collector that takes the connection and never answers: closing the queue (the game's exit)
+// gives the post up at once instead of waiting out its 10 s limit, and keeps every event.
+TEST_F(QueuedAnalyticsTest, AHangingCollectorHoldsTheExitUpLessThanASecond) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  socklen_t len = sizeof a;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/analytics/batch";
+  AnalyticsQueueOptions o = Options(url, true);
+  ASSERT_EQ(o.timeout, std::chrono::milliseconds(10000));  // the limit a hang would wait out
+  auto q = std::make_unique<QueuedAnalytics>(o);
+  for (int i = 0; i < 3; ++i) q->LogEvent("contact_us", {{"n" + std::to_string(i), 1LL}});
+  // The sender's post is under way once its connection is taken.
+  timeval wait{5, 0};
+  setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  int hung = accept(listener, nullptr, nullptr);
+  ASSERT_GE(hung, 0) << "the sender never posted";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // well inside the post
+  const auto start = std::chrono::steady_clock::now();
+  q.reset();
+  const auto held = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(held, std::chrono::seconds(1));
+  close(hung);
+  close(listener);
+  EXPECT_EQ(QueuedAnalytics(Options("", false)).Queued(), 3u);
+}
+
 TEST_F(QueuedAnalyticsTest, AThousandEventsWithRandomKillsArriveExactlyOnce) {
   Collector collector(dir);
   const unsigned seed = std::random_device{}();

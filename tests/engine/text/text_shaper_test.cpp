@@ -220,6 +220,51 @@ TEST_F(TextShaperTest, BitmapIsWellFormed) {
   }
 }
 
+// Texts no screen shows, as a server may send them: each is cut to a bounded bitmap (the first
+// lines, from the side it starts on) instead of one sized to the whole text.
+TEST_F(TextShaperTest, AHostileTextIsCutToABoundedBitmap) {
+  auto repeat = [](const std::string& unit, size_t bytes) {
+    std::string out;
+    while (out.size() < bytes) out += unit;
+    return out;
+  };
+  TextStyle line;
+  line.pixelSize = 48;
+  TextStyle wrapped = line;
+  wrapped.maxWidth = 600;
+  TextStyle largest = line;
+  largest.pixelSize = 512;
+  struct Case {
+    const char* what;
+    std::string text;
+    TextStyle style;
+  };
+  const Case cases[] = {
+      {"40 KB of combining marks on one letter", "ب" + repeat("\u064E", 40000), line},
+      {"40 KB of marks, each letter with many", repeat("ب" + repeat("\u0651", 200), 40000), line},
+      {"54 KB of words on one line", repeat("سلام دوست من ", 54000), line},
+      {"54 KB of words wrapped", repeat("سلام دوست من ", 54000), wrapped},
+      {"20000 lines", repeat("ب\n", 40000), line},
+      {"long line at the largest size", repeat("ب", 4000), largest},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TextBitmap bm = shaper().Render(c.text, c.style);
+    EXPECT_TRUE(bm.cut);
+    EXPECT_GT(bm.width, 0);
+    EXPECT_LE(bm.width, kMaxTextBitmapSide);
+    EXPECT_LE(bm.height, kMaxTextBitmapSide);
+    EXPECT_LE(int64_t(bm.width) * bm.height, kMaxTextBitmapPixels);
+    EXPECT_EQ(bm.alpha.size(), size_t(bm.width) * bm.height);
+    // The start of the text is what stays: right to left, the ink reaches the right edge.
+    EXPECT_GE(InkColumns(bm, 0, bm.height).second, bm.width - 64);
+  }
+  const TextBitmap plain = shaper().Render("سلام دوست من", line);
+  EXPECT_FALSE(plain.cut);
+  EXPECT_EQ(shaper().Render("ب" + repeat("\u064E", 2 * kMaxMarksInARow), line).width,
+            shaper().Render("ب" + repeat("\u064E", kMaxMarksInARow), line).width);
+}
+
 TEST_F(TextShaperTest, InkSitsOnTheBaselineInsideTheBitmap) {
   TextStyle style;
   style.pixelSize = 40;
