@@ -266,38 +266,40 @@ class HttpServer::Impl::Loop {
 
   void Read(Conn* c) {
     char buf[16 * 1024];
-    bool ended = false;
     for (;;) {
       ssize_t r = ::recv(c->fd, buf, sizeof buf, 0);
       if (r > 0) {
         if (c->in.empty()) c->requestStart = now_;
         c->in.append(buf, size_t(r));
         c->lastProgress = now_;
+        // Answered a chunk at a time: a client that sends and never reads leaves its requests
+        // in the socket, not in this process.
+        if (!Pump(c) || c->waitingOut || c->draining || c->closing) return;
         // A short read emptied the socket; more will wake the loop again.
-        if (size_t(r) < sizeof buf) break;
-        if (c->in.size() > limits_.headerBytes + limits_.bodyBytes) break;
+        if (size_t(r) < sizeof buf) return;
+        if (c->in.size() > limits_.headerBytes + limits_.bodyBytes) return;
         continue;
       }
       if (r == 0) {
-        ended = true;
-        break;
+        // A client done sending gets the answers to what is whole, then the close.
+        c->peerDone = true;
+        Pump(c);
+        return;
       }
       if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return;
       Close(c);
       return;
     }
-    // A client done sending gets the answers to what is whole, then the close.
-    if (ended) c->peerDone = true;
-    Pump(c);
   }
 
   // Answers and writes until what is left in c->in is not a whole request, or the client must
-  // take what was written first.
-  void Pump(Conn* c) {
+  // take what was written first. False when the connection is gone.
+  bool Pump(Conn* c) {
     for (;;) {
       bool more = Process(c);
-      if (!Flush(c) || !more || c->waitingOut || c->draining) return;
+      if (!Flush(c)) return false;
+      if (!more || c->waitingOut || c->draining) return true;
     }
   }
 
@@ -353,6 +355,7 @@ class HttpServer::Impl::Loop {
     }
     if (used) {
       c->in.erase(0, used);
+      if (c->in.capacity() > 32 * 1024 && c->in.size() < 4 * 1024) c->in.shrink_to_fit();
       c->requestStart = now_;
     }
     return full && !c->in.empty();
@@ -422,7 +425,6 @@ class HttpServer::Impl::Loop {
       c->out.clear();
     c->outSent = 0;
     Account(c);
-    if (c->in.empty() && c->in.capacity() > 16 * 1024) std::string().swap(c->in);
     if (c->closing) {
       ::shutdown(c->fd, SHUT_WR);
       c->draining = true;
