@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (path == "/api/scores" && a.status == 200) {
     auto j = nlohmann::json::parse(a.body, nullptr, false);
     auto app = query.find("application_id"), mobile = query.find("mobile");
-    if (j.is_discarded() || app == query.end() || mobile == query.end() ||
-        query.count("child") || query.count("client_id"))
+    if (j.is_discarded() || app == query.end() || mobile == query.end() || query.count("child") ||
+        query.count("client_id"))
       return 0;
     int64_t rank = server->ranking->Rank(app->second, mobile->second);
     if (j["interData"][0]["mySelf"] != std::to_string(rank)) __builtin_trap();

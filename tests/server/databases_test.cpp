@@ -82,6 +82,17 @@ class ThrowAwayRedis {
   ThrowAwayRedis() {
     if (!Run("command -v redis-server >/dev/null")) return;
     port_ = FreePort();
+    Start();
+  }
+  // Stopped and started again on the same port, empty.
+  bool Restart() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    started_ = false;
+    Start();
+    return started_;
+  }
+  void Start() {
     pid_ = fork();
     if (pid_ == 0) {
       std::string port = std::to_string(port_);
@@ -262,7 +273,7 @@ TEST(Databases, WritesDuringAPostgresOutageAreRefusedAndRanksAgreeAfterIt) {
   ExpectRanksMatchStore(*store, *ranking);
 }
 
-TEST(Databases, AFlushedRedisIsFilledAgainFromTheDatabase) {
+TEST(Databases, AFlushedOrRestartedRedisIsFilledAgainFromTheDatabase) {
   ThrowAwayRedis redis;
   if (!redis.Started())
     return SkipOrFail("redis-server (Debian's redis-server package) could not be started");
@@ -272,12 +283,18 @@ TEST(Databases, AFlushedRedisIsFilledAgainFromTheDatabase) {
   for (auto [mobile, coins] : {std::pair{"09120000001", 900}, std::pair{"09120000002", 700},
                                std::pair{"09120000003", 450}})
     ASSERT_EQ(Scores(backend, mobile, coins).status, 200);
-  ASSERT_TRUE(redis.Cli("FLUSHALL"));
-  EXPECT_EQ(Rank(backend, "09120000003"), "3");
-  auto top = nlohmann::json::parse(Scores(backend, "09120000002", 0).body)["data"];
-  ASSERT_EQ(top.size(), 3u);
-  EXPECT_EQ(top[0]["score"], "900");
-  ExpectRanksMatchStore(*store, *ranking);
+  // Flushed, then restarted empty: the first answer after each is already right.
+  for (bool restart : {false, true}) {
+    if (restart)
+      ASSERT_TRUE(redis.Restart());
+    else
+      ASSERT_TRUE(redis.Cli("FLUSHALL"));
+    EXPECT_EQ(Rank(backend, "09120000003"), "3") << (restart ? "restarted" : "flushed");
+    auto top = nlohmann::json::parse(Scores(backend, "09120000002", 0).body)["data"];
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(top[0]["score"], "900");
+    ExpectRanksMatchStore(*store, *ranking);
+  }
 }
 
 TEST(Databases, TwoServersSharingPostgresAndRedisAnswerTheSameRanks) {
