@@ -13,6 +13,7 @@ set(ALEFBA_SLOW_TESTS_LIST
   SiblingsOnARealServer.*
   LeaderBoardFrames.*
   HttpConnections.ATricklingClientIsCutOffWhileOthersAreServed
+  HttpConnections.ManyClientsThatNeverReadHoldBoundedAnswersAndOthersAreServed
   WordLessons.*
   Lessons/LessonFrames.*
   Lessons/EveryLessonByHand.AFinishedLetterLeavesNoInkUntraced/*

@@ -121,6 +121,10 @@ Backend::Backend(Store& store, Ranking& ranking, std::chrono::milliseconds cache
         static std::atomic<uint64_t> next{1};
         return next++;
       }()) {
+  Refill();
+}
+
+void Backend::Refill() {
   std::map<std::string, std::vector<std::pair<std::string, int64_t>>> byApp;
   std::map<std::string, std::vector<uint64_t>> digests;
   store_.ForEachChild([&](const std::string& app, const Child& c) {
@@ -132,6 +136,19 @@ Backend::Backend(Store& store, Ranking& ranking, std::chrono::milliseconds cache
     const std::vector<uint64_t>& d = digests[app];
     for (size_t i = 0; i < children.size(); ++i) ranking_.SetProfile(app, children[i].first, d[i]);
   }
+  ranking_.MarkFilled();
+  std::lock_guard lock(topMu_);
+  ++topChanges_;
+  tops_.clear();
+}
+
+void Backend::RefillIfNeeded() {
+  if (!needRefill_.load(std::memory_order_acquire) && ranking_.Filled()) return;
+  // Requests meanwhile wait here: an answer from a half-filled ranking would be a wrong rank.
+  std::lock_guard lock(refillMu_);
+  if (!needRefill_.load() && ranking_.Filled()) return;
+  Refill();
+  needRefill_ = false;
 }
 
 Answer Backend::Handle(const std::string& path, const Query& q) {
@@ -221,45 +238,51 @@ Answer Backend::Scores(const Query& q) {
   // parent's phone no longer overwrite each other. Older games keep the row of the phone.
   if (!install.empty() && !child.empty()) c.key = install + "#" + child;
 
+  RefillIfNeeded();
   int64_t rank = 0;
-  if (!c.phone.empty()) {
-    const uint64_t digest = ProfileDigest(c);
-    Standing held = ranking_.Find(app, c.key);
-    // A child who opens the board again with nothing new costs no database call at all.
-    if (held.coins < 0 || held.profile != digest || c.coins > held.coins) {
-      std::lock_guard lock(childMu_[std::hash<std::string>{}(c.key) % childMu_.size()]);
-      held = ranking_.Find(app, c.key);
-      // The first child of an install takes over the row its phone had before, coins and all.
-      if (held.coins < 0 && c.key != c.phone && child == "1") {
-        if (auto moved = store_.RekeyChild(app, c.phone, c.key)) {
-          ranking_.Remove(app, c.phone);
-          ranking_.Set(app, c.key, moved->coins);
-          TopChanged(app, c.key);
-          held = ranking_.Find(app, c.key);
+  if (!c.phone.empty()) try {
+      const uint64_t digest = ProfileDigest(c);
+      Standing held = ranking_.Find(app, c.key);
+      // A child who opens the board again with nothing new costs no database call at all.
+      if (held.coins < 0 || held.profile != digest || c.coins > held.coins) {
+        std::lock_guard lock(childMu_[std::hash<std::string>{}(c.key) % childMu_.size()]);
+        held = ranking_.Find(app, c.key);
+        // The first child of an install takes over the row its phone had before, coins and all.
+        if (held.coins < 0 && c.key != c.phone && child == "1") {
+          if (auto moved = store_.RekeyChild(app, c.phone, c.key)) {
+            ranking_.Remove(app, c.phone);
+            ranking_.Set(app, c.key, moved->coins);
+            TopChanged(app, c.key);
+            held = ranking_.Find(app, c.key);
+          }
         }
-      }
-      bool same = held.coins >= 0 && held.profile == digest && c.coins <= held.coins;
-      if (!same && held.coins >= 0 && held.profile == 0) {
-        // The ranking keeps no profile of this child: the database has it.
-        auto known = store_.FindChild(app, c.key);
-        if (known && known->name == c.name && known->age == c.age && known->city == c.city &&
-            known->phone == c.phone && c.coins <= known->coins) {
-          same = true;
-          ranking_.Set(app, c.key, known->coins);
+        bool same = held.coins >= 0 && held.profile == digest && c.coins <= held.coins;
+        if (!same && held.coins >= 0 && held.profile == 0) {
+          // The ranking keeps no profile of this child: the database has it.
+          auto known = store_.FindChild(app, c.key);
+          if (known && known->name == c.name && known->age == c.age && known->city == c.city &&
+              known->phone == c.phone && c.coins <= known->coins) {
+            same = true;
+            ranking_.Set(app, c.key, known->coins);
+            ranking_.SetProfile(app, c.key, digest);
+          }
+        }
+        if (!same) {
+          Child stored = store_.UpsertChild(app, c);
+          ranking_.Set(app, c.key, stored.coins);
           ranking_.SetProfile(app, c.key, digest);
+          TopChanged(app, c.key);
         }
+        held = ranking_.Find(app, c.key);
       }
-      if (!same) {
-        Child stored = store_.UpsertChild(app, c);
-        ranking_.Set(app, c.key, stored.coins);
-        ranking_.SetProfile(app, c.key, digest);
-        TopChanged(app, c.key);
-      }
-      held = ranking_.Find(app, c.key);
+      c.coins = held.coins;
+      rank = held.rank;
+    } catch (const StoreUnavailable&) {
+      // A write whose answer was lost may have been stored: the ranking is read again from the
+      // database before the next answer.
+      needRefill_ = true;
+      throw;
     }
-    c.coins = held.coins;
-    rank = held.rank;
-  }
 
   const Values& values = CurrentValues();
   const TopPart& top = Top(app);
@@ -316,10 +339,7 @@ const Backend::Values& Backend::CurrentValues() {
   if (std::string f = value("board_message_font"); AllDigits(f, 3)) font = std::stoi(f);
   std::string date = value("board_date");
   if (date.empty()) {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    date = PersianDate(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday);
+    date = TehranDate(std::time(nullptr));
   }
   std::string& b = n->beforeRank;
   b += "\"ImageUrl\":";
@@ -436,6 +456,14 @@ Answer Backend::Media(const std::string& name) {
   auto p = store_.Picture(name);
   if (!p) return Text(404, "no such picture\n");
   return Answer{200, p->first, p->second};
+}
+
+std::string Backend::TehranDate(std::time_t utcSeconds) {
+  // Iran keeps UTC+03:30 all year since 2022.
+  std::time_t local = utcSeconds + 3 * 3600 + 30 * 60;
+  std::tm t{};
+  gmtime_r(&local, &t);
+  return PersianDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
 }
 
 // Gregorian to Persian solar (Jalali) date by the usual 33-year arithmetic.

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,8 @@ class Backend {
 
   // Today's date in the Persian solar calendar, "YYYY-MM-DD" (the default message date).
   static std::string PersianDate(int gregorianYear, int month, int day);
+  // The Persian date of the day it is in Tehran at `utcSeconds`.
+  static std::string TehranDate(std::time_t utcSeconds);
 
  private:
   // What the admin set, read from the database at most once per cache period (the admin
@@ -50,6 +53,10 @@ class Backend {
   // The scores answer's top three, composed once for the keys it shows.
   struct TopPart;
 
+  // Loads every stored child into the ranking.
+  void Refill();
+  // Refills when a write may have been lost half way or the ranking lost its contents.
+  void RefillIfNeeded();
   Answer Init(const Query& q);
   Answer Scores(const Query& q);
   Answer ValueText(const std::string& name);
@@ -79,6 +86,8 @@ class Backend {
   // A child's profile is written under one of these (picked by its key), so the database row
   // and the digest the ranking keeps of it cannot drift apart between two requests.
   std::array<std::mutex, 64> childMu_;
+  std::mutex refillMu_;
+  std::atomic<bool> needRefill_{false};
 };
 
 }  // namespace alefba::server

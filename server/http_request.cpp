@@ -1,6 +1,7 @@
 #include "server/http_request.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace alefba::server {
@@ -185,6 +186,54 @@ void SplitTarget(std::string_view target, std::string* path, Query* query) {
                                           ? std::string()
                                           : Decode(pair.substr(eq + 1), true));
   }
+}
+
+std::string LoggableText(std::string_view text, size_t maxBytes) {
+  std::string_view t = text.substr(0, maxBytes);
+  std::string out;
+  auto escape = [&](unsigned char c) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x", c);
+    out += hex;
+  };
+  size_t i = 0;
+  while (i < t.size()) {
+    unsigned char c = static_cast<unsigned char>(t[i]);
+    if (c < 0x80) {
+      if (c >= 0x20 && c < 0x7f && c != '\\')
+        out.push_back(char(c));
+      else
+        escape(c);
+      ++i;
+      continue;
+    }
+    // One whole, shortest-form scalar value, or the lead byte is escaped alone.
+    int extra = (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 0;
+    uint32_t cp = extra == 1 ? c & 0x1f : extra == 2 ? c & 0x0f : c & 0x07;
+    bool whole = extra > 0;
+    for (int k = 1; whole && k <= extra; ++k) {
+      if (i + size_t(k) >= t.size()) {
+        whole = false;
+        break;
+      }
+      unsigned char n = static_cast<unsigned char>(t[i + size_t(k)]);
+      if ((n & 0xC0) != 0x80) whole = false;
+      cp = (cp << 6) | (n & 0x3f);
+    }
+    static const uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (whole && (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ||
+                  (cp >= 0x80 && cp < 0xA0)))
+      whole = false;
+    if (!whole) {
+      escape(c);
+      ++i;
+      continue;
+    }
+    out.append(t.substr(i, size_t(extra) + 1));
+    i += size_t(extra) + 1;
+  }
+  if (text.size() > maxBytes) out += "...";
+  return out;
 }
 
 }  // namespace alefba::server

@@ -44,4 +44,8 @@ ParseResult ParseRequest(std::string_view bytes, const HttpLimits& limits, HttpR
 // the query). Malformed escapes stay as they are; the backend checks every value.
 void SplitTarget(std::string_view target, std::string* path, Query* query);
 
+// `text` as it may stand in a log line: valid UTF-8 kept, control characters, backslashes and
+// bytes that are not UTF-8 as \xNN, cut after `maxBytes` of input with "...".
+std::string LoggableText(std::string_view text, size_t maxBytes);
+
 }  // namespace alefba::server

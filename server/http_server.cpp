@@ -32,8 +32,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Answers waiting beyond this make a connection stop reading until the client takes them.
-constexpr size_t kMaxPendingOut = 1 << 20;
 // After an answer that ends the connection, what the client still sends is read and dropped
 // this long, so the close does not reset the connection before the answer is read.
 constexpr auto kDrainTime = std::chrono::seconds(2);
@@ -107,21 +105,7 @@ void AppendAnswer(std::string& out, const Answer& a, bool close, bool keepAlive1
   if (!head) out += a.body;
 }
 
-// A path as it may appear in a log line: bytes outside printable ASCII as \xNN.
-std::string LoggablePath(const std::string& path) {
-  std::string out;
-  for (unsigned char c : path.substr(0, 200)) {
-    if (c >= 0x20 && c < 0x7f && c != '\\') {
-      out.push_back(char(c));
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    }
-  }
-  if (path.size() > 200) out += "...";
-  return out;
-}
+std::string LoggablePath(const std::string& path) { return LoggableText(path, 200); }
 
 struct Conn {
   int fd = -1;
@@ -129,6 +113,7 @@ struct Conn {
   std::string in;    // bytes read and not yet answered
   std::string out;   // answers not yet written
   size_t outSent = 0;
+  size_t counted = 0;  // of out's unsent bytes, what the server-wide count holds
   Clock::time_point requestStart, lastProgress;
   bool continueSent = false;
   bool peerDone = false;    // the client shut its side
@@ -144,7 +129,8 @@ struct HttpServer::Impl {
   int listenFd = -1;
   int stopFd = -1;  // an eventfd that turns readable, for good, when the server stops
   std::atomic<bool> stopped{false};
-  std::mutex serveMu;  // Serve() runs once at a time
+  std::atomic<size_t> pendingOut{0};  // unsent answer bytes of every connection
+  std::mutex serveMu;                 // Serve() runs once at a time
 };
 
 class HttpServer::Impl::Loop {
@@ -242,7 +228,27 @@ class HttpServer::Impl::Loop {
     }
   }
 
+  // Brings the server-wide count in line with what `c` holds unsent.
+  void Account(Conn* c) {
+    size_t pending = c->out.size() - c->outSent;
+    if (pending >= c->counted)
+      impl_.pendingOut.fetch_add(pending - c->counted, std::memory_order_relaxed);
+    else
+      impl_.pendingOut.fetch_sub(c->counted - pending, std::memory_order_relaxed);
+    c->counted = pending;
+  }
+
+  bool OutFull(const Conn* c) const {
+    size_t pending = c->out.size() - c->outSent;
+    return pending >= options_.maxPendingPerConnection ||
+           (pending > 0 &&
+            impl_.pendingOut.load(std::memory_order_relaxed) >= options_.maxPendingTotal);
+  }
+
   void Close(Conn* c) {
+    c->out.clear();
+    c->outSent = 0;
+    Account(c);
     ::close(c->fd);  // also takes it out of the epoll set
     Conn* last = conns_.back();
     last->index = c->index;
@@ -260,48 +266,55 @@ class HttpServer::Impl::Loop {
 
   void Read(Conn* c) {
     char buf[16 * 1024];
-    bool ended = false;
     for (;;) {
       ssize_t r = ::recv(c->fd, buf, sizeof buf, 0);
       if (r > 0) {
         if (c->in.empty()) c->requestStart = now_;
         c->in.append(buf, size_t(r));
         c->lastProgress = now_;
+        // Answered a chunk at a time: a client that sends and never reads leaves its requests
+        // in the socket, not in this process.
+        if (!Pump(c) || c->waitingOut || c->draining || c->closing) return;
         // A short read emptied the socket; more will wake the loop again.
-        if (size_t(r) < sizeof buf) break;
-        if (c->in.size() > limits_.headerBytes + limits_.bodyBytes) break;
+        if (size_t(r) < sizeof buf) return;
+        if (c->in.size() > limits_.headerBytes + limits_.bodyBytes) return;
         continue;
       }
       if (r == 0) {
-        ended = true;
-        break;
+        // A client done sending gets the answers to what is whole, then the close.
+        c->peerDone = true;
+        Pump(c);
+        return;
       }
       if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return;
       Close(c);
       return;
     }
-    // A client done sending gets the answers to what is whole, then the close.
-    if (ended) c->peerDone = true;
-    Pump(c);
   }
 
   // Answers and writes until what is left in c->in is not a whole request, or the client must
-  // take what was written first.
-  void Pump(Conn* c) {
+  // take what was written first. False when the connection is gone.
+  bool Pump(Conn* c) {
     for (;;) {
       bool more = Process(c);
-      if (!Flush(c) || !more || c->waitingOut || c->draining) return;
+      if (!Flush(c)) return false;
+      if (!more || c->waitingOut || c->draining) return true;
     }
   }
 
   // Answers the whole requests at the front of c->in; true when it stopped for the answers
   // piling up, with more requests left.
   bool Process(Conn* c) {
+    // What the client took is let go before more is written behind it.
+    if (c->outSent) {
+      c->out.erase(0, c->outSent);
+      c->outSent = 0;
+    }
     size_t used = 0;
     bool full = false;
     while (!c->closing) {
-      if (c->out.size() - c->outSent >= kMaxPendingOut) {
+      if (OutFull(c)) {
         full = true;
         break;
       }
@@ -342,6 +355,7 @@ class HttpServer::Impl::Loop {
     }
     if (used) {
       c->in.erase(0, used);
+      if (c->in.capacity() > 32 * 1024 && c->in.size() < 4 * 1024) c->in.shrink_to_fit();
       c->requestStart = now_;
     }
     return full && !c->in.empty();
@@ -364,8 +378,13 @@ class HttpServer::Impl::Loop {
         a = Answer{405, "text/plain; charset=utf-8", "only GET and POST are served\n"};
         allow = "Allow: GET, HEAD, POST";
       }
+    } catch (const StoreUnavailable& e) {
+      std::fprintf(stderr, "error %s: %s\n", LoggablePath(path).c_str(),
+                   LoggableText(e.what(), 500).c_str());
+      a = Answer{503, "text/plain; charset=utf-8", "database unavailable, try again later\n"};
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "error %s: %s\n", LoggablePath(path).c_str(), e.what());
+      std::fprintf(stderr, "error %s: %s\n", LoggablePath(path).c_str(),
+                   LoggableText(e.what(), 500).c_str());
       a = Answer{500, "text/plain; charset=utf-8", "server error\n"};
     }
     AppendAnswer(c->out, a, !req.keepAlive, req.keepAlive && req.minorVersion == 0, head, allow);
@@ -389,6 +408,7 @@ class HttpServer::Impl::Loop {
       }
       if (w < 0 && errno == EINTR) continue;
       if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        Account(c);
         if (!c->waitingOut) {
           c->waitingOut = true;
           Interest(c, EPOLLOUT);
@@ -398,8 +418,13 @@ class HttpServer::Impl::Loop {
       Close(c);
       return false;
     }
-    c->out.clear();
+    // An idle connection keeps no buffer the size of its largest answer.
+    if (c->out.capacity() > 16 * 1024)
+      std::string().swap(c->out);
+    else
+      c->out.clear();
     c->outSent = 0;
+    Account(c);
     if (c->closing) {
       ::shutdown(c->fd, SHUT_WR);
       c->draining = true;
@@ -538,6 +563,9 @@ void HttpServer::Serve() {
       }
       int yes = 1;
       setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+      if (options_.sendBufferBytes > 0)
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &options_.sendBufferBytes,
+                   sizeof options_.sendBufferBytes);
       loops[next]->Hand(fd);
       next = (next + 1) % loops.size();
     }
@@ -546,6 +574,10 @@ void HttpServer::Serve() {
   uint64_t one = 1;
   (void)!::write(impl_->stopFd, &one, sizeof one);
   for (auto& t : threads) t.join();
+}
+
+size_t HttpServer::PendingOutBytes() const {
+  return impl_->pendingOut.load(std::memory_order_relaxed);
 }
 
 void HttpServer::Stop() {

@@ -19,6 +19,12 @@ struct HttpOptions {
   int readTimeoutSeconds = 5;   // a request not whole this long after its first byte is cut off
   int idleSeconds = 5;          // a kept-alive connection with nothing asked is closed
   int writeTimeoutSeconds = 5;  // a client that stops reading its answer is cut off
+  // Answers written and not yet taken by the client: past the first bound a connection stops
+  // reading, past the second (all connections together) every connection with answers pending
+  // does, until the clients take them or the write timeout cuts them off.
+  size_t maxPendingPerConnection = 64 * 1024;
+  size_t maxPendingTotal = 32 * 1024 * 1024;
+  int sendBufferBytes = 0;  // the kernel's send buffer per connection; 0 leaves the system's
 };
 
 class HttpServer {
@@ -31,6 +37,8 @@ class HttpServer {
   void Serve();
   void Stop();
   int Port() const { return port_; }
+  // Bytes of answers held for clients that have not taken them, all connections together.
+  size_t PendingOutBytes() const;
 
  private:
   struct Impl;

@@ -24,6 +24,7 @@ const char* const kHelp =
     "      --redis   rank children in Redis sorted sets (several server processes share them)\n"
     "      --threads event loops serving the connections (default: one per core)\n"
     "      HTTPS: put the server behind a TLS reverse proxy (nginx, Caddy) that forwards to it.\n"
+    "      A request the database or Redis could not serve is answered 503 (try again later).\n"
     "  alefba-server admin [--db FILE] COMMAND ...\n"
     "      edits what the server answers with; 'alefba-server admin help' lists the commands.\n";
 
@@ -102,8 +103,8 @@ int main(int argc, char** argv) {
     if (admin) return RunAdmin(*store, rest, std::cout, std::cerr);
 
     auto ranking = redis.empty() ? MakeMemoryRanking() : MakeRedisRanking(redis);
-    // With Redis the sorted sets are the ranking of record; they are filled again from the
-    // database at start so a flushed Redis heals itself.
+    // With Redis the sorted sets are shared by the server processes; they are filled from the
+    // database at start, and again by whichever process first finds them lost.
     Backend backend(*store, *ranking);
     // Loading left its scratch memory with the allocator; the server keeps what it holds only.
     malloc_trim(0);

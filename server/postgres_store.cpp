@@ -219,6 +219,8 @@ class PostgresStore final : public Store {
       c = free_.back();
       free_.pop_back();
     }
+    // A connection the server dropped is tried again once before it is used.
+    if (PQstatus(c) == CONNECTION_BAD) PQreset(c);
     std::vector<const char*> values;
     std::vector<int> lengths, formats;
     for (size_t i = 0; i < params.size(); ++i) {
@@ -230,17 +232,25 @@ class PostgresStore final : public Store {
                       ? PQexec(c, sql.c_str())
                       : PQexecParams(c, sql.c_str(), int(params.size()), nullptr, values.data(),
                                      lengths.data(), formats.data(), binaryResult ? 1 : 0);
-    ExecStatusType st = PQresultStatus(r);
-    std::string why =
-        (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) ? "" : PQresultErrorMessage(r);
-    if (PQstatus(c) == CONNECTION_BAD) PQreset(c);
+    // A lost connection gives no result at all, or one whose message is empty: neither is
+    // success.
+    ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+    bool lost = PQstatus(c) == CONNECTION_BAD;
+    std::string why;
+    if (!ok) {
+      why = r ? PQresultErrorMessage(r) : "";
+      if (why.empty()) why = PQerrorMessage(c);
+      if (why.empty()) why = "no answer from PostgreSQL";
+    }
     {
       std::lock_guard lock(mu_);
       free_.push_back(c);
     }
     cv_.notify_one();
-    if (!why.empty()) {
-      PQclear(r);
+    if (!ok) {
+      if (r) PQclear(r);
+      if (lost || !r) throw StoreUnavailable("database unavailable: " + why);
       throw std::runtime_error("database: " + why);
     }
     return Result{r};

@@ -46,6 +46,11 @@ class Ranking {
   // unchanged needs no database read. A ranking shared by several server processes keeps none
   // (another process may change the profile behind it).
   virtual void SetProfile(const std::string& app, const std::string& key, uint64_t digest) {}
+  // False when the ranking lost what was loaded into it (a Redis flushed or restarted empty):
+  // it must be filled again from the database.
+  virtual bool Filled() { return true; }
+  // Called once a fill from the database is complete.
+  virtual void MarkFilled() {}
 };
 
 // An order-statistic tree in this process (SQLite deployments: one server process).

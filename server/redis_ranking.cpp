@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "server/ranking.h"
+#include "server/store.h"
 
 namespace alefba::server {
 namespace {
@@ -84,7 +85,7 @@ class RedisRanking final : public Ranking {
         freeReplyObject(r);
       }
     }
-    if (!why.empty()) throw std::runtime_error("Redis: " + why);
+    if (!why.empty()) throw StoreUnavailable("Redis: " + why);
   }
   int64_t Rank(const std::string& app, const std::string& mobile) override {
     std::string key = Key(app);
@@ -105,6 +106,14 @@ class RedisRanking final : public Ranking {
         out.emplace_back(r.r->element[i]->str, r.r->element[i]->len);
     return out;
   }
+  // A key set after each fill from the database: a flushed or restarted Redis has lost it.
+  bool Filled() override {
+    Reply r{Run([&](redisContext* c) { return redisCommand(c, "EXISTS %s", kFilledKey); })};
+    return r.r->type == REDIS_REPLY_INTEGER && r.r->integer == 1;
+  }
+  void MarkFilled() override {
+    Reply r{Run([&](redisContext* c) { return redisCommand(c, "SET %s 1", kFilledKey); })};
+  }
   int64_t Coins(const std::string& app, const std::string& mobile) override {
     std::string key = Key(app);
     Reply r{Run([&](redisContext* c) {
@@ -115,6 +124,7 @@ class RedisRanking final : public Ranking {
   }
 
  private:
+  static constexpr const char* kFilledKey = "alefba:filled";
   static std::string Key(const std::string& app) { return "alefba:rank:" + app; }
 
   // Runs one command on a pooled connection; throws when Redis fails (the request gets a 500).
@@ -128,13 +138,14 @@ class RedisRanking final : public Ranking {
       free_.pop_back();
     }
     auto* reply = static_cast<redisReply*>(command(c));
+    if (!reply && redisReconnect(c) == REDIS_OK) {
+      // A restarted Redis broke the connection: once anew, so it costs no request an error.
+      reply = static_cast<redisReply*>(command(c));
+    }
     std::string why =
         reply ? (reply->type == REDIS_REPLY_ERROR ? std::string(reply->str, reply->len) : "")
               : std::string(c->errstr);
-    if (!reply) {
-      // A broken connection is replaced so one outage does not poison the pool for good.
-      redisReconnect(c);
-    }
+    if (!reply) redisReconnect(c);  // the next command finds it whole, if Redis is back
     {
       std::lock_guard lock(mu_);
       free_.push_back(c);
@@ -142,7 +153,7 @@ class RedisRanking final : public Ranking {
     cv_.notify_one();
     if (!why.empty()) {
       if (reply) freeReplyObject(reply);
-      throw std::runtime_error("Redis: " + why);
+      throw StoreUnavailable("Redis: " + why);
     }
     return reply;
   }

@@ -2,8 +2,11 @@
 //
 // NOTE: one connection behind a mutex. The server keeps its hot data (ranking, profiles) in
 // memory and writes only what changed, so the database is never the bottleneck of a request.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <random>
@@ -54,9 +57,25 @@ class Stmt {
   sqlite3_stmt* stmt_;
 };
 
+// Children's names and parents' phones: a new database file is the owner's alone (SQLite gives
+// its -wal and -shm files the same mode), and so is a folder made for it. What exists already
+// keeps the mode its owner gave it.
+void MakePrivate(const std::string& file) {
+  if (file.empty() || file == ":memory:" || file.rfind("file:", 0) == 0) return;
+  std::filesystem::path dir = std::filesystem::path(file).parent_path();
+  std::error_code ec;
+  if (!dir.empty() && !std::filesystem::exists(dir, ec)) {
+    std::filesystem::create_directories(dir, ec);
+    if (!ec) std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+  }
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+}
+
 class SqliteStore final : public Store {
  public:
   explicit SqliteStore(const std::string& file) {
+    MakePrivate(file);
     if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
       std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,12 @@ inline const char* ReportTable(ReportKind k) {
 inline int ReportColumns(ReportKind k) {
   return k == ReportKind::Registration ? 5 : k == ReportKind::Install ? 4 : 3;
 }
+
+// The database could not be reached or lost the connection mid-call: what was asked may not be
+// stored, and the request is answered 503.
+struct StoreUnavailable : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 class Store {
  public:

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -323,6 +324,31 @@ TEST(PersianDate, KnownDays) {
                         {2025, 3, 21, "1404-01-01"}, {2000, 1, 1, "1378-10-11"}};
   for (const Case& c : cases)
     EXPECT_EQ(Backend::PersianDate(c.y, c.m, c.d), c.jalali) << c.y << "-" << c.m << "-" << c.d;
+}
+
+TEST(PersianDate, IsTheDayItIsInTehran) {
+  struct Case {
+    int y, m, d, hh, mm, ss;  // UTC
+    const char* jalali;
+  };
+  // Tehran is UTC+03:30 all year: its day starts at 20:30 UTC the day before.
+  const Case cases[] = {
+      {2026, 3, 20, 20, 29, 59, "1404-12-29"}, {2026, 3, 20, 20, 30, 0, "1405-01-01"},
+      {2027, 1, 4, 20, 29, 59, "1405-10-14"},  {2027, 1, 4, 20, 30, 0, "1405-10-15"},
+      {2027, 1, 4, 23, 59, 0, "1405-10-15"},   {2026, 7, 1, 0, 0, 0, "1405-04-10"},
+      {2026, 6, 30, 20, 30, 0, "1405-04-10"},
+  };
+  for (const Case& c : cases) {
+    std::tm t{};
+    t.tm_year = c.y - 1900;
+    t.tm_mon = c.m - 1;
+    t.tm_mday = c.d;
+    t.tm_hour = c.hh;
+    t.tm_min = c.mm;
+    t.tm_sec = c.ss;
+    EXPECT_EQ(Backend::TehranDate(timegm(&t)), c.jalali)
+        << c.y << "-" << c.m << "-" << c.d << " " << c.hh << ":" << c.mm << ":" << c.ss << " UTC";
+  }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The PostgreSQL store and the Redis ranking against throw-away servers on 127.0.0.1, started
 // here from Debian's binaries. Without the binaries the tests skip, unless ALEFBA_CI is set.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <thread>
 
 #include "server/backend.h"
+#include "server/http_server.h"
 #include "tests/support/free_port.h"
 
 namespace alefba::server {
@@ -46,9 +49,17 @@ class ThrowAwayPostgres {
     if (!Run(AsOwner() + bin_ + "/initdb -A trust -U postgres -D " + dir_ +
              "/data >/dev/null 2>&1"))
       return;
-    started_ = Run(AsOwner() + bin_ + "/pg_ctl -w -D " + dir_ + "/data -l " + dir_ +
-                   "/log -o \"-p " + std::to_string(port_) + " -k " + dir_ +
-                   " -c listen_addresses=127.0.0.1 -c fsync=off\" start >/dev/null");
+    started_ = Start();
+  }
+  bool Start() {
+    return Run(AsOwner() + bin_ + "/pg_ctl -w -D " + dir_ + "/data -l " + dir_ + "/log -o \"-p " +
+               std::to_string(port_) + " -k " + dir_ +
+               " -c listen_addresses=127.0.0.1 -c fsync=off\" start >/dev/null");
+  }
+  // As a crash would: no goodbye to the clients.
+  bool Kill() {
+    return Run(AsOwner() + bin_ + "/pg_ctl -w -D " + dir_ +
+               "/data -m immediate stop >/dev/null 2>&1");
   }
   ~ThrowAwayPostgres() {
     if (started_)
@@ -71,6 +82,17 @@ class ThrowAwayRedis {
   ThrowAwayRedis() {
     if (!Run("command -v redis-server >/dev/null")) return;
     port_ = FreePort();
+    Start();
+  }
+  // Stopped and started again on the same port, empty.
+  bool Restart() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    started_ = false;
+    Start();
+    return started_;
+  }
+  void Start() {
     pid_ = fork();
     if (pid_ == 0) {
       std::string port = std::to_string(port_);
@@ -93,6 +115,9 @@ class ThrowAwayRedis {
   }
   bool Started() const { return started_; }
   std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+  bool Cli(const std::string& command) {
+    return Run("redis-cli -p " + std::to_string(port_) + " " + command + " >/dev/null 2>&1");
+  }
 
  private:
   pid_t pid_ = -1;
@@ -176,6 +201,122 @@ TEST(Databases, RedisRankingServesTheLeaderboard) {
     PlayLeaderboard(*store, *ranking);
   }
   for (const char* s : {"", "-wal", "-shm"}) fs::remove(db.string() + s);
+}
+
+Answer Scores(Backend& backend, const std::string& mobile, int coins) {
+  return backend.Handle("/api/scores", {{"mobile", mobile},
+                                        {"name", "ک" + mobile.substr(9)},
+                                        {"age", "5"},
+                                        {"city", "تبریز"},
+                                        {"score", std::to_string(coins)},
+                                        {"application_id", "7"}});
+}
+
+std::string Rank(Backend& backend, const std::string& mobile) {
+  Answer a = Scores(backend, mobile, 0);
+  EXPECT_EQ(a.status, 200) << a.body;
+  return nlohmann::json::parse(a.body)["interData"][0]["mySelf"];
+}
+
+// Every stored child's rank in `ranking` is its place by the database's coins (ties aside).
+void ExpectRanksMatchStore(Store& store, Ranking& ranking) {
+  std::vector<std::pair<int64_t, std::string>> rows;
+  store.ForEachChild([&](const std::string& app, const Child& c) {
+    if (app == "7") rows.emplace_back(c.coins, c.key);
+  });
+  std::sort(rows.rbegin(), rows.rend());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(ranking.Coins("7", rows[i].second), rows[i].first) << rows[i].second;
+    EXPECT_EQ(ranking.Rank("7", rows[i].second), int64_t(i + 1)) << rows[i].second;
+  }
+}
+
+TEST(Databases, WritesDuringAPostgresOutageAreRefusedAndRanksAgreeAfterIt) {
+  ThrowAwayPostgres pg;
+  if (!pg.Started())
+    return SkipOrFail("PostgreSQL (Debian's postgresql package) could not be started");
+  auto store = OpenStore(pg.Url());
+  auto ranking = MakeMemoryRanking();
+  Backend backend(*store, *ranking, std::chrono::milliseconds(0));
+  ASSERT_EQ(Scores(backend, "09120000001", 300).status, 200);
+  ASSERT_EQ(Scores(backend, "09120000002", 200).status, 200);
+
+  ASSERT_TRUE(pg.Kill());
+  // A new child, and a known child's new coins: neither stored, neither answered.
+  for (auto [mobile, coins] : {std::pair{"09120000003", 900}, std::pair{"09120000002", 800}})
+    EXPECT_THROW(Scores(backend, mobile, coins), StoreUnavailable) << mobile;
+  EXPECT_EQ(ranking->Coins("7", "09120000003"), -1);
+  EXPECT_EQ(ranking->Coins("7", "09120000002"), 200);
+  {
+    // Over HTTP the refusal is a 503: try again later.
+    HttpOptions o;
+    o.port = 0;
+    o.threads = 1;
+    o.accessLog = false;
+    HttpServer server(backend, o);
+    std::string error;
+    ASSERT_TRUE(server.Bind(&error)) << error;
+    std::thread serving([&] { server.Serve(); });
+    httplib::Client client("127.0.0.1", server.Port());
+    auto got =
+        client.Get("/api/scores?mobile=09120000004&name=x&age=5&city=y&score=50&application_id=7");
+    server.Stop();
+    serving.join();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->status, 503);
+  }
+
+  ASSERT_TRUE(pg.Start());
+  EXPECT_EQ(Scores(backend, "09120000003", 900).status, 200);
+  EXPECT_EQ(Rank(backend, "09120000003"), "1");
+  EXPECT_EQ(Rank(backend, "09120000002"), "3");
+  ExpectRanksMatchStore(*store, *ranking);
+}
+
+TEST(Databases, AFlushedOrRestartedRedisIsFilledAgainFromTheDatabase) {
+  ThrowAwayRedis redis;
+  if (!redis.Started())
+    return SkipOrFail("redis-server (Debian's redis-server package) could not be started");
+  auto store = OpenSqliteStore(":memory:");
+  auto ranking = MakeRedisRanking(redis.Address());
+  Backend backend(*store, *ranking, std::chrono::milliseconds(0));
+  for (auto [mobile, coins] : {std::pair{"09120000001", 900}, std::pair{"09120000002", 700},
+                               std::pair{"09120000003", 450}})
+    ASSERT_EQ(Scores(backend, mobile, coins).status, 200);
+  // Flushed, then restarted empty: the first answer after each is already right.
+  for (bool restart : {false, true}) {
+    if (restart)
+      ASSERT_TRUE(redis.Restart());
+    else
+      ASSERT_TRUE(redis.Cli("FLUSHALL"));
+    EXPECT_EQ(Rank(backend, "09120000003"), "3") << (restart ? "restarted" : "flushed");
+    auto top = nlohmann::json::parse(Scores(backend, "09120000002", 0).body)["data"];
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(top[0]["score"], "900");
+    ExpectRanksMatchStore(*store, *ranking);
+  }
+}
+
+TEST(Databases, TwoServersSharingPostgresAndRedisAnswerTheSameRanks) {
+  ThrowAwayPostgres pg;
+  ThrowAwayRedis redis;
+  if (!pg.Started() || !redis.Started())
+    return SkipOrFail("PostgreSQL and redis-server (Debian's packages) could not be started");
+  // Each with its own connections, as two processes would have.
+  auto storeA = OpenStore(pg.Url()), storeB = OpenStore(pg.Url());
+  auto rankingA = MakeRedisRanking(redis.Address()), rankingB = MakeRedisRanking(redis.Address());
+  Backend a(*storeA, *rankingA, std::chrono::milliseconds(0));
+  Backend b(*storeB, *rankingB, std::chrono::milliseconds(0));
+  ASSERT_EQ(Scores(a, "09120000001", 500).status, 200);
+  ASSERT_EQ(Scores(b, "09120000002", 600).status, 200);
+  ASSERT_EQ(Scores(a, "09120000003", 550).status, 200);
+  // The same child's coins raised through the other server.
+  ASSERT_EQ(Scores(b, "09120000001", 700).status, 200);
+  for (const char* mobile : {"09120000001", "09120000002", "09120000003"})
+    EXPECT_EQ(Rank(a, mobile), Rank(b, mobile)) << mobile;
+  EXPECT_EQ(Rank(b, "09120000001"), "1");
+  EXPECT_EQ(Rank(a, "09120000003"), "3");
+  ExpectRanksMatchStore(*storeA, *rankingB);
 }
 
 TEST(Databases, AnUnreachableDatabaseIsAClearError) {

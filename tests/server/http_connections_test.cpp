@@ -8,8 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "server/http_server.h"
 
@@ -100,7 +102,8 @@ class Socket {
 class HttpConnections : public ::testing::Test {
  protected:
   void SetUp() override { Start(false); }
-  void Start(bool accessLog) {
+  void Start(bool accessLog, size_t pendingPerConnection = HttpOptions().maxPendingPerConnection,
+             size_t pendingTotal = HttpOptions().maxPendingTotal) {
     store_ = OpenSqliteStore(":memory:");
     ranking_ = MakeMemoryRanking();
     backend_ = std::make_unique<Backend>(*store_, *ranking_, std::chrono::milliseconds(0));
@@ -109,6 +112,10 @@ class HttpConnections : public ::testing::Test {
     o.threads = 2;
     o.accessLog = accessLog;
     o.readTimeoutSeconds = 1;
+    o.maxPendingPerConnection = pendingPerConnection;
+    o.maxPendingTotal = pendingTotal;
+    // Small kernel buffers: unread answers pile up in the server, where the bounds apply.
+    o.sendBufferBytes = 4096;
     server_ = std::make_unique<HttpServer>(*backend_, o);
     std::string error;
     ASSERT_TRUE(server_->Bind(&error)) << error;
@@ -258,6 +265,45 @@ TEST_F(HttpConnections, AClientThatReadsNothingHoldsUpNoOneAndGetsEverythingLate
                    std::chrono::seconds(20));
   sender.join();
   EXPECT_EQ(greedy.Answers(), count);
+}
+
+TEST_F(HttpConnections, ManyClientsThatNeverReadHoldBoundedAnswersAndOthersAreServed) {
+  const size_t perConnection = 16 * 1024, total = 256 * 1024;
+  Stop();
+  Start(false, perConnection, total);
+  const int clients = 200;
+  std::string many;
+  for (int i = 0; i < 1000; ++i) many += "GET /api/scores?application_id=7 HTTP/1.1\r\n\r\n";
+  std::vector<int> fds;
+  for (int i = 0; i < clients; ++i) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    // A small window: what the server holds, not the kernel, takes the unread answers.
+    int small = 4096;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(Port()));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    fcntl(fd, F_SETFL, O_NONBLOCK);
+    fds.push_back(fd);
+  }
+  // Requests are sent for as long as the server takes them; no answer is ever read.
+  size_t most = 0;
+  for (auto end = Clock::now() + std::chrono::milliseconds(1500); Clock::now() < end;) {
+    for (int fd : fds) (void)!::send(fd, many.data(), many.size(), MSG_NOSIGNAL);
+    most = std::max(most, server_->PendingOutBytes());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // Each connection may pass a bound by the one answer that crossed it.
+  const size_t answer = 1024;
+  EXPECT_GT(most, 0u);
+  EXPECT_LE(most, total + clients * answer) << "bytes held";
+  EXPECT_EQ(Status(kScores), 200);
+  for (int fd : fds) ::close(fd);
+  for (int i = 0; i < 100 && server_->PendingOutBytes() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(server_->PendingOutBytes(), 0u);
 }
 
 TEST_F(HttpConnections, ExpectContinueIsAnsweredBeforeTheBodyIsSent) {

@@ -155,5 +155,25 @@ TEST(SplitTarget, DecodesPathAndQueryValues) {
   EXPECT_EQ(path, "/a+b") << "a plus is a space in the query only";
 }
 
+TEST(LoggableText, KeepsValidUtf8AndEscapesTheRest) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"/texts/hello", "/texts/hello"},
+      {"/texts/\u0633\u0644\u0627\u0645", "/texts/\u0633\u0644\u0627\u0645"},
+      {"/a\xff\xfe"
+       "b",
+       "/a\\xff\\xfeb"},
+      {"/cut\xd8", "/cut\\xd8"},                    // a sequence cut short
+      {"/over\xc0\xaf", "/over\\xc0\\xaf"},         // an overlong slash
+      {"/sur\xed\xa0\x80", "/sur\\xed\\xa0\\x80"},  // a UTF-16 surrogate
+      {"/line\n1\r\\", "/line\\x0a1\\x0d\\x5c"},    // no forged lines
+      {"/c1\xc2\x85", "/c1\\xc2\\x85"},             // a C1 control (next line)
+  };
+  for (const Case& c : cases) EXPECT_EQ(LoggableText(c.in, 100), c.out) << c.in;
+  EXPECT_EQ(LoggableText("abcdef", 3), "abc...");
+}
+
 }  // namespace
 }  // namespace alefba::server

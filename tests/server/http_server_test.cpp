@@ -106,5 +106,22 @@ TEST(HttpServerPort, ASecondServerOnABusyPortFailsToStart) {
   EXPECT_NE(error.find(std::to_string(o.port)), std::string::npos) << error;
 }
 
+TEST_F(HttpServerTest, ANewDatabaseAndTheFolderMadeForItAreTheOwnersAlone) {
+  namespace fs = std::filesystem;
+  using fs::perms;
+  EXPECT_EQ(fs::status(db_).permissions() & perms::all, perms::owner_read | perms::owner_write);
+  fs::path dir = fs::temp_directory_path() / ("alefba-private-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  OpenSqliteStore((dir / "inner" / "server.db").string())->SetValue("version", "1");
+  EXPECT_EQ(fs::status(dir / "inner").permissions() & perms::all, perms::owner_all);
+  for (const char* s : {"", "-wal", "-shm"}) {
+    fs::path f = dir / "inner" / (std::string("server.db") + s);
+    if (fs::exists(f))
+      EXPECT_EQ(fs::status(f).permissions() & (perms::group_all | perms::others_all), perms::none)
+          << f;
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace alefba::server
