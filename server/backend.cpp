@@ -1,6 +1,7 @@
 #include "server/backend.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -182,12 +183,19 @@ Answer Backend::HandlePost(const std::string& path, const std::string& body) {
     return Text(400, "install: 1 to 128 clean bytes\n");
   if (j["events"].size() > 1000) return Text(400, "at most 1000 events a batch\n");
   std::vector<Store::AnalyticsEvent> events;
+  // A whole number the database's 64-bit column holds as it was sent: one past it (as an
+  // unsigned 2^64 - 1) would be stored as a negative number.
+  auto whole = [](const json& v, int64_t least) {
+    if (!v.is_number_integer()) return false;
+    if (v.is_number_unsigned()) return v.get<uint64_t>() <= uint64_t(INT64_MAX);
+    return v.get<int64_t>() >= least;
+  };
   for (const json& e : j["events"]) {
-    if (!e.is_object() || !e.contains("seq") || !e["seq"].is_number_integer() ||
+    if (!e.is_object() || !e.contains("seq") || !whole(e["seq"], 1) ||
         e["seq"].get<int64_t>() < 1 || !e.contains("name") || !e["name"].is_string() ||
         e["name"].get<std::string>().size() > 64 || !CleanText(e["name"].get<std::string>()) ||
         (e.contains("params") && !e["params"].is_object()) ||
-        (e.contains("at") && !e["at"].is_number_integer()))
+        (e.contains("at") && !whole(e["at"], 0)))
       return Text(400,
                   "each event is {\"seq\": whole number > 0, \"name\": text, \"params\": {...}, "
                   "\"at\": ms}\n");

@@ -84,11 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"begun_half_an_ink_in", Straight, {{0.5f, 0.3f}, {20, 0}}, true, V::Done},
         Case{"begun_two_inks_from_the_start", Straight, {{2, 0}, {20, 0}}, false, V::Lost},
         Case{"begun_at_the_end", Straight, {{20, 0}, {20, 0.1f}}, false, V::Lost},
-        Case{"an_arc_off_the_ink_to_the_end",
-             Straight,
-             {{0, 0}, {10, 3}, {20, 0}},
-             true,
-             V::Lost},
+        Case{"an_arc_off_the_ink_to_the_end", Straight, {{0, 0}, {10, 3}, {20, 0}}, true, V::Lost},
         Case{"a_slip_off_and_straight_back",
              Straight,
              {{0, 0}, {8, 0}, {8, 1.1f}, {8.2f, 0}, {20, 0}},
@@ -106,22 +102,18 @@ INSTANTIATE_TEST_SUITE_P(
              true,
              V::Done},
         Case{"the_base_without_the_tooth", Tooth, {{0, 0}, {20, 0}}, true, V::Lost},
-        Case{"round_the_loop",
-             Loop,
+        Case{"round_the_loop", Loop,
              [] {
                std::vector<Vec2> w = Loop();
                return w;
              }(),
-             true,
-             V::Done},
-        Case{"a_little_way_and_back_to_the_loop's_end",
-             Loop,
+             true, V::Done},
+        Case{"a_little_way_and_back_to_the_loop's_end", Loop,
              [] {
                std::vector<Vec2> w = Loop();
                return std::vector<Vec2>{w[0], w[3], w[0], w.back()};
              }(),
-             true,
-             V::Following},
+             true, V::Following},
         Case{"three_quarters_of_an_ink_beside_it",
              Straight,
              {{0, 0}, {1, 0.75f}, {20, 0.75f}},

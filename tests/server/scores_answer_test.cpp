@@ -219,5 +219,25 @@ TEST_F(ScoresAnswer, BytesAreTheJsonLibrarysDumpOfTheSameAnswer) {
             expected("0", json::array()));
 }
 
+// An analytics batch's numbers are stored as they were sent or refused: a time of 2^64 - 1 once
+// came back as -1.
+TEST_F(ScoresAnswer, AnAnalyticsNumberTheDatabaseCannotHoldIsRefused) {
+  struct Case {
+    const char* what;
+    const char* event;
+    int status;
+  } cases[] = {
+      {"a time in milliseconds", R"({"seq": 1, "name": "a", "at": 1767225600000})", 200},
+      {"the largest signed time", R"({"seq": 2, "name": "a", "at": 9223372036854775807})", 200},
+      {"an unsigned time past it", R"({"seq": 3, "name": "a", "at": 18446744073709551615})", 400},
+      {"a time before 1970", R"({"seq": 4, "name": "a", "at": -1})", 400},
+      {"a sequence past it", R"({"seq": 18446744073709551615, "name": "a"})", 400},
+  };
+  for (const Case& c : cases) {
+    std::string batch = std::string(R"({"install": "SN1", "events": [)") + c.event + "]}";
+    EXPECT_EQ(backend_->HandlePost("/analytics/batch", batch).status, c.status) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace alefba::server
