@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "platform/curl_api.h"
+#include "platform/owner_only.h"
 
 namespace alefba {
 
@@ -50,11 +52,14 @@ nlohmann::json ParamsJson(const AnalyticsParams& params) {
 
 QueuedAnalytics::QueuedAnalytics(AnalyticsQueueOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
+  std::error_code ec;
+  const bool existed = std::filesystem::exists(impl_->options.file, ec);
   if (sqlite3_open(impl_->options.file.string().c_str(), &impl_->db) != SQLITE_OK) {
     sqlite3_close(impl_->db);
     impl_->db = nullptr;
     return;  // no queue: events are dropped, the game goes on
   }
+  OwnersFileIfNew(impl_->options.file, existed);
   sqlite3_busy_timeout(impl_->db, 2000);
   impl_->Exec("PRAGMA journal_mode=WAL");
   impl_->Exec("PRAGMA synchronous=NORMAL");

@@ -19,6 +19,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "platform/owner_only.h"
 #include "platform/preference_store.h"
 
 namespace alefba {
@@ -378,11 +379,15 @@ std::unique_ptr<PreferenceStore> OpenOrFallBack(const std::filesystem::path& fil
   const std::string where = "settings store " + file.string();
   // NOTE: `alefba prefs` looks for "in memory only" to tell that the file was not used.
   const std::string inMemory = "; keeping settings in memory only";
+  if (file.has_parent_path()) MakeOwnersFolders(file.parent_path());
   std::error_code ec;
-  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  const bool existed = std::filesystem::exists(file, ec);
 
   OpenAttempt first = TryOpen(file, log);
-  if (first.ok) return std::move(first.store);
+  if (first.ok) {
+    OwnersFileIfNew(file, existed);
+    return std::move(first.store);
+  }
   if (first.busy) {
     // A healthy file that another process holds must not be moved aside.
     Log(log, where + " is in use by another process (" + first.error + ")" + inMemory);
