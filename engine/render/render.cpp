@@ -672,7 +672,12 @@ void Renderer::CopyRect(const Source& from, const Affine& toScreen, Rect part, R
       float kx = cmd.dst.w / float(cmd.src.w), ky = cmd.dst.h / float(cmd.src.h);
       float x0 = cmd.dst.x + float(kept.x - cmd.src.x) * kx,
             y0 = cmd.dst.y + float(kept.y - cmd.src.y) * ky;
-      cmd.dst = {x0, y0, float(kept.w) * kx, float(kept.h) * ky};
+      // Edge by edge on whole pixels: a copy rounds its place and its size apart, and an edge
+      // shared with the next slice of a panel then moved by a pixel and let the back show.
+      float x1 = std::round(x0 + float(kept.w) * kx), y1 = std::round(y0 + float(kept.h) * ky);
+      x0 = std::round(x0), y0 = std::round(y0);
+      if (x1 <= x0 || y1 <= y0) return;
+      cmd.dst = {x0, y0, x1 - x0, y1 - y0};
       cmd.src = kept;
       cmd.bounds = Intersect(
           cmd.bounds, Cover(cmd.dst.x, cmd.dst.y, cmd.dst.x + cmd.dst.w, cmd.dst.y + cmd.dst.h));

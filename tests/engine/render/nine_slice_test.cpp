@@ -127,6 +127,26 @@ TEST_F(FitDrawing, ANineSlicedPanelKeepsItsBorderThinWhenStretched) {
   EXPECT_EQ(ColourAt(490, y), 'b');
 }
 
+// A panel whose picture has a clear margin (its shadow's room) is drawn with that margin left
+// out; the slices' shared edges must still meet on the same pixel at any scale, or the white
+// behind shows as a hairline across the panel.
+TEST_F(FitDrawing, ASlicedPanelWithAClearMarginShowsNoSeamAtAnyScale) {
+  Write("margin.svg",
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="90" height="60" viewBox="0 0 90 60">
+      <rect x="3" y="3" width="84" height="54" fill="#0000ff"/></svg>)");
+  for (const char* scale : {"0.6", "0.7", "0.83", "1", "1.37"}) {
+    Show(std::string(R"({"name": "Panel", "rect": {"anchor": [0.5, 0.5], "size": [613, 377]},
+             "components": [{"type": "Sprite", "image": "pictures/margin.svg",
+                             "border": [20, 20, 20, 20], "borderScale": )") +
+         scale + "}]}");
+    // Inside the blue, well clear of the rounded-off outer margin.
+    int seams = 0;
+    for (int y = 360 - 170; y <= 360 + 170; ++y)
+      for (int x = 640 - 290; x <= 640 + 290; ++x) seams += ColourAt(x, y) != 'b';
+    EXPECT_EQ(seams, 0) << "border scale " << scale;
+  }
+}
+
 TEST_F(FitDrawing, CoverCropsContainFitsAndBothWorkInTheWorldToo) {
   // Canvas: 200 x 200 boxes at x 100..300 (cover) and 500..700 (contain), y 260..460.
   // World (100 pixels a unit at orthographic size 3.6 on 720 rows): a 2 x 2 box at the right.
