@@ -160,7 +160,7 @@ int RateLimiter::Take(const std::string& key) {
   auto now = std::chrono::steady_clock::now();
   std::lock_guard lock(mu_);
   // A bucket full again is the same as none: forgetting them bounds the map.
-  if (now - swept_ > std::chrono::seconds(60) || buckets_.size() > 100000) {
+  if (now - swept_ > std::chrono::seconds(buckets_.size() > 100000 ? 1 : 60)) {
     swept_ = now;
     for (auto it = buckets_.begin(); it != buckets_.end();) {
       double t =
@@ -273,7 +273,9 @@ Answer Backend::Handle(const std::string& path, const Query& q, const std::strin
   return Text(404, "no such endpoint\n");
 }
 
-Answer Backend::HandlePost(const std::string& path, const std::string& body) {
+Answer Backend::HandlePost(const std::string& path, const std::string& body,
+                           const std::string& remote) {
+  if (auto busy = Throttle("", remote)) return *busy;
   if (path != "/analytics/batch") return Text(404, "no such endpoint\n");
   json j = json::parse(body, nullptr, false);
   if (!j.is_object() || !j.contains("install") || !j["install"].is_string() ||

@@ -72,7 +72,8 @@ class Backend {
   // `remote` is the client's address (empty: no per-address bound).
   Answer Handle(const std::string& path, const Query& query, const std::string& remote = "");
   // POST endpoints: the analytics collector, /analytics/batch.
-  Answer HandlePost(const std::string& path, const std::string& body);
+  Answer HandlePost(const std::string& path, const std::string& body,
+                    const std::string& remote = "");
 
   // Today's date in the Persian solar calendar, "YYYY-MM-DD" (the default message date).
   static std::string PersianDate(int gregorianYear, int month, int day);

@@ -393,7 +393,7 @@ class HttpServer::Impl::Loop {
       if (req.method == "GET" || head) {
         a = backend_.Handle(path, query, c->remote);
       } else if (req.method == "POST") {
-        a = backend_.HandlePost(path, std::string(body));
+        a = backend_.HandlePost(path, std::string(body), c->remote);
       } else {
         a = Answer{405, "text/plain; charset=utf-8", "only GET and POST are served\n"};
         allow = "Allow: GET, HEAD, POST";

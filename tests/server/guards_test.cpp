@@ -139,6 +139,10 @@ TEST(Guards, RequestsPastAClientsOrAnAddresssRateAreAnswered429WithRetryAfter) {
   EXPECT_EQ(status("/service/forceUpdate.php"), 404);
   EXPECT_EQ(status(ScoresPath("09120000003", 5, "SNc"), &retry), 429) << "a new id, same address";
   EXPECT_FALSE(retry.empty());
+  auto post =
+      client.Post("/analytics/batch", R"({"install":"SNd","events":[]})", "application/json");
+  ASSERT_TRUE(post);
+  EXPECT_EQ(post->status, 429) << "an analytics batch, same address";
 }
 
 TEST(Guards, StartUpAndInstallReportsPerAddressAreBoundedADay) {
@@ -181,11 +185,14 @@ TEST(Guards, TheBoardShowsAFirstNameAndNeverAPhoneALinkOrMarkup) {
   int app = 100;
   for (const Case& c : cases) {
     ++app;
-    auto res = server.Client().Get(
-        "/api/scores",
-        httplib::Params{{"mobile", "09121112233"}, {"name", c.name}, {"age", "6"},
-                        {"city", "یزد"}, {"score", "30"}, {"application_id", std::to_string(app)}},
-        httplib::Headers{});
+    auto res = server.Client().Get("/api/scores",
+                                   httplib::Params{{"mobile", "09121112233"},
+                                                   {"name", c.name},
+                                                   {"age", "6"},
+                                                   {"city", "یزد"},
+                                                   {"score", "30"},
+                                                   {"application_id", std::to_string(app)}},
+                                   httplib::Headers{});
     ASSERT_TRUE(res) << c.why;
     ASSERT_EQ(res->status, 200) << c.why << ": " << res->body;
     json top = json::parse(res->body)["data"];
