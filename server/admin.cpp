@@ -97,7 +97,9 @@ const char* const kAdminHelp =
     "  text NAME VALUE               a server text, served at /texts/NAME\n"
     "  picture NAME FILE             a .png/.jpg/.svg picture, served at /media/NAME\n"
     "  reports registrations|installs|results [LIMIT]   newest first (default 50)\n"
-    "  seed APP COUNT                add COUNT made-up children to application APP\n";
+    "  seed APP COUNT                add COUNT made-up children to application APP\n"
+    "  hide ROW | unhide ROW         a row (its phone, or INSTALL#CHILD) shown on no board and\n"
+    "                                counted in no other child's rank; it still sees its own\n";
 
 int RunAdmin(Store& store, const std::vector<std::string>& w, std::ostream& out,
              std::ostream& err) {
@@ -192,6 +194,14 @@ int RunAdmin(Store& store, const std::vector<std::string>& w, std::ostream& out,
       for (auto& v : r.values) out << "\t" << json(v).dump();
       out << "\n";
     }
+    return 0;
+  }
+  if ((cmd == "hide" || cmd == "unhide") && w.size() == 2) {
+    if (w[1].empty()) return usage("name the row: its phone, or INSTALL#CHILD");
+    if (cmd == "hide")
+      store.SetValue("hidden:" + w[1], "1");
+    else
+      store.DeleteValue("hidden:" + w[1]);
     return 0;
   }
   if (cmd == "seed" && w.size() == 3) {

@@ -1,6 +1,7 @@
 #include "server/backend.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <nlohmann/json.hpp>
@@ -79,6 +80,28 @@ uint64_t ProfileDigest(const Child& c) {
   return h ? h : 1;
 }
 
+// What others see of a child's name: its first word, at most 16 letters, or «دوست» when the
+// name holds a link, markup or control characters (it is stored as sent all the same).
+std::string ShownName(const std::string& name) {
+  const std::string neutral = "دوست";
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7f || c == '<' || c == '>') return neutral;
+  std::string lower;
+  for (char c : name) lower += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  for (const char* link : {"://", "www.", "http"})
+    if (lower.find(link) != std::string::npos) return neutral;
+  size_t start = name.find_first_not_of(' ');
+  if (start == std::string::npos) return neutral;
+  size_t end = name.find(' ', start);
+  std::string word = name.substr(start, end == std::string::npos ? end : end - start);
+  size_t i = 0;
+  for (int letters = 0; i < word.size() && letters < 16; ++letters) {
+    unsigned char c = static_cast<unsigned char>(word[i]);
+    i += c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+  }
+  return word.substr(0, i);
+}
+
 // {"age":..,"city":..,["id":"N",]"name":..,[num:N,]"score":"coins"}: nlohmann's order (keys
 // sorted), which the game's tests pin.
 void AppendRow(std::string& out, const Child& c, int place) {
@@ -92,7 +115,8 @@ void AppendRow(std::string& out, const Child& c, int place) {
     out += '"';
   }
   out += ",\"name\":";
-  AppendJsonString(out, c.name);
+  // Others' rows show the name as the board may; the child's own row echoes what it sent.
+  AppendJsonString(out, place > 0 ? ShownName(c.name) : c.name);
   if (place > 0) {
     out += ",\"num\":";
     AppendJsonInt(out, place);
@@ -107,6 +131,7 @@ void AppendRow(std::string& out, const Child& c, int place) {
 struct Backend::Values {
   std::chrono::steady_clock::time_point read;
   std::map<std::string, std::string> byName;
+  std::shared_ptr<const Hidden> hidden;
   // The scores answer's text before and after the child's rank, and after the child's row.
   std::string beforeRank, afterRank;
 };
@@ -117,12 +142,79 @@ struct Backend::TopPart {
   std::string text;  // the JSON array
 };
 
-Backend::Backend(Store& store, Ranking& ranking, std::chrono::milliseconds cacheFor)
-    : store_(store), ranking_(ranking), cacheFor_(cacheFor), id_([] {
+Backend::Backend(Store& store, Ranking& ranking, std::chrono::milliseconds cacheFor, Limits limits)
+    : store_(store),
+      ranking_(ranking),
+      cacheFor_(cacheFor),
+      id_([] {
         static std::atomic<uint64_t> next{1};
         return next++;
-      }()) {
+      }()),
+      limits_(limits),
+      byClient_(limits.clientPerSecond, limits.clientBurst),
+      byAddress_(limits.addressPerSecond, limits.addressBurst) {
   Refill();
+}
+
+int RateLimiter::Take(const std::string& key) {
+  auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(mu_);
+  // A bucket full again is the same as none: forgetting them bounds the map.
+  if (now - swept_ > std::chrono::seconds(buckets_.size() > 100000 ? 1 : 60)) {
+    swept_ = now;
+    for (auto it = buckets_.begin(); it != buckets_.end();) {
+      double t =
+          it->second.tokens + rate_ * std::chrono::duration<double>(now - it->second.at).count();
+      it = t >= burst_ ? buckets_.erase(it) : std::next(it);
+    }
+  }
+  auto [it, fresh] = buckets_.try_emplace(key, Bucket{burst_, now});
+  Bucket& b = it->second;
+  b.tokens = std::min(burst_, b.tokens + rate_ * std::chrono::duration<double>(now - b.at).count());
+  b.at = now;
+  if (b.tokens >= 1) {
+    b.tokens -= 1;
+    return 0;
+  }
+  if (rate_ <= 0) return 3600;
+  return std::max(1, int(std::ceil((1 - b.tokens) / rate_)));
+}
+
+std::optional<Answer> Backend::Throttle(const std::string& client, const std::string& remote) {
+  int wait = remote.empty() ? 0 : byAddress_.Take(remote);
+  if (!wait && !client.empty()) wait = byClient_.Take(client);
+  if (!wait) return std::nullopt;
+  Answer a = Text(429, "too many requests, try again later\n");
+  a.header = "Retry-After: " + std::to_string(wait);
+  return a;
+}
+
+bool Backend::ReportAllowed(const std::string& remote) {
+  if (remote.empty()) return true;
+  int64_t day = std::time(nullptr) / 86400;
+  std::lock_guard lock(guardMu_);
+  if (reports_.size() > 100000) reports_.clear();
+  auto& [d, n] = reports_[remote];
+  if (d != day) d = day, n = 0;
+  if (n >= limits_.reportsPerAddressPerDay) return false;
+  ++n;
+  return true;
+}
+
+std::optional<std::string> Backend::RefuseRaise(const std::string& app, const std::string& key,
+                                                int64_t from, int64_t to) {
+  if (to <= from) return std::nullopt;
+  if (to - from > limits_.coinsPerRequest)
+    return "a raise of " + std::to_string(to - from) + " coins is more than lessons earn\n";
+  int64_t hour = std::time(nullptr) / 3600;
+  std::lock_guard lock(guardMu_);
+  if (raised_.size() > 1000000) raised_.clear();
+  auto& [h, coins] = raised_[app + '\n' + key];
+  if (h != hour) h = hour, coins = 0;
+  if (coins + (to - from) > limits_.coinsPerHour)
+    return "more coins in an hour than lessons earn\n";
+  coins += to - from;
+  return std::nullopt;
 }
 
 void Backend::Refill() {
@@ -152,8 +244,17 @@ void Backend::RefillIfNeeded() {
   needRefill_ = false;
 }
 
-Answer Backend::Handle(const std::string& path, const Query& q) {
-  if (path == "/service/account/init") return Init(q);
+Answer Backend::Handle(const std::string& path, const Query& q, const std::string& remote) {
+  auto client = q.find("client_id");
+  if (client == q.end()) client = q.find("clientid");
+  if (auto busy = Throttle(client == q.end() ? "" : client->second, remote)) return *busy;
+  if (path == "/service/addPhone.php" && !ReportAllowed(remote)) {
+    Answer a = Text(429, "too many install reports from this address today\n");
+    a.header = "Retry-After: " + std::to_string(86400 - std::time(nullptr) % 86400);
+    return a;
+  }
+  // A start-up past the day's share is answered all the same, only not recorded.
+  if (path == "/service/account/init") return Init(q, ReportAllowed(remote));
   if (path == "/api/scores") return Scores(q);
   if (path == "/service/forceUpdate.php") return ValueText("version");
   if (path == "/service/linkforce.php") return ValueText("update_link");
@@ -172,7 +273,9 @@ Answer Backend::Handle(const std::string& path, const Query& q) {
   return Text(404, "no such endpoint\n");
 }
 
-Answer Backend::HandlePost(const std::string& path, const std::string& body) {
+Answer Backend::HandlePost(const std::string& path, const std::string& body,
+                           const std::string& remote) {
+  if (auto busy = Throttle("", remote)) return *busy;
   if (path != "/analytics/batch") return Text(404, "no such endpoint\n");
   json j = json::parse(body, nullptr, false);
   if (!j.is_object() || !j.contains("install") || !j["install"].is_string() ||
@@ -208,14 +311,14 @@ Answer Backend::HandlePost(const std::string& path, const std::string& body) {
   return Json({{"taken", int(events.size())}, {"new", added}});
 }
 
-Answer Backend::Init(const Query& q) {
+Answer Backend::Init(const Query& q, bool record) {
   std::string bad;
   std::vector<std::string> values;
   for (const char* k :
        {"client_id", "application_id", "device", "currect_app_version", "market_id"})
     values.push_back(Get(q, k, &bad));
   if (!bad.empty()) return Text(400, bad + "\n");
-  store_.AddReport(ReportKind::Registration, values);
+  if (record) store_.AddReport(ReportKind::Registration, values);
   json entries = json::array();
   for (auto& [id, text] : store_.AppEntries()) {
     json e = json::parse(text, nullptr, false);
@@ -247,6 +350,8 @@ Answer Backend::Scores(const Query& q) {
   if (!install.empty() && !child.empty()) c.key = install + "#" + child;
 
   RefillIfNeeded();
+  // Held apart from the values: the reference CurrentValues gives changes when asked again.
+  const std::shared_ptr<const Hidden> hidden = CurrentValues().hidden;
   int64_t rank = 0;
   if (!c.phone.empty()) try {
       const uint64_t digest = ProfileDigest(c);
@@ -260,7 +365,7 @@ Answer Backend::Scores(const Query& q) {
           if (auto moved = store_.RekeyChild(app, c.phone, c.key)) {
             ranking_.Remove(app, c.phone);
             ranking_.Set(app, c.key, moved->coins);
-            TopChanged(app, c.key);
+            TopChanged(app, c.key, *hidden);
             held = ranking_.Find(app, c.key);
           }
         }
@@ -276,15 +381,25 @@ Answer Backend::Scores(const Query& q) {
           }
         }
         if (!same) {
+          if (auto why = RefuseRaise(app, c.key, std::max<int64_t>(held.coins, 0), c.coins))
+            return Text(422, *why);
           Child stored = store_.UpsertChild(app, c);
           ranking_.Set(app, c.key, stored.coins);
           ranking_.SetProfile(app, c.key, digest);
-          TopChanged(app, c.key);
+          TopChanged(app, c.key, *hidden);
         }
         held = ranking_.Find(app, c.key);
       }
       c.coins = held.coins;
       rank = held.rank;
+      // Hidden children ahead count for nobody, a hidden child included.
+      int64_t ahead = 0;
+      for (const std::string& h : *hidden)
+        if (h != c.key && rank > 1) {
+          int64_t r = ranking_.Rank(app, h);
+          if (r > 0 && r < rank) ++ahead;
+        }
+      rank -= ahead;
     } catch (const StoreUnavailable&) {
       // A write whose answer was lost may have been stored: the ranking is read again from the
       // database before the next answer.
@@ -293,7 +408,7 @@ Answer Backend::Scores(const Query& q) {
     }
 
   const Values& values = CurrentValues();
-  const TopPart& top = Top(app);
+  const TopPart& top = Top(app, *hidden);
   std::string body;
   body.reserve(values.beforeRank.size() + values.afterRank.size() + top.text.size() + 256);
   body += "{\"data\":";
@@ -338,7 +453,12 @@ const Backend::Values& Backend::CurrentValues() {
   }
   auto n = std::make_shared<Values>();
   n->read = std::chrono::steady_clock::now();
-  for (auto& [k, text] : store_.Values()) n->byName.emplace(k, text);
+  auto hidden = std::make_shared<Hidden>();
+  for (auto& [k, text] : store_.Values()) {
+    if (k.rfind("hidden:", 0) == 0) hidden->insert(k.substr(7));
+    n->byName.emplace(k, text);
+  }
+  n->hidden = std::move(hidden);
   auto value = [&](const char* name) -> std::string {
     auto it = n->byName.find(name);
     return it == n->byName.end() ? std::string() : it->second;
@@ -378,14 +498,21 @@ std::optional<std::string> Backend::Value(const std::string& name) {
   return it->second;
 }
 
-const Backend::TopPart& Backend::Top(const std::string& app) {
+std::vector<std::string> Backend::VisibleTop(const std::string& app, const Hidden& hidden) {
+  std::vector<std::string> keys = ranking_.Top(app, 3 + int(std::min<size_t>(hidden.size(), 1000)));
+  std::erase_if(keys, [&](const std::string& k) { return hidden.count(k) > 0; });
+  if (keys.size() > 3) keys.resize(3);
+  return keys;
+}
+
+const Backend::TopPart& Backend::Top(const std::string& app, const Hidden& hidden) {
   struct Mine {
     uint64_t owner = 0, changes = 0;
     std::string app;
     std::shared_ptr<const TopPart> part;
   };
   thread_local Mine mine;
-  std::vector<std::string> keys = ranking_.Top(app, 3);
+  std::vector<std::string> keys = VisibleTop(app, hidden);
   uint64_t changes = topChanges_.load(std::memory_order_acquire);
   if (mine.owner == id_ && mine.changes == changes && mine.app == app && mine.part &&
       mine.part->keys == keys && Fresh(mine.part->made))
@@ -421,8 +548,8 @@ const Backend::TopPart& Backend::Top(const std::string& app) {
   return *mine.part;
 }
 
-void Backend::TopChanged(const std::string& app, const std::string& key) {
-  std::vector<std::string> now = ranking_.Top(app, 3);
+void Backend::TopChanged(const std::string& app, const std::string& key, const Hidden& hidden) {
+  std::vector<std::string> now = VisibleTop(app, hidden);
   std::lock_guard lock(topMu_);
   auto it = tops_.find(app);
   bool shown = std::find(now.begin(), now.end(), key) != now.end() ||

@@ -5,6 +5,7 @@
 // connection, never a thread.
 #include "server/http_server.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -50,6 +51,10 @@ const char* Reason(int status) {
       return "Not Found";
     case 405:
       return "Method Not Allowed";
+    case 422:
+      return "Unprocessable Content";
+    case 429:
+      return "Too Many Requests";
     case 408:
       return "Request Timeout";
     case 413:
@@ -105,6 +110,19 @@ void AppendAnswer(std::string& out, const Answer& a, bool close, bool keepAlive1
   if (!head) out += a.body;
 }
 
+std::string PeerAddress(int fd) {
+  sockaddr_storage peer{};
+  socklen_t len = sizeof peer;
+  char text[INET6_ADDRSTRLEN] = "";
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0) {
+    if (peer.ss_family == AF_INET)
+      inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&peer)->sin_addr, text, sizeof text);
+    else if (peer.ss_family == AF_INET6)
+      inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&peer)->sin6_addr, text, sizeof text);
+  }
+  return text;
+}
+
 std::string LoggablePath(const std::string& path) { return LoggableText(path, 200); }
 
 struct Conn {
@@ -115,6 +133,7 @@ struct Conn {
   size_t outSent = 0;
   size_t counted = 0;  // of out's unsent bytes, what the server-wide count holds
   Clock::time_point requestStart, lastProgress;
+  std::string remote;  // the client's address, without its port
   bool continueSent = false;
   bool peerDone = false;    // the client shut its side
   bool closing = false;     // no more requests: close once the answers are out
@@ -213,6 +232,7 @@ class HttpServer::Impl::Loop {
     }
     for (int fd : fds) {
       auto* c = new Conn;
+      c->remote = PeerAddress(fd);
       c->fd = fd;
       c->lastProgress = now_;
       epoll_event e{};
@@ -371,9 +391,9 @@ class HttpServer::Impl::Loop {
     Answer a;
     try {
       if (req.method == "GET" || head) {
-        a = backend_.Handle(path, query);
+        a = backend_.Handle(path, query, c->remote);
       } else if (req.method == "POST") {
-        a = backend_.HandlePost(path, std::string(body));
+        a = backend_.HandlePost(path, std::string(body), c->remote);
       } else {
         a = Answer{405, "text/plain; charset=utf-8", "only GET and POST are served\n"};
         allow = "Allow: GET, HEAD, POST";
@@ -387,6 +407,7 @@ class HttpServer::Impl::Loop {
                    LoggableText(e.what(), 500).c_str());
       a = Answer{500, "text/plain; charset=utf-8", "server error\n"};
     }
+    if (!a.header.empty()) allow = a.header.c_str();
     AppendAnswer(c->out, a, !req.keepAlive, req.keepAlive && req.minorVersion == 0, head, allow);
     if (options_.accessLog) {
       auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);

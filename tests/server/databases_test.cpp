@@ -13,8 +13,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
 
+#include "server/admin.h"
 #include "server/backend.h"
 #include "server/http_server.h"
 #include "tests/support/free_port.h"
@@ -125,9 +127,16 @@ class ThrowAwayRedis {
   bool started_ = false;
 };
 
+// These roads are about the databases; the coin bounds have tests of their own.
+Limits RoomyLimits() {
+  Limits l;
+  l.coinsPerRequest = l.coinsPerHour = 1'000'000'000;
+  return l;
+}
+
 // The same leaderboard road on any store and ranking.
 void PlayLeaderboard(Store& store, Ranking& ranking) {
-  Backend backend(store, ranking, std::chrono::milliseconds(0));
+  Backend backend(store, ranking, std::chrono::milliseconds(0), RoomyLimits());
   auto scores = [&](const std::string& mobile, const std::string& name, int coins) {
     Answer a = backend.Handle("/api/scores", {{"mobile", mobile},
                                               {"name", name},
@@ -218,6 +227,62 @@ std::string Rank(Backend& backend, const std::string& mobile) {
   return nlohmann::json::parse(a.body)["interData"][0]["mySelf"];
 }
 
+// Two made-up rows at the top, hidden by the admin: no board shows them and no one else's rank
+// counts them; they still see a rank of their own; unhidden, they are back.
+void PlayHidden(Store& store, Ranking& ranking) {
+  Backend backend(store, ranking, std::chrono::milliseconds(0));
+  for (auto [mobile, coins] : {std::pair{"09120000091", 450}, std::pair{"09120000092", 440},
+                               std::pair{"09120000001", 100}, std::pair{"09120000002", 50}})
+    ASSERT_EQ(Scores(backend, mobile, coins).status, 200) << mobile;
+  auto admin = [&](std::vector<std::string> words) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunAdmin(store, words, out, err), 0) << err.str();
+  };
+  auto shown = [&] {
+    std::vector<std::string> scores;
+    Answer a = backend.Handle("/api/scores", {{"application_id", "7"}});
+    EXPECT_EQ(a.status, 200) << a.body;
+    const nlohmann::json board = nlohmann::json::parse(a.body);
+    for (auto& row : board["data"]) scores.push_back(row["score"]);
+    return scores;
+  };
+  admin({"hide", "09120000091"});
+  admin({"hide", "09120000092"});
+  EXPECT_EQ(shown(), (std::vector<std::string>{"100", "50"}));
+  EXPECT_EQ(Rank(backend, "09120000001"), "1");
+  EXPECT_EQ(Rank(backend, "09120000002"), "2");
+  EXPECT_EQ(Rank(backend, "09120000091"), "1") << "a hidden row sees its own rank";
+  EXPECT_EQ(Rank(backend, "09120000092"), "1");
+  ASSERT_EQ(Scores(backend, "09120000092", 460).status, 200);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"100", "50"})) << "new coins keep it hidden";
+  admin({"unhide", "09120000091"});
+  EXPECT_EQ(shown(), (std::vector<std::string>{"450", "100", "50"}));
+  EXPECT_EQ(Rank(backend, "09120000001"), "2");
+  EXPECT_EQ(Rank(backend, "09120000092"), "1") << "ahead of the unhidden row it is still first";
+}
+
+TEST(Databases, HiddenRowsOnSqliteWithTheMemoryRanking) {
+  fs::path db = fs::temp_directory_path() / ("alefba-hidden-" + std::to_string(getpid()) + ".db");
+  fs::remove(db);
+  {
+    auto store = OpenSqliteStore(db.string());
+    auto ranking = MakeMemoryRanking();
+    PlayHidden(*store, *ranking);
+  }
+  for (const char* s : {"", "-wal", "-shm"}) fs::remove(db.string() + s);
+}
+
+TEST(Databases, HiddenRowsOnPostgresWithTheRedisRanking) {
+  ThrowAwayPostgres pg;
+  if (!pg.Started()) return SkipOrFail("PostgreSQL 15 (Debian's postgresql) could not be started");
+  ThrowAwayRedis redis;
+  if (!redis.Started())
+    return SkipOrFail("redis-server (Debian's redis-server package) could not be started");
+  auto store = OpenPostgresStore(pg.Url());
+  auto ranking = MakeRedisRanking(redis.Address());
+  PlayHidden(*store, *ranking);
+}
+
 // Every stored child's rank in `ranking` is its place by the database's coins (ties aside).
 void ExpectRanksMatchStore(Store& store, Ranking& ranking) {
   std::vector<std::pair<int64_t, std::string>> rows;
@@ -237,7 +302,7 @@ TEST(Databases, WritesDuringAPostgresOutageAreRefusedAndRanksAgreeAfterIt) {
     return SkipOrFail("PostgreSQL (Debian's postgresql package) could not be started");
   auto store = OpenStore(pg.Url());
   auto ranking = MakeMemoryRanking();
-  Backend backend(*store, *ranking, std::chrono::milliseconds(0));
+  Backend backend(*store, *ranking, std::chrono::milliseconds(0), RoomyLimits());
   ASSERT_EQ(Scores(backend, "09120000001", 300).status, 200);
   ASSERT_EQ(Scores(backend, "09120000002", 200).status, 200);
 
@@ -279,7 +344,7 @@ TEST(Databases, AFlushedOrRestartedRedisIsFilledAgainFromTheDatabase) {
     return SkipOrFail("redis-server (Debian's redis-server package) could not be started");
   auto store = OpenSqliteStore(":memory:");
   auto ranking = MakeRedisRanking(redis.Address());
-  Backend backend(*store, *ranking, std::chrono::milliseconds(0));
+  Backend backend(*store, *ranking, std::chrono::milliseconds(0), RoomyLimits());
   for (auto [mobile, coins] : {std::pair{"09120000001", 900}, std::pair{"09120000002", 700},
                                std::pair{"09120000003", 450}})
     ASSERT_EQ(Scores(backend, mobile, coins).status, 200);
@@ -305,8 +370,8 @@ TEST(Databases, TwoServersSharingPostgresAndRedisAnswerTheSameRanks) {
   // Each with its own connections, as two processes would have.
   auto storeA = OpenStore(pg.Url()), storeB = OpenStore(pg.Url());
   auto rankingA = MakeRedisRanking(redis.Address()), rankingB = MakeRedisRanking(redis.Address());
-  Backend a(*storeA, *rankingA, std::chrono::milliseconds(0));
-  Backend b(*storeB, *rankingB, std::chrono::milliseconds(0));
+  Backend a(*storeA, *rankingA, std::chrono::milliseconds(0), RoomyLimits());
+  Backend b(*storeB, *rankingB, std::chrono::milliseconds(0), RoomyLimits());
   ASSERT_EQ(Scores(a, "09120000001", 500).status, 200);
   ASSERT_EQ(Scores(b, "09120000002", 600).status, 200);
   ASSERT_EQ(Scores(a, "09120000003", 550).status, 200);

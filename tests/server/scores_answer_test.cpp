@@ -158,14 +158,14 @@ TEST_F(ScoresAnswer, TheCachedTopThreeFollowsEveryChangeToIt) {
   Board("09120000003", "پ", 30);
   Board("09120000004", "ت", 20);
   store_->Reset();
-  Board("09120000004", "ت ت", 21);  // not on the board: its top three is not read again
+  Board("09120000004", "تتت", 21);  // not on the board: its top three is not read again
   EXPECT_EQ(store_->finds, 0);
-  json top = Board("09120000002", "ب ب", 40)["data"];
-  EXPECT_EQ(top[1]["name"], "ب ب") << "a new name of a child on the board shows at once";
-  top = Board("09120000004", "ت ت", 45)["data"];
-  EXPECT_EQ(top[1]["name"], "ت ت") << "a child who climbs onto the board shows at once";
+  json top = Board("09120000002", "ببب", 40)["data"];
+  EXPECT_EQ(top[1]["name"], "ببب") << "a new name of a child on the board shows at once";
+  top = Board("09120000004", "تتت", 45)["data"];
+  EXPECT_EQ(top[1]["name"], "تتت") << "a child who climbs onto the board shows at once";
   EXPECT_EQ(top[1]["score"], "45");
-  EXPECT_EQ(top[2]["name"], "ب ب");
+  EXPECT_EQ(top[2]["name"], "ببب");
   EXPECT_EQ(Board("", "", 0)["data"], top) << "and to everyone else";
 }
 
@@ -206,8 +206,9 @@ TEST_F(ScoresAnswer, BytesAreTheJsonLibrarysDumpOfTheSameAnswer) {
                     {"showBox", false},     {"message", "line\none \"quoted\" \\ \x01"},
                     {"date", "1403-07-15"}, {"messageFont", 24},
                     {"showImageBox", true}, {"ImageUrl", "http://127.0.0.1/media/a?b=1&c=2"}};
-    json top = {placed(row("bad \xc3\x28 \xed\xa0\x80", "\t", "\"c\"", 90), 1),
-                placed(row("ب", "5", "تهران", 70), 2), placed(row("علی", "5", "تهران", 50), 3)};
+    // Others see the first word of a name.
+    json top = {placed(row("bad", "\t", "\"c\"", 90), 1), placed(row("ب", "5", "تهران", 70), 2),
+                placed(row("علی", "5", "تهران", 50), 3)};
     return json{{"status", "200"}, {"interData", json::array({message})},
                 {"user", user},    {"name", "scores"},
                 {"data", top},     {"id", "top"}}
