@@ -203,6 +203,11 @@ bool Backend::ReportAllowed(const std::string& remote) {
 
 std::optional<std::string> Backend::RefuseRaise(const std::string& app, const std::string& key,
                                                 int64_t from, int64_t to) {
+  if (from < 0)  // a new row: what it earned before it first wrote
+    return to > limits_.coinsFirstWrite
+               ? std::optional<std::string>("a first total of " + std::to_string(to) +
+                                            " coins is more than lessons earn\n")
+               : std::nullopt;
   if (to <= from) return std::nullopt;
   if (to - from > limits_.coinsPerRequest)
     return "a raise of " + std::to_string(to - from) + " coins is more than lessons earn\n";
@@ -381,8 +386,7 @@ Answer Backend::Scores(const Query& q) {
           }
         }
         if (!same) {
-          if (auto why = RefuseRaise(app, c.key, std::max<int64_t>(held.coins, 0), c.coins))
-            return Text(422, *why);
+          if (auto why = RefuseRaise(app, c.key, held.coins, c.coins)) return Text(422, *why);
           Child stored = store_.UpsertChild(app, c);
           ranking_.Set(app, c.key, stored.coins);
           ranking_.SetProfile(app, c.key, digest);

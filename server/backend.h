@@ -32,6 +32,9 @@ struct Limits {
   // visits stays far below this, a child's hour of play below the hourly bound.
   int64_t coinsPerRequest = 500;
   int64_t coinsPerHour = 2000;
+  // A child the server has never seen may bring what it earned before (a game that played
+  // offline, or a new server): bounded, but not by one write's step.
+  int64_t coinsFirstWrite = 50000;
   // Token buckets: a request takes a token, tokens come back at the rate up to the burst.
   double clientPerSecond = 2, clientBurst = 30;
   double addressPerSecond = 20, addressBurst = 200;

@@ -30,6 +30,7 @@ const char* const kHelp =
     "      Limits (a request past one is answered 429 with Retry-After, a too large raise 422):\n"
     "      --coins-per-request N   most coins one scores write may add (default 500)\n"
     "      --coins-per-hour N      most coins a child may gain in an hour (default 2000)\n"
+    "      --coins-first-write N   most coins a child new to the server may bring (default 50000)\n"
     "      --client-rate R --client-burst N     requests a second per client id (2, 30)\n"
     "      --address-rate R --address-burst N   requests a second per address (20, 200)\n"
     "      --reports-per-day N     start-up and install reports kept per address a day (500)\n"
@@ -55,6 +56,7 @@ std::function<void(double)> LimitOption(alefba::server::Limits& l, const std::st
   auto real = [](double& f) { return [&f](double v) { f = v; }; };
   if (name == "--coins-per-request") return whole(l.coinsPerRequest);
   if (name == "--coins-per-hour") return whole(l.coinsPerHour);
+  if (name == "--coins-first-write") return whole(l.coinsFirstWrite);
   if (name == "--client-rate") return real(l.clientPerSecond);
   if (name == "--client-burst") return real(l.clientBurst);
   if (name == "--address-rate") return real(l.addressPerSecond);

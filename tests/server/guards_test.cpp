@@ -96,14 +96,15 @@ TEST(Guards, CoinsRiseOnlyByStepsLessonsCanEarn) {
     int64_t stored;
   };
   const Step steps[] = {
-      {"a new child's first coins", 40, 200, 40},
+      {"a new child's first coins (what it brings counts towards no hour)", 40, 200, 40},
       {"a jump to 999 999 999", 999999999, 422, 40},
       {"the most one write may add", 90, 200, 90},
       {"one coin past it", 141, 422, 90},
-      {"past the hour's bound (40 + 50 + 40)", 130, 422, 90},
-      {"up to the hour's bound", 120, 200, 120},
-      {"fewer coins than stored change nothing", 10, 200, 120},
-      {"the hour spent: even one more", 121, 422, 120},
+      {"another full step (the hour at 100 of 120)", 140, 200, 140},
+      {"one coin past the hour's bound", 161, 422, 140},
+      {"up to the hour's bound", 160, 200, 160},
+      {"fewer coins than stored change nothing", 10, 200, 160},
+      {"the hour spent: even one more", 161, 422, 160},
   };
   for (const Step& s : steps) {
     auto res = client.Get(ScoresPath("09120000001", s.sent));
@@ -114,6 +115,28 @@ TEST(Guards, CoinsRiseOnlyByStepsLessonsCanEarn) {
     ASSERT_TRUE(row) << s.why;
     EXPECT_EQ(row->coins, s.stored) << s.why;
   }
+}
+
+// A child the server has not seen brings what it earned offline, within the first write's bound;
+// a child that brings more is refused and nothing is stored.
+TEST(Guards, AChildNewToTheServerBringsItsCoinsWithinTheFirstWritesBound) {
+  GuardedServer server({"--coins-per-request", "50", "--coins-first-write", "6000"});
+  ASSERT_TRUE(server.Ok());
+  auto client = server.Client();
+  auto brought = client.Get(ScoresPath("09120000002", 5200));
+  ASSERT_TRUE(brought);
+  EXPECT_EQ(brought->status, 200) << brought->body;
+  auto greedy = client.Get(ScoresPath("09120000003", 6001));
+  ASSERT_TRUE(greedy);
+  EXPECT_EQ(greedy->status, 422) << greedy->body;
+  auto store = OpenSqliteStore(server.Database());
+  auto row = store->FindChild("7", "09120000002");
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->coins, 5200);
+  EXPECT_FALSE(store->FindChild("7", "09120000003"));
+  auto next = client.Get(ScoresPath("09120000002", 5300));
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->status, 422) << "after the first write, steps are bounded again";
 }
 
 TEST(Guards, RequestsPastAClientsOrAnAddresssRateAreAnswered429WithRetryAfter) {
