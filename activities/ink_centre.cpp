@@ -140,6 +140,11 @@ std::vector<Vec2> InkCentreLine(const GlyphMask& mask, const InkCentreQuery& q) 
       if (j >= 0) fn(j, k % 2 ? 1.41421356f : 1.f);
     }
   };
+  auto degree = [&](int i) {
+    int n = 0;
+    neighbours(i, [&](int, float) { ++n; });
+    return n;
+  };
   std::vector<bool> gone(px.size(), false);
 
   // The start: the skeleton's tip near the author's start, else its nearest point.
@@ -150,25 +155,20 @@ std::vector<Vec2> InkCentreLine(const GlyphMask& mask, const InkCentreQuery& q) 
     Vec2 at = toEm(px[size_t(i)].first, px[size_t(i)].second);
     float d = (at - q.start).Length();
     if (d < best) best = d, start = i;
-    int n = 0;
-    neighbours(i, [&](int, float) { ++n; });
     // Only a tip the pen passes the author's start from, and not for a loop (the tip near its
     // start is where it ends).
     bool behind = headingLength > 0 && Dot(q.start - at, q.heading) >= 0.5f * d * headingLength;
-    if (q.snapToTip && !q.loop && n == 1 && d < bestTip && behind) bestTip = d, tip = i;
+    if (q.snapToTip && !q.loop && d < bestTip && behind && degree(i) == 1) bestTip = d, tip = i;
   }
   if (tip >= 0) start = tip;
-  int startDegree = 0;
-  neighbours(start, [&](int, float) { ++startDegree; });
-  if (startDegree != 1 || q.loop) {
+  if (degree(start) != 1 || q.loop) {
     // What lies behind the pen is not this stroke's way: the ink before a segment that goes on
     // from the one before, or the closing part of a loop, which the pen reaches last.
     Vec2 s = toEm(px[size_t(start)].first, px[size_t(start)].second);
-    float hl = q.heading.Length();
     for (int i = 0; i < int(px.size()); ++i) {
       Vec2 d = toEm(px[size_t(i)].first, px[size_t(i)].second) - s;
-      if (hl > 0 && d.Length() < 0.1f && d.Length() > 1.5f / ppem &&
-          Dot(d, q.heading) < -0.3f * d.Length() * hl)
+      if (headingLength > 0 && d.Length() < 0.1f && d.Length() > 1.5f / ppem &&
+          Dot(d, q.heading) < -0.3f * d.Length() * headingLength)
         gone[size_t(i)] = true;
     }
   }
@@ -192,10 +192,10 @@ std::vector<Vec2> InkCentreLine(const GlyphMask& mask, const InkCentreQuery& q) 
     });
   }
   int far = start;
-  float reach = 0;
-  for (int i = 0; i < int(px.size()); ++i)
-    if (dist[size_t(i)] < 1e29f) reach = std::max(reach, dist[size_t(i)]);
   if (q.hasEnd) {
+    float reach = 0;
+    for (int i = 0; i < int(px.size()); ++i)
+      if (dist[size_t(i)] < 1e29f) reach = std::max(reach, dist[size_t(i)]);
     // The reachable skeleton point nearest the author's end, or a tip near it.
     // Only a tip just past the end: a longer one is the skeleton bending into a corner of
     // the region's cut.
@@ -206,9 +206,7 @@ std::vector<Vec2> InkCentreLine(const GlyphMask& mask, const InkCentreQuery& q) 
       if (dist[size_t(i)] >= 1e29f || dist[size_t(i)] < 0.5f * reach) continue;
       float d = (toEm(px[size_t(i)].first, px[size_t(i)].second) - q.end).Length();
       if (d < nearest) nearest = d, far = i;
-      int n = 0;
-      neighbours(i, [&](int, float) { ++n; });
-      if (n == 1 && d < nearTip) nearTip = d, tipEnd = i;
+      if (d < nearTip && degree(i) == 1) nearTip = d, tipEnd = i;
     }
     if (tipEnd >= 0) far = tipEnd;
   } else {

@@ -145,29 +145,29 @@ void MyShapeManager::Release() {
   targetQuarter = 90;
 }
 
-float MyShapeManager::RadialShare(Vec2 world) {
-  Vec2 d = world - path->gameObject()->WorldPosition();
-  float sign = pathFillImage->fillClockwise ? 1.f : -1.f;
-  float offset = 0;
+float MyShapeManager::RadialAngle(Vec2 world) {
+  direction = world - path->gameObject()->WorldPosition();
+  clockWiseSign = pathFillImage->fillClockwise ? 1.f : -1.f;
   switch (pathFillImage->fillOrigin) {
     case FillSpec::Origin::Bottom:
+      angleOffset = 0;
       break;
     case FillSpec::Origin::Right:
-      offset = 90 * sign;
+      angleOffset = 90 * clockWiseSign;
       break;
     case FillSpec::Origin::Top:
-      offset = -180;
+      angleOffset = -180;
       break;
     case FillSpec::Origin::Left:
-      offset = -90 * sign;
+      angleOffset = -90 * clockWiseSign;
       break;
   }
-  float a = std::atan2(-sign * d.x, -d.y) * 57.29578f + offset;
+  float a = std::atan2(-clockWiseSign * direction.x, -direction.y) * 57.29578f + angleOffset;
   if (a < 0) a += 360;
-  return std::fabs((std::clamp(a, 0.f, 360.f) - path->radialAngleOffset) / 360);
+  return std::clamp(a, 0.f, 360.f) - path->radialAngleOffset;
 }
 
-float MyShapeManager::LinearShare(Vec2 world) {
+float MyShapeManager::LinearShare(Vec2& world) {
   auto [a, b] = path->LinearEnds();
   Vec2 s = path->flip ? b : a, e = path->flip ? a : b;
   world.x = std::clamp(world.x, std::min(s.x, e.x), std::max(s.x, e.x));
@@ -186,7 +186,7 @@ void MyShapeManager::InkFill() {
     return;
   }
   clickPostion = judge_.Reached();
-  float share = path->fillMethod == FillMethod::Radial ? RadialShare(clickPostion)
+  float share = path->fillMethod == FillMethod::Radial ? std::fabs(RadialAngle(clickPostion) / 360)
                                                        : LinearShare(clickPostion);
   // What the fill shows never runs back while the finger goes on.
   fillAmount = std::max(pathFillImage->fillAmount, share);
@@ -196,25 +196,7 @@ void MyShapeManager::InkFill() {
 
 void MyShapeManager::RadialFill() {
   clickPostion = PointerWorld();
-  direction = clickPostion - path->gameObject()->WorldPosition();
-  clockWiseSign = pathFillImage->fillClockwise ? 1.f : -1.f;
-  switch (pathFillImage->fillOrigin) {
-    case FillSpec::Origin::Bottom:
-      angleOffset = 0;
-      break;
-    case FillSpec::Origin::Right:
-      angleOffset = 90 * clockWiseSign;
-      break;
-    case FillSpec::Origin::Top:
-      angleOffset = -180;
-      break;
-    case FillSpec::Origin::Left:
-      angleOffset = -90 * clockWiseSign;
-      break;
-  }
-  float a = std::atan2(-clockWiseSign * direction.x, -direction.y) * 57.29578f + angleOffset;
-  if (a < 0) a += 360;
-  angle = std::clamp(a, 0.f, 360.f) - path->radialAngleOffset;
+  angle = RadialAngle(clickPostion);
   if (path->quarterRestriction) {
     if (angle < 0 || angle > targetQuarter) {
       pathFillImage->SetFill(0);
@@ -233,12 +215,7 @@ void MyShapeManager::RadialFill() {
 
 void MyShapeManager::LinearFill() {
   clickPostion = PointerWorld();
-  auto [a, b] = path->LinearEnds();
-  Vec2 s = path->flip ? b : a, e = path->flip ? a : b;
-  clickPostion.x = std::clamp(clickPostion.x, std::min(s.x, e.x), std::max(s.x, e.x));
-  clickPostion.y = std::clamp(clickPostion.y, std::min(s.y, e.y), std::max(s.y, e.y));
-  float whole = (e - s).Length();
-  fillAmount = whole > 0 ? (clickPostion - s).Length() / whole : 1;
+  fillAmount = LinearShare(clickPostion);
   pathFillImage->SetFill(fillAmount);
   CheckStrokeComplete();
 }

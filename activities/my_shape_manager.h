@@ -54,9 +54,10 @@ class MyShapeManager : public Behaviour {
   void LinearFill();
   void PointFill();
   void InkFill();
-  // The fill shares the radial and linear fills show for a finger at `world`.
-  float RadialShare(Vec2 world);
-  float LinearShare(Vec2 world);
+  // The swept angle (degrees) of a radial stroke for a finger at `world`.
+  float RadialAngle(Vec2 world);
+  // The share a linear stroke shows for a finger at `world`, which is clamped into its box.
+  float LinearShare(Vec2& world);
   void CheckStrokeComplete();
   void CompleteStroke();
   bool ShapeDone();

@@ -14,24 +14,13 @@ float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
 Vec2 Perp(Vec2 v) { return {-v.y, v.x}; }
 }  // namespace
 
-InkField::InkField(std::shared_ptr<const GlyphMask> mask, const std::vector<Vec2>& region,
-                   const std::vector<std::vector<Vec2>>& exclude)
-    : mask_(std::move(mask)) {
+InkField::InkField(std::shared_ptr<const GlyphMask> mask) : mask_(std::move(mask)) {
   const TextBitmap& b = mask_->bitmap;
   w_ = b.width;
   h_ = b.height;
   const float inf = 1e9f;
   depth_.assign(size_t(w_) * h_, 0);
-  const float ppem = mask_->pixelsPerEm;
-  for (int y = 0; y < h_; ++y)
-    for (int x = 0; x < w_; ++x) {
-      Vec2 em{(x + 0.5f - w_ / 2.f) / ppem, (h_ / 2.f - y - 0.5f) / ppem};
-      bool ink = b.alpha[size_t(y) * w_ + x] >= 128;
-      bool own = ink && InsidePolygon(em, region);
-      for (auto& e : exclude) own = own && !InsidePolygon(em, e);
-      depth_[size_t(y) * w_ + x] = ink ? inf : 0;
-      own_.push_back(own);
-    }
+  for (size_t i = 0; i < depth_.size(); ++i) depth_[i] = b.alpha[i] >= 128 ? inf : 0;
   // Two passes of a chamfer distance: near enough to the true distance for finding a middle.
   const float diag = 1.41421356f;
   auto at = [&](int x, int y) -> float {
@@ -58,11 +47,6 @@ bool InkField::Cell(Vec2 em, int& x, int& y) const {
   x = int(std::floor(em.x * ppem + w_ / 2.f));
   y = int(std::floor(h_ / 2.f - em.y * ppem));
   return x >= 0 && y >= 0 && x < w_ && y < h_;
-}
-
-bool InkField::Ink(Vec2 em) const {
-  int x, y;
-  return Cell(em, x, y) && own_[size_t(y) * w_ + x];
 }
 
 float InkField::Depth(Vec2 em) const {

@@ -1,6 +1,6 @@
-// What the tests' players see of a stroke: the font's own ink inside the stroke's picture, and
-// how far a point lies from the middle of that ink across the stroke, measured on the ink
-// itself (a distance field), not on any centre line; and the ways a finger takes along a line.
+// What the tests' players measure a stroke by: how far a point lies from the middle of the font's
+// own ink across the stroke, on the ink itself (a distance field), not on any centre line; and
+// the ways a finger takes along a line.
 #pragma once
 
 #include <memory>
@@ -11,15 +11,12 @@
 
 namespace alefba::test_support {
 
-// The ink of one stroke's picture at the mask's pixels, with each pixel's distance to the
-// nearest pixel without ink (so the middle of a stroke is where that distance peaks).
+// A letter's ink at the mask's pixels, with each pixel's distance to the nearest pixel without
+// ink (so the middle of a stroke is where that distance peaks).
 class InkField {
  public:
-  InkField(std::shared_ptr<const GlyphMask> mask, const std::vector<Vec2>& region,
-           const std::vector<std::vector<Vec2>>& exclude);
+  explicit InkField(std::shared_ptr<const GlyphMask> mask);
 
-  // On the stroke's own ink (inside its picture).
-  bool Ink(Vec2 em) const;
   // Distance to the edge of the letter's ink in em (0 off it): the picture's own cut is no edge,
   // so the middle of the ink runs on across where two strokes' pictures meet.
   float Depth(Vec2 em) const;
@@ -34,7 +31,6 @@ class InkField {
   std::shared_ptr<const GlyphMask> mask_;
   int w_ = 0, h_ = 0;
   std::vector<float> depth_;  // pixels
-  std::vector<uint8_t> own_;  // inside the stroke's picture
 };
 
 // Points along `way` every `step`, pushed sideways by a wobble of `amplitude` (a sine with
