@@ -17,6 +17,7 @@ set(ALEFBA_SLOW_TESTS_LIST
   WordLessons.*
   Lessons/LessonFrames.*
   Lessons/EveryLessonByHand.AFinishedLetterLeavesNoInkUntraced/*
+  LargeScreens.*
   Scenes/WindowShapes.*
   ShippedScreens/TextContrast.*
   GameScenes/ScreenLayout.*

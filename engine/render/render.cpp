@@ -915,11 +915,16 @@ void Renderer::DrawText(const Affine& toScreen, const std::string& text, const T
     steady = frameCount_ - seen.since >= 6;
   }
   TextStyle use = style;
-  if (style.pixelSize > 0 && !steady) {
-    float step = std::pow(1.06f, std::round(std::log(style.pixelSize) / std::log(1.06f)));
-    use.pixelSize = step;
-    use.maxWidth = style.maxWidth * step / style.pixelSize;
-    unitsPerPixel *= style.pixelSize / step;
+  float rasterSize = style.pixelSize;
+  if (style.pixelSize > 0 && !steady)
+    rasterSize = std::pow(1.06f, std::round(std::log(style.pixelSize) / std::log(1.06f)));
+  // Past the largest size the shaper rasterises, the bitmap is scaled the rest of the way: drawn
+  // at the shaper's size it came out smaller than the text (a letter's ghost under its strokes).
+  rasterSize = std::min(rasterSize, kMaxTextPixelSize);
+  if (style.pixelSize > 0 && rasterSize != style.pixelSize) {
+    use.pixelSize = rasterSize;
+    use.maxWidth = style.maxWidth * rasterSize / style.pixelSize;
+    unitsPerPixel *= style.pixelSize / rasterSize;
   }
   std::string key = text + '\x1f' + std::to_string(std::lround(use.pixelSize * 4)) + '\x1f' +
                     std::to_string(use.bold) + std::to_string(use.shape) +

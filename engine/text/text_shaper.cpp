@@ -127,7 +127,8 @@ struct Pass {
 // a Persian sentence that starts with a name still reads from the right.
 Pass MakePass(const TextStyle& style, const std::vector<uint32_t>& text) {
   Pass pass;
-  const float px = std::isfinite(style.pixelSize) ? std::clamp(style.pixelSize, 1.0f, 512.0f) : 32;
+  const float px =
+      std::isfinite(style.pixelSize) ? std::clamp(style.pixelSize, 1.0f, kMaxTextPixelSize) : 32;
   pass.size = static_cast<int>(std::lround(px)) * 64;
   pass.bold = style.bold;
   pass.shape = style.shape;

@@ -16,8 +16,11 @@
 
 namespace alefba {
 
+// The largest em size a text is rasterised at; a larger text is drawn from this size, scaled.
+inline constexpr float kMaxTextPixelSize = 512;
+
 struct TextStyle {
-  float pixelSize = 32;  // em size in pixels; rounded to whole pixels and clamped to 1..512
+  float pixelSize = 32;  // em size in pixels; rounded to whole pixels, clamped to 1..512
   bool bold = false;     // the font's bold file; the regular one when it has none
   // false: pre-shaped text; code points are drawn as they stand in visual (left-to-right)
   // order, with no bidi and no joining.

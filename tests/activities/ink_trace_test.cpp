@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -105,7 +106,7 @@ struct SeenStroke {
   std::vector<Vec2> way;    // world: the middle of the ink from the ring on
   float inkWidth = 0;       // world, measured from the ink
   std::vector<Vec2> emWay;  // the same way in the letter's own units
-  std::unique_ptr<InkField> field;
+  std::shared_ptr<const InkField> field;
   Vec2 origin;
   float em = 1;
 };
@@ -143,6 +144,14 @@ Ends AuthorsEnds(const std::string& letterFile) {
   return out;
 }
 
+// The ink's distance field of a letter's glyph, made once per glyph.
+std::shared_ptr<const InkField> FieldOf(const std::string& glyph) {
+  static std::map<std::string, std::shared_ptr<const InkField>> fields;
+  auto& f = fields[glyph];
+  if (!f) f = std::make_shared<InkField>(GetGlyphMask(*Shaper(), glyph, 400));
+  return f;
+}
+
 SeenStroke See(Path* p, std::optional<AuthorsEnd> end = std::nullopt) {
   SeenStroke s;
   s.path = p;
@@ -153,8 +162,7 @@ SeenStroke See(Path* p, std::optional<AuthorsEnd> end = std::nullopt) {
   if (s.dot || !sprite || !sprite->letter || !Shaper()) return s;
   s.origin = sprite->letter->WorldPosition();
   s.em = sprite->em;
-  s.field = std::make_unique<InkField>(GetGlyphMask(*Shaper(), sprite->glyph, 400), sprite->region,
-                                       sprite->exclude);
+  s.field = FieldOf(sprite->glyph);
   Vec2 heading;
   if (p->fillMethod == FillMethod::Radial) {
     Vec2 r = s.ring - p->gameObject()->WorldPosition();
@@ -224,15 +232,18 @@ int NearTheMiddle(const SeenStroke& s, const std::vector<Vec2>& points, float pp
 struct Form {
   MyShapeManager* manager;
   Shape* shape;
+  std::vector<std::optional<AuthorsEnd>> ends;  // by stroke, from the letter file
 };
 
-// The forms of the lesson in the order they are traced.
-std::vector<Form> Forms(GameFixture& game) {
+// The forms of the lesson in the order they are traced, with where their strokes end.
+std::vector<Form> Forms(GameFixture& game, const std::string& letterFile) {
+  Ends ends = AuthorsEnds(letterFile);
   std::vector<Form> out;
   for (int i = 1;; ++i) {
     GameObject* o = game.Object("Tracing/Trace" + std::to_string(i));
     if (!o || !o->Get<MyShapeManager>()) break;
-    out.push_back({o->Get<MyShapeManager>(), o->Get<MyShapeManager>()->shape.Get()});
+    out.push_back(
+        {o->Get<MyShapeManager>(), o->Get<MyShapeManager>()->shape.Get(), ends.at(size_t(i - 1))});
   }
   return out;
 }
@@ -259,19 +270,17 @@ void Trace(Player& player, const SeenStroke& s, float wobblePx, float shortPx, b
 }
 
 // Plays every form; returns what went wrong.
-std::string PlayLesson(GameFixture& game, const Ends& ends, float wobblePx, float shortPx,
-                       bool oneMotion) {
+std::string PlayLesson(GameFixture& game, const std::string& letterFile, float wobblePx,
+                       float shortPx, bool oneMotion) {
   Player player(game);
   std::ostringstream faults;
-  size_t formIndex = 0;
-  for (const Form& f : Forms(game)) {
-    const auto& formEnds = ends.at(formIndex++);
+  for (const Form& f : Forms(game, letterFile)) {
     if (!WaitForForm(game, f)) return "a form never showed";
     game.RunFor(0.3);
     bool down = false;
     for (size_t i = 0; i < f.shape->paths.size(); ++i) {
       Path* p = f.shape->paths[i].Get();
-      SeenStroke s = See(p, formEnds.at(i));
+      SeenStroke s = See(p, f.ends.at(i));
       if (!s.dot && s.way.size() < 2) {
         faults << " " << f.shape->gameObject()->name << " stroke " << i + 1 << ": no ink seen;";
         continue;
@@ -284,7 +293,7 @@ std::string PlayLesson(GameFixture& game, const Ends& ends, float wobblePx, floa
         faults << " " << f.shape->gameObject()->name << " stroke " << i + 1 << ": the way found "
                << "keeps to the middle of the ink at " << near << " of " << measured << " points;";
       Path* next = i + 1 < f.shape->paths.size() ? f.shape->paths[i + 1].Get() : nullptr;
-      SeenStroke n = next ? See(next, formEnds.at(i + 1)) : SeenStroke{};
+      SeenStroke n = next ? See(next, f.ends.at(i + 1)) : SeenStroke{};
       // One motion: the next stroke starts about where this one ends.
       bool carry = oneMotion && next && !s.dot && !n.dot &&
                    (n.ring - s.way.back()).Length() * player.PixelsPerUnit() < 30;
@@ -318,7 +327,7 @@ TEST_P(EveryLessonByHand, FinishesOnTheInkShortOfTheEndsWithAWobble) {
     GameFixture game;
     game.engine->SetScreenSize(kWidth, kHeight);
     ASSERT_TRUE(game.Start(GetParam().scene));
-    std::string faults = PlayLesson(game, AuthorsEnds(GetParam().letterFile), 6, 12, way.oneMotion);
+    std::string faults = PlayLesson(game, GetParam().letterFile, 6, 12, way.oneMotion);
     EXPECT_EQ(faults, "") << GetParam().letter << ", " << way.what;
   }
 }
@@ -332,15 +341,12 @@ TEST_P(EveryLessonByHand, RefusesEveryCheat) {
   Player player(game);
   const float ppu = player.PixelsPerUnit();
   std::ostringstream faults;
-  Ends ends = AuthorsEnds(GetParam().letterFile);
-  size_t formIndex = 0;
-  for (const Form& f : Forms(game)) {
-    const auto& formEnds = ends.at(formIndex++);
+  for (const Form& f : Forms(game, GetParam().letterFile)) {
     ASSERT_TRUE(WaitForForm(game, f));
     game.RunFor(0.3);
     for (size_t i = 0; i < f.shape->paths.size(); ++i) {
       Path* p = f.shape->paths[i].Get();
-      SeenStroke s = See(p, formEnds.at(i));
+      SeenStroke s = See(p, f.ends.at(i));
       if (s.dot || s.way.size() < 2) {
         Trace(player, s, 0, 0, false, false);
         continue;
@@ -427,15 +433,12 @@ TEST_P(EveryLessonByHand, TheGuidingHandWalksTheMiddleOfTheInk) {
   Player player(game);
   const float ppu = player.PixelsPerUnit();
   std::ostringstream faults;
-  Ends ends = AuthorsEnds(GetParam().letterFile);
-  size_t formIndex = 0;
-  for (const Form& f : Forms(game)) {
-    const auto& formEnds = ends.at(formIndex++);
+  for (const Form& f : Forms(game, GetParam().letterFile)) {
     ASSERT_TRUE(WaitForForm(game, f));
     GameObject* hand = f.shape->gameObject()->FindPath("Hand");
     ASSERT_NE(hand, nullptr);
     for (size_t i = 0; i < f.shape->paths.size(); ++i) {
-      SeenStroke s = See(f.shape->paths[i].Get(), formEnds.at(i));
+      SeenStroke s = See(f.shape->paths[i].Get(), f.ends.at(i));
       if (!s.dot) {
         // One round of the hint, sampled every frame it shows: the fingertip keeps to the
         // player's way, which keeps to the middle of the ink.
@@ -458,31 +461,29 @@ TEST_P(EveryLessonByHand, TheGuidingHandWalksTheMiddleOfTheInk) {
 }
 
 // Once traced, the letter shows no ink of the untraced colour.
-TEST_P(EveryLessonByHand, AFinishedLetterLeavesNoInkUntraced) {
-  if (!Shaper()) ALEFBA_SKIP_WITHOUT_FONTS("no font");
+// Traces every form of `lesson` on a `w` x `h` screen and says where a finished letter shows ink
+// of the untraced colour.
+std::string UntracedInk(const Lesson& lesson, int w, int h) {
   GameFixture game;
-  game.engine->SetScreenSize(kWidth, kHeight);
-  ASSERT_TRUE(game.Start(GetParam().scene));
+  game.engine->SetScreenSize(w, h);
+  if (!game.Start(lesson.scene)) return "the lesson did not start";
   Player player(game);
-  test_support::OffscreenScreen screen(kWidth, kHeight, true);
+  test_support::OffscreenScreen screen(w, h, true);
   std::ostringstream faults;
   const SDL_Color ghost{0xe4, 0xdc, 0xef, 255}, back{0xff, 0xf8, 0xec, 255};
   // Only the plain untraced colour: the letter's own soft edge mixes it with the fill.
   auto near = [](SDL_Color a, SDL_Color b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) < 12;
   };
-  Ends ends = AuthorsEnds(GetParam().letterFile);
-  size_t formIndex = 0;
-  for (const Form& f : Forms(game)) {
-    const auto& formEnds = ends.at(formIndex++);
-    ASSERT_TRUE(WaitForForm(game, f));
+  for (const Form& f : Forms(game, lesson.letterFile)) {
+    if (!WaitForForm(game, f)) return "a form never showed";
     game.RunFor(0.3);
     for (size_t i = 0; i < f.shape->paths.size(); ++i) {
-      Trace(player, See(f.shape->paths[i].Get(), formEnds.at(i)), 0, 0, false, false);
+      Trace(player, See(f.shape->paths[i].Get(), f.ends.at(i)), 0, 0, false, false);
       game.RunFor(0.3);
     }
     game.RunFor(0.6);  // the strokes fill up; the next page comes 1.5 s after the last
-    ASSERT_TRUE(f.shape->completed);
+    if (!f.shape->completed) return f.shape->gameObject()->name + " was not completed";
     // Pictures are cut and decoded off the main thread when first drawn: draw until they show.
     for (int k = 0; k < 40; ++k) {
       game.engine->Draw(*screen.renderer);
@@ -501,10 +502,10 @@ TEST_P(EveryLessonByHand, AFinishedLetterLeavesNoInkUntraced) {
     // edge and the letter's edge round to different pixels.
     long untraced = 0, ink = 0;
     auto plain = [&](int x, int y) {
-      return x >= 0 && y >= 0 && x < kWidth && y < kHeight && near(screen.At(x, y), ghost);
+      return x >= 0 && y >= 0 && x < w && y < h && near(screen.At(x, y), ghost);
     };
-    for (int y = std::max(0, int(lo.y)); y < std::min(kHeight, int(hi.y)); ++y)
-      for (int x = std::max(0, int(lo.x)); x < std::min(kWidth, int(hi.x)); ++x) {
+    for (int y = std::max(0, int(lo.y)); y < std::min(h, int(hi.y)); ++y)
+      for (int x = std::max(0, int(lo.x)); x < std::min(w, int(hi.x)); ++x) {
         SDL_Color c = screen.At(x, y);
         if (near(c, back)) continue;
         ++ink;
@@ -519,7 +520,20 @@ TEST_P(EveryLessonByHand, AFinishedLetterLeavesNoInkUntraced) {
       faults << "\n  " << f.shape->gameObject()->name << ": " << untraced << " of " << ink
              << " ink pixels untraced";
   }
-  EXPECT_EQ(faults.str(), "") << GetParam().letter;
+  return faults.str();
+}
+
+TEST_P(EveryLessonByHand, AFinishedLetterLeavesNoInkUntraced) {
+  if (!Shaper()) ALEFBA_SKIP_WITHOUT_FONTS("no font");
+  EXPECT_EQ(UntracedInk(GetParam(), kWidth, kHeight), "") << GetParam().letter;
+}
+
+// On a large screen the letter is drawn past the size text is rasterised at: its untraced
+// ghost must still lie under its strokes, not shrink inside them.
+TEST(LargeScreens, AFinishedLetterLeavesNoInkUntracedAtFullHd) {
+  if (!Shaper()) ALEFBA_SKIP_WITHOUT_FONTS("no font");
+  for (const Lesson& l : TracingLessons())
+    if (l.number == 2 || l.number == 34) EXPECT_EQ(UntracedInk(l, 1920, 1080), "") << l.letter;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lessons, EveryLessonByHand, ::testing::ValuesIn(TracingLessons()),
